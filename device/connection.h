@@ -1,0 +1,33 @@
+// The connection monitor: polls the controller five times a second, announces
+// it, follows its loss and gates the two toolbar buttons.
+#pragma once
+
+#include <cstdint>
+
+#include "device_info.h"
+
+struct ConnectionState {
+    bool connected = false;
+    int32_t dotCount = 0;
+    DeviceInfo monitorInfo{};
+};
+
+const ConnectionState& Connection();
+bool IsConnected();
+void SetConnected(bool connected);
+void ClearMonitorInfo();
+
+// Disables both buttons, then enables them when no operation runs and the
+// controller is connected.
+void GateButtons(bool operationInProgress);
+// A button's operation (reset, update) is under way.
+bool OperationRunning();
+// True while PollController runs.
+bool PollInProgress();
+
+// The body of the monitor timer's tick.
+void MonitorTick();
+void PollController();
+
+// Puts the device services' program-wide values back to their start state (tests).
+void ResetDeviceState();

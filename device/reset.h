@@ -1,0 +1,8 @@
+// Restarting the controller.
+#pragma once
+
+#include "link/result.h"
+
+LinkResult ResetDevice();
+// What a click on the reset button does: gate, reset, box on failure, gate.
+void RunDeviceReset();

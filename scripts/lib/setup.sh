@@ -1,0 +1,37 @@
+# Shared set-up of scripts/test and scripts/run: install what is missing,
+# configure and build. Sourced, not run.
+
+TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$TOP/build}
+
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libhidapi-dev
+          libhidapi-hidraw0 libgtest-dev libgmock-dev xvfb xauth)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    if ! as_root apt-get install -y -qq "${missing[@]}" >/dev/null; then
+        as_root apt-get update -qq >/dev/null
+        as_root apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+}
+
+configure_and_build() {
+    local build_dir=$1; shift
+    if [ ! -f "$build_dir/build.ninja" ]; then
+        cmake -S "$TOP" -B "$build_dir" -G Ninja "$@" >/dev/null
+    elif [ $# -gt 0 ]; then
+        cmake "$build_dir" "$@" >/dev/null
+    fi
+    cmake --build "$build_dir"
+}

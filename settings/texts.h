@@ -1,0 +1,101 @@
+// Every text the program formats or shows to the user, each held once as a
+// LocalizedText: the Russian piece, a NUL, the English piece, a NUL and a
+// closing NUL. Texts are UTF-8. Callers pick the piece with SelectText().
+#pragma once
+
+#include <span>
+
+struct LocalizedText {
+    const char* pieces;
+};
+
+// One row per text: constant name, Russian piece, English piece. The list
+// drives both the constants and AllLocalizedTexts(), so a test can check
+// every text of the program without anyone keeping a second list.
+// Blanks inside the log texts line the values up in the fixed-pitch log.
+#define TOUCHFLASH_TEXTS(X)                                                                       \
+    /* Main window */                                                                             \
+    X(kTextWindowTitle, "Программа обновления QOR ZAVUV-I2C-VOSKET. Версия %s (© QOR)",           \
+      "Update program QOR ZAVUV-I2C-VOSKET. Version %s (© QOR)")                                  \
+    /* Message box captions */                                                                    \
+    X(kTextCaptionError, "Ошибка", "Error")                                                       \
+    X(kTextCaptionQuestion, "Вопрос", "Question")                                                 \
+    X(kTextCaptionWarning, "Предупреждение", "Warning")                                           \
+    X(kTextCaptionInformation, "Информация", "Information")                                       \
+    /* Link result codes; %s of the first two takes the name of the HID library */                \
+    X(kTextResultNoErrors, "Нет ошибок", "No errors")                                             \
+    X(kTextResultNoLibrary, "Ошибка загрузки драйвера %s", "Error loading driver %s")             \
+    X(kTextResultNoFunction, "Отсутствует функция в драйвере %s",                                 \
+      "There is no function in the driver %s")                                                    \
+    X(kTextResultCommError, "Ошибка обмена данными с контроллером",                               \
+      "Failed to communicate with the controller")                                                \
+    X(kTextResultDisconnected, "Контроллер отключен", "Controller is disconnected")               \
+    X(kTextResultTimeout, "Вышел таймаут ожидания ответа", "Out of the timeout response")         \
+    X(kTextResultAccessDenied,                                                                    \
+      "Нет доступа к контроллеру: установите правило udev, описанное в README",                   \
+      "Access to the controller was denied: install the udev rule described in the README")       \
+    X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \
+    X(kTextResultFailed, "Ошибка результата", "Failed result")                                    \
+    X(kTextResultUnknown, "Неизвестная ошибка USB: %d", "Unknown error USB: %d")                  \
+    /* Connection monitor */                                                                      \
+    X(kTextBannerDisconnected, "********** Контроллер отключен **********",                       \
+      "******** Controller is disconnected **********")                                           \
+    X(kTextBannerConnected, "********** Контроллер подключен *********",                          \
+      "******** Controller is connected *************")                                           \
+    X(kTextStatusConnected, "Контроллер \"%s\" подключен", "Controller \"%s\" is connected")      \
+    X(kTextStatusConnectedDots, "Контроллер \"%s\" подключен%s",                                  \
+      "Controller \"%s\" is connected%s")                                                         \
+    /* Device information */                                                                      \
+    X(kTextBannerDevice, "**************** Устройство ****************",                          \
+      "******************* Device *******************")                                           \
+    X(kTextInfoName, "Контроллер        \"%s\"", "Controller          \"%s\"")                    \
+    X(kTextInfoSerial, "Серийный номер    %lu", "The serial number   %lu")                        \
+    X(kTextInfoBootVersion, "Версия загрузчика %u.%02u", "Boot version        %u.%02u")           \
+    X(kTextInfoAppVersion, "Версия приложения %u.%02u", "Application version %u.%02u")            \
+    X(kTextInfoNoApp, "Версия приложения (Приложение не загружено)",                              \
+      "Application version (application is not loaded)")                                          \
+    /* Reset */                                                                                   \
+    X(kTextResetFailed, "Ошибка сброса устройства\n%s", "Failed to reset the device\n%s")         \
+    /* Firmware file */                                                                           \
+    X(kTextFileOpenError, "Ошибка открытия файла \"%s%s\"", "Error opening file \"%s%s\"")        \
+    X(kTextFileSizeError, "Ошибка размера файла \"%s%s\"", "Error file size \"%s%s\"")            \
+    X(kTextFileReadError, "Ошибка чтения файла \"%s%s\"", "Error reading file \"%s%s\"")          \
+    X(kTextFileCrcError, "Ошибка файла \"%s%s\"", "Error in file \"%s%s\"")                       \
+    X(kTextFileSerialError, "Обновление не для этого серийного номера устройства",                \
+      "No update for this serial number")                                                         \
+    X(kTextBannerUpdate, "**************** Обновление ****************",                          \
+      "******************* Update *******************")                                           \
+    X(kTextUpdateFile, "Файл обновления   \"%s%s\"", "The update file           \"%s%s\"")        \
+    X(kTextUpdateFileVersion, "Версия приложения %u.%02u", "Application version       %u.%02u")   \
+    /* Firmware update */                                                                         \
+    X(kTextReadConfigError, "Ошибка чтения конфигурации устройства\n%s",                          \
+      "Error reading the device configuration\n%s")                                               \
+    X(kTextWrongProduct, "Это обновление не для данного устройства",                              \
+      "This update is not for this device")                                                       \
+    X(kTextWrongType, "Это обновление не для данного типа устройства",                            \
+      "This update is not for this type of device")                                               \
+    X(kTextSameVersion, "Вы пытаетесь загрузить такую же версию как и в устройстве\nПродолжаем?", \
+      "Are you trying to download the same version as in the device\nContinue?")                  \
+    X(kTextOlderVersion,                                                                          \
+      "Вы пытаетесь загрузить более старую версию, чем в устройстве\nПродолжаем?",                \
+      "Are you trying to download an older version than the device\nContinue?")                   \
+    X(kTextProgressCaption, "Обновление программного обеспечения", "Firmware update")             \
+    X(kTextUpdateFailed, "Ошибка обновления прошивки\n%s", "Failed to update the firmware\n%s")   \
+    X(kTextUpdated, "Устройство обновлено до версии %u.%02u",                                     \
+      "The device is updated to version %u.%02u")                                                 \
+    /* Settings file */                                                                           \
+    X(kTextSettingsReadError, "Ошибка чтения файла конфигурации программы",                       \
+      "Error reading the configuration file of the program")                                      \
+    X(kTextSettingsWriteError, "Невозможно записать в %s", "Unable to write to %s")               \
+    /* Firmware file chooser */                                                                   \
+    X(kTextDialogTitle, "Выбор файла обновления прошивки устройства",                             \
+      "The choice of device firmware update file")                                                \
+    X(kTextDialogError, "Ошибка создания формы диалога", "Failed to create the dialog")
+
+#define TOUCHFLASH_DECLARE_TEXT(name, russian, english) \
+    inline constexpr LocalizedText name{russian "\0" english "\0"};
+TOUCHFLASH_TEXTS(TOUCHFLASH_DECLARE_TEXT)
+#undef TOUCHFLASH_DECLARE_TEXT
+
+// Every text above, in the order of the list.
+std::span<const LocalizedText> AllLocalizedTexts();
