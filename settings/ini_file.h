@@ -1,0 +1,35 @@
+// The settings file's INI reader and writer, with the rules of the Windows
+// profile functions: section and key names compared without regard to ASCII
+// case, blanks trimmed around names and values, one pair of enclosing quotes
+// removed, the first of two equal keys wins, and every line that a write does
+// not replace kept byte for byte. Each read looks at the file as it is on
+// disk; each write is on disk before it returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IniFile {
+public:
+    explicit IniFile(std::string path);
+
+    const std::string& Path() const { return path_; }
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+    // Decimal with an optional sign within 32 bits, or "$", "0x", "0X" and up
+    // to 8 hex digits; anything else gives the default.
+    int32_t ReadInteger(const std::string& section, const std::string& key,
+                        int32_t defaultValue) const;
+    // Read as an integer with the default; true when not 0.
+    bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+
+    // False when the value could not be written (file or folder not
+    // writable, or a value holding CR or LF, which would break the file).
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
+    bool WriteBool(const std::string& section, const std::string& key, bool value);
+
+private:
+    std::string path_;
+};
