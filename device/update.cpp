@@ -82,6 +82,9 @@ void UpdateFirmware() {
 
 void WriteFirmware() {
     const FirmwareImage& image = LoadedFirmware();
+    if (image.size <= kFirmwareOverhead) {
+        return;  // no file with firmware data has been loaded
+    }
     if (InfoProductCode(updateInfo) != HeaderProductCode(image.header)) {
         ShowMessageBox(kBoxError, "%s", SelectText(kTextWrongProduct));
         return;
