@@ -73,7 +73,7 @@ class DeviceSimTest : public testing::Test {
         // Quick restarts keep the suite fast; the monitor's 2 s hold-off
         // still comes first.
         sim_set_restart_ms(0, 50);
-        sim_set_idle_start_ms(0, 50);
+        sim_set_idle_start_ms(0, 300);
         ResetLinkState();
         ResetDeviceState();
         SetSettingsFilePath((folder.Path() / "touchflash.ini").string());

@@ -80,7 +80,7 @@ class Update : public DeviceSimTest {
     // Lets the controller start what was written and reads it again.
     void ReadBackController() {
         shell.driveMonitor = false;
-        shell.Pump(120);
+        shell.Pump(400);
         SetLinkHoldOff(0);
         PollController();
     }
