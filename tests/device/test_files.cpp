@@ -59,7 +59,7 @@ std::string ScratchFolder::Write(const std::string& name, const std::vector<uint
     if (out == nullptr) {
         throw std::runtime_error("cannot write " + file.string());
     }
-    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out);
+    const std::size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
     if (written != bytes.size()) {
         throw std::runtime_error("cannot write " + file.string());
