@@ -131,6 +131,31 @@ TEST_F(Update, BootLoaderControllerGetsTheSampleInTwoChunks) {
     EXPECT_EQ(InfoRawName(Connection().monitorInfo), "QOR-ZUMEK-APPL");
 }
 
+TEST_F(Update, LargestFileIsSentWithTheBlockAfterItsCrc) {
+    shell.realTime = false;  // the 20 ms pauses before each chunk only count
+    const std::vector<uint8_t> data = Pattern(8182);
+    const std::vector<uint8_t> file = MakeLdr({}, data);
+    ASSERT_EQ(file.size(), 8192u);
+    Choose(file);
+
+    RunFirmwareUpdate();
+
+    EXPECT_TRUE(shell.boxes.empty());
+    ASSERT_EQ(shell.progressStarts.size(), 1u);
+    EXPECT_EQ(shell.progressStarts[0].first, 8182);
+    const std::vector<SentRequest> writes = SentRequests(kFirmwareWrite);
+    ASSERT_EQ(writes.size(), 257u);
+    EXPECT_EQ(writes.back().offset, 8192);
+    EXPECT_EQ(writes.back().data.size(), 22u);
+    // Data, CRC, then 30 zero bytes from past the end of the file.
+    std::vector<uint8_t> expected = data;
+    expected.push_back(file[8190]);
+    expected.push_back(file[8191]);
+    expected.resize(expected.size() + 30, 0);
+    EXPECT_EQ(StoredFlash(), expected);
+    EXPECT_EQ(shell.notices.size(), 1u);
+}
+
 TEST_F(Update, ApplicationRefusesTheFirstBlockRestartsAndGetsTheImage) {
     RunApplication();
     sim_set_unmarked_app_version(0, 123);
