@@ -1,0 +1,390 @@
+#include "program_bench.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "measure.h"
+#include "sim/ldr_file.h"
+#include "test_files.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kStartRuns = 5;
+constexpr double kStartLimitMs = 300;
+constexpr double kIdleLimitPercent = 0.5;
+constexpr double kMemoryLimitMib = 60;
+constexpr double kLogSlowdownLimit = 1.05;
+constexpr double kFloorSeconds = 257 * 0.020;
+constexpr uint16_t kFileVersion = 200;
+
+using Values = std::map<std::string, std::string>;
+
+struct Child {
+    pid_t pid = -1;
+    long long spawnNs = 0;
+    std::string reportPath;
+};
+
+struct Ended {
+    bool exited = false;  // ended by itself (or after SIGTERM) within the time
+    long maxRssKib = 0;
+};
+
+long long MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+class ProgramRunner {
+  public:
+    explicit ProgramRunner(const ProgramBenchPaths& paths) : paths_(paths) {
+        // A copy of the program in a folder of its own, so that its settings
+        // file (beside it) is the benchmark's and not the build's.
+        program_ = (folder_.Path() / "touchflash").string();
+        std::filesystem::copy_file(paths.program, program_);
+        config_ = (folder_.Path() / "controller.conf").string();
+        std::ofstream(config_) << "start_mode = boot\nrestart_ms = 300\n";
+        sim::LdrContents contents;
+        contents.appVersion = kFileVersion;
+        contents.data = sim::MarkedFirmwareData(kFileVersion, 8182);
+        firmware_ = folder_.Write("bench8192.LDR", sim::BuildLdrFile(contents));
+    }
+
+    const std::string& Firmware() const { return firmware_; }
+
+    Child Start(const std::vector<std::string>& settings) {
+        Child child;
+        child.reportPath =
+            (folder_.Path() / ("report" + std::to_string(++runs_) + ".txt")).string();
+        std::vector<std::string> env;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("TOUCHFLASH_", 0) != 0 && text.rfind("LD_PRELOAD=", 0) != 0 &&
+                text.rfind("LD_LIBRARY_PATH=", 0) != 0 && text.rfind("QT_QPA_PLATFORM=", 0) != 0) {
+                env.push_back(text);
+            }
+        }
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        env.push_back("LD_LIBRARY_PATH=" + paths_.simFolder);
+        env.push_back("LD_PRELOAD=" + paths_.agent);
+        env.push_back("TOUCHFLASH_SIM_CONFIG=" + config_);
+        env.push_back("TOUCHFLASH_BENCH_REPORT=" + child.reportPath);
+        env.insert(env.end(), settings.begin(), settings.end());
+        std::vector<char*> envp;
+        for (std::string& text : env) {
+            envp.push_back(text.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = program_;
+        char* argv[] = {program.data(), nullptr};
+
+        // The program's own messages (the virtual controller's notes) go to a file.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errors = (folder_.Path() / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+        child.spawnNs = MonotonicNs();
+        if (posix_spawn(&child.pid, program_.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+            child.pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+
+  private:
+    ProgramBenchPaths paths_;
+    ScratchFolder folder_;
+    std::string program_;
+    std::string config_;
+    std::string firmware_;
+    int runs_ = 0;
+};
+
+Values ReadValues(const std::string& path) {
+    Values values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            values.emplace(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
+    return values;
+}
+
+// Waits up to `seconds` for `key` to appear in the child's report.
+bool WaitForValue(const Child& child, const std::string& key, double seconds, Values& values) {
+    const double until = WallSeconds() + seconds;
+    for (;;) {
+        values = ReadValues(child.reportPath);
+        if (values.count(key) != 0) {
+            return true;
+        }
+        if (WallSeconds() > until || waitpid(child.pid, nullptr, WNOHANG) != 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Waits for the child to end; after `seconds` it is asked to close (SIGTERM),
+// and killed if it still runs 5 s later.
+Ended WaitForEnd(const Child& child, double seconds) {
+    Ended ended;
+    if (child.pid <= 0) {
+        return ended;
+    }
+    double askAt = WallSeconds() + seconds;
+    bool asked = false;
+    for (;;) {
+        int status = 0;
+        rusage usage{};
+        const pid_t done = wait4(child.pid, &status, WNOHANG, &usage);
+        if (done == child.pid) {
+            ended.exited = !asked && WIFEXITED(status);
+            ended.maxRssKib = usage.ru_maxrss;
+            return ended;
+        }
+        if (done < 0) {
+            return ended;
+        }
+        if (WallSeconds() > askAt) {
+            kill(child.pid, asked ? SIGKILL : SIGTERM);
+            asked = true;
+            askAt = WallSeconds() + 5;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+double NsToMs(long long ns) {
+    return static_cast<double>(ns) / 1e6;
+}
+
+long long ValueNs(const Values& values, const std::string& key) {
+    const auto found = values.find(key);
+    return found == values.end() ? 0 : std::stoll(found->second);
+}
+
+void AddPendingProgramFigures(BenchReport& report, const std::string& why) {
+    report.AddPending("startup_ms", "Start-up to the window shown", "< 300 ms", why);
+    report.AddPending("idle_program_connected_pct", "Idle, program, controller connected",
+                      "< 0.5 %", why);
+    report.AddPending("idle_program_nobridge_pct", "Idle, program, no bridge", "< 0.5 %", why);
+    report.AddPending("program_update_8192_s", "Program: update 8192 B", "<= 5.294 s", why);
+    report.AddPending("program_peak_rss_mib", "Program: peak memory over an update", "< 60 MiB",
+                      why);
+    report.AddPending("program_exchange_log_ratio", "Program: exchange log on / off", "<= 1.05 x",
+                      why);
+}
+
+// Start-up: process start to the main window's first paint, median of runs.
+bool MeasureStartup(BenchReport& report, ProgramRunner& runner) {
+    std::vector<double> times;
+    std::string firstRun;
+    for (int run = 0; run < kStartRuns; ++run) {
+        Child child = runner.Start({"TOUCHFLASH_BENCH_QUIT=shown"});
+        Values values;
+        const bool painted = WaitForValue(child, "window", 20, values);
+        WaitForEnd(child, 20);
+        if (!painted) {
+            AddPendingProgramFigures(report, "the program showed no window");
+            return false;
+        }
+        values = ReadValues(child.reportPath);
+        if (values["window"] != "complete") {
+            AddPendingProgramFigures(report,
+                                     "the program's window is not finished yet "
+                                     "(no SpeedButtonUpdateDevice)");
+            return false;
+        }
+        times.push_back(NsToMs(ValueNs(values, "painted_ns") - child.spawnNs));
+        if (run == 0) {
+            firstRun = FormatNumber(times.back(), 1);
+        }
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    Figure figure;
+    figure.key = "startup_ms";
+    figure.label = "Start-up to the window shown";
+    figure.value = sorted[sorted.size() / 2];
+    figure.unit = "ms";
+    figure.decimals = 1;
+    figure.target = "< " + FormatNumber(kStartLimitMs, 0) + " ms";
+    figure.verdict = figure.value < kStartLimitMs ? Verdict::kMet : Verdict::kMissed;
+    figure.note = "median of " + std::to_string(kStartRuns) +
+                  " runs from process start to the "
+                  "first paint of the main window (offscreen); first run " +
+                  firstRun + " ms, slowest " + FormatNumber(sorted.back(), 1) + " ms";
+    report.Add(figure);
+    return true;
+}
+
+void MeasureIdle(BenchReport& report, ProgramRunner& runner, bool bridgePresent,
+                 double idleSeconds) {
+    const std::string key =
+        bridgePresent ? "idle_program_connected_pct" : "idle_program_nobridge_pct";
+    Figure figure;
+    figure.key = key;
+    figure.label =
+        bridgePresent ? "Idle, program, controller connected" : "Idle, program, no bridge";
+    figure.unit = "%";
+    figure.decimals = 3;
+    figure.target = "< 0.5 %";
+
+    std::vector<std::string> settings;
+    if (!bridgePresent) {
+        settings.push_back("TOUCHFLASH_BENCH_BRIDGES=0");
+    }
+    Child child = runner.Start(settings);
+    Values values;
+    const std::string ready = bridgePresent ? "announced_ns" : "painted_ns";
+    if (!WaitForValue(child, ready, 20, values)) {
+        WaitForEnd(child, 0);
+        figure.verdict = Verdict::kMissed;
+        figure.note = bridgePresent ? "the controller was never announced" : "no window";
+        report.Add(figure);
+        return;
+    }
+    // Past start-up and the first polls.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const ProcessCpu before = OtherProcessCpu(child.pid);
+    const double wallStart = WallSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
+    const ProcessCpu after = OtherProcessCpu(child.pid);
+    const double wall = WallSeconds() - wallStart;
+    values = ReadValues(child.reportPath);
+    WaitForEnd(child, 0);
+    const double cpu = CpuSecondsBetween(before, after);
+    figure.value = 100.0 * cpu / wall;
+    figure.verdict = figure.value < kIdleLimitPercent ? Verdict::kMet : Verdict::kMissed;
+    figure.note = FormatNumber(cpu * 1000, 1) + " ms CPU in " + FormatNumber(wall, 2) + " s";
+    if (!bridgePresent && values.count("announced_ns") != 0) {
+        figure.verdict = Verdict::kMissed;
+        figure.note += "; but a controller was announced";
+    }
+    report.Add(figure);
+}
+
+struct ProgramUpdate {
+    bool succeeded = false;
+    std::string result;
+    double seconds = 0;
+    long logBlocks = 0;
+    long maxRssKib = 0;
+};
+
+ProgramUpdate RunProgramUpdate(ProgramRunner& runner, bool exchangeLog) {
+    ProgramUpdate update;
+    std::vector<std::string> settings = {"TOUCHFLASH_BENCH_UPDATE=" + runner.Firmware(),
+                                         "TOUCHFLASH_BENCH_QUIT=updated"};
+    if (exchangeLog) {
+        settings.push_back("TOUCHFLASH_BENCH_LOG=1");
+    }
+    Child child = runner.Start(settings);
+    const Ended ended = WaitForEnd(child, 60);
+    const Values values = ReadValues(child.reportPath);
+    update.maxRssKib = ended.maxRssKib;
+    const auto result = values.find("update_result");
+    update.result = result == values.end() ? "the update never ended" : result->second;
+    update.seconds =
+        NsToMs(ValueNs(values, "update_end_ns") - ValueNs(values, "update_start_ns")) / 1000.0;
+    if (values.count("log_blocks") != 0) {
+        update.logBlocks = std::stol(values.at("log_blocks"));
+    }
+    // The notice names the file's version, 2.00, in either language.
+    update.succeeded =
+        update.result.rfind("notice: ", 0) == 0 && update.result.find("2.00") != std::string::npos;
+    return update;
+}
+
+void MeasureUpdates(BenchReport& report, ProgramRunner& runner) {
+    const ProgramUpdate plain = RunProgramUpdate(runner, false);
+    const ProgramUpdate logged = RunProgramUpdate(runner, true);
+
+    Figure time;
+    time.key = "program_update_8192_s";
+    time.label = "Program: update 8192 B";
+    time.unit = "s";
+    time.decimals = 3;
+    const double limit = 1.03 * kFloorSeconds;
+    time.target = "<= " + FormatNumber(limit, 3) + " s";
+    time.value = plain.seconds;
+    time.verdict = plain.succeeded ? AtMost(plain.seconds, limit) : Verdict::kMissed;
+    time.note = plain.succeeded
+                    ? "click to the end of the handler; " +
+                          FormatNumber(plain.seconds / kFloorSeconds, 4) + " x the floor"
+                    : "the update did not go through: " + plain.result;
+    report.Add(time);
+
+    Figure memory;
+    memory.key = "program_peak_rss_mib";
+    memory.label = "Program: peak memory over an update";
+    memory.unit = "MiB";
+    memory.decimals = 1;
+    memory.target = "< " + FormatNumber(kMemoryLimitMib, 0) + " MiB";
+    memory.value = std::max(plain.maxRssKib, logged.maxRssKib) / 1024.0;
+    memory.verdict = memory.value < kMemoryLimitMib ? Verdict::kMet : Verdict::kMissed;
+    memory.note = "ru_maxrss of the whole run (start-up, update, close); " +
+                  FormatNumber(plain.maxRssKib / 1024.0, 1) + " MiB with the log off, " +
+                  FormatNumber(logged.maxRssKib / 1024.0, 1) + " MiB with it on";
+    report.Add(memory);
+
+    Figure ratio;
+    ratio.key = "program_exchange_log_ratio";
+    ratio.label = "Program: exchange log on / off";
+    ratio.unit = "x";
+    ratio.decimals = 4;
+    ratio.target = "<= " + FormatNumber(kLogSlowdownLimit, 2) + " x";
+    if (plain.succeeded && logged.succeeded) {
+        ratio.value = logged.seconds / plain.seconds;
+        ratio.verdict = AtMost(ratio.value, kLogSlowdownLimit);
+        ratio.note = FormatNumber(logged.seconds, 3) + " s against " +
+                     FormatNumber(plain.seconds, 3) + " s; the log pane held " +
+                     std::to_string(logged.logBlocks) + " lines after the update (" +
+                     std::to_string(plain.logBlocks) + " without the exchange log)";
+    } else {
+        ratio.verdict = Verdict::kMissed;
+        ratio.note = "an update did not go through: " + logged.result;
+    }
+    report.Add(ratio);
+}
+
+}  // namespace
+
+void RunProgramBenches(BenchReport& report, const ProgramBenchPaths& paths, double idleSeconds) {
+    if (paths.program.empty() || !std::filesystem::exists(paths.program) || paths.agent.empty() ||
+        !std::filesystem::exists(paths.agent) || paths.simFolder.empty()) {
+        AddPendingProgramFigures(report, "the program or the benchmark's agent is not built");
+        return;
+    }
+    ProgramRunner runner(paths);
+    std::fprintf(stderr, "The program: start-up...\n");
+    if (!MeasureStartup(report, runner)) {
+        return;
+    }
+    std::fprintf(stderr, "The program at rest, %.0f s with the controller...\n", idleSeconds);
+    MeasureIdle(report, runner, true, idleSeconds);
+    std::fprintf(stderr, "The program at rest, %.0f s without a bridge...\n", idleSeconds);
+    MeasureIdle(report, runner, false, idleSeconds);
+    std::fprintf(stderr, "The program: updates with the exchange log off and on...\n");
+    MeasureUpdates(report, runner);
+}

@@ -1,0 +1,38 @@
+// Timing of whole firmware updates against the virtual controller.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "bench_world.h"
+
+struct UpdateCase {
+    std::size_t fileSize = 8192;
+    // How the controller answers: after this many empty polls and ms.
+    unsigned answerPolls = 0;
+    unsigned answerMs = 0;
+    // The controller runs its application and must restart into its boot loader.
+    bool application = false;
+    bool exchangeLog = false;
+};
+
+struct UpdateRun {
+    bool succeeded = false;
+    std::string failure;
+    double seconds = 0;  // the click handler from start to end
+    int imageChunks = 0;
+    PumpTotals pumps;
+    // Request sent to answer read, summed over the image's chunks (trace, 1 ms steps).
+    double chunkExchangeSeconds = 0;
+    int logLines = 0;
+    long peakResidentKib = 0;
+    // Only for a controller that ran its application, from the refusal of the
+    // first block: the monitor's first poll, the poll that saw the controller
+    // again, and the first chunk of the image.
+    double refusalToFirstPoll = 0;
+    double refusalToAnnouncement = 0;
+    double refusalToImage = 0;
+    unsigned restartMs = 0;
+};
+
+UpdateRun RunUpdate(const UpdateCase& updateCase);
