@@ -5,6 +5,7 @@
 #include "device/connection.h"
 #include "device/firmware_file.h"
 #include "link/commands.h"
+#include "link/exchange.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/shell.h"
@@ -106,7 +107,13 @@ void WriteFirmware() {
     // request to restart into its boot loader; it refuses the block and comes
     // back, which the monitor announces.
     if (InfoRawName(updateInfo) == kApplicationSignature) {
-        const LinkResult first = WriteCommand(kWriteFirmwareCommand, 0, data, kBlockSize);
+        LinkResult first = WriteCommand(kWriteFirmwareCommand, 0, data, kBlockSize);
+        if (first == kLinkOk) {
+            // A forgiven write is no acceptance: the application may be
+            // restarting into its boot loader without having answered, and
+            // the image must not go out before the controller is back.
+            first = LastForgivenResult();
+        }
         if (first != kLinkOk) {
             SetConnected(false);
             if (!WaitForController()) {

@@ -16,6 +16,7 @@ constexpr uint32_t kAnswerDeadlineMs = 1000;
 constexpr uint32_t kFirmwareWritePauseMs = 20;
 
 bool linkBusy = false;
+LinkResult lastForgiven = kLinkOk;
 
 void CompleteRequest(LinkReport& report) {
     report[kReportIdByte] = kReportId;
@@ -31,6 +32,10 @@ bool AnswerIsSound(const LinkReport& answer) {
 
 bool LinkBusy() {
     return linkBusy;
+}
+
+LinkResult LastForgivenResult() {
+    return lastForgiven;
 }
 
 bool WaitLinkFree() {
@@ -97,6 +102,7 @@ LinkResult ExchangeReport(LinkReport& report) {
         return kLinkCommError;
     }
     linkBusy = true;
+    lastForgiven = kLinkOk;
     CompleteRequest(report);
     const bool forgiving = report[kCommandByte] == kForgivingCommand;
     if (forgiving) {
@@ -134,6 +140,7 @@ LinkResult ExchangeReport(LinkReport& report) {
     // Forgive only what went wrong after the request reached the bridge: a
     // firmware write that never left the host must not pass for written.
     if (forgiving && delivered && result != kLinkOk) {
+        lastForgiven = result;
         report[kCommandByte] = kStatusSuccess;
         result = kLinkOk;
         if (ExchangeLogEnabled()) {
@@ -145,4 +152,5 @@ LinkResult ExchangeReport(LinkReport& report) {
 
 void ResetExchangeState() {
     linkBusy = false;
+    lastForgiven = kLinkOk;
 }

@@ -17,5 +17,9 @@ bool WaitLinkFree();
 LinkResult ExchangeReport(LinkReport& report);
 LinkResult SendReport(LinkReport& report);
 LinkResult PollReport(LinkReport& report);
+// The failure that the last exchange forgave (a firmware write that reached
+// the bridge but got no sound answer), or 0 when it forgave nothing. A caller
+// that must know whether its write was acknowledged looks here.
+LinkResult LastForgivenResult();
 // True when byte 1 of `answer` is a status; then `code` is 0, -254 or -253.
 bool DecodeStatus(const LinkReport& answer, LinkResult& code);

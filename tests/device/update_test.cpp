@@ -277,6 +277,37 @@ TEST_F(Update, FirstBlockThatNeverReachedTheBridgeAlsoWaits) {
     EXPECT_EQ(writes[writes.size() - 1].offset, 32);
 }
 
+// The application refuses the first block and restarts; its answer is lost
+// and the restart outlasts the answer deadline. The forgiven write is no
+// acceptance: the image waits for the controller to be seen again, instead of
+// going out to a controller that is still away (and losing its first chunk).
+TEST_F(Update, FirstBlockWhoseAnswerIsLostWaitsForTheController) {
+    RunApplication();
+    sim_set_restart_ms(0, 1200);
+    sim_set_idle_start_ms(0, 0);
+    Announce();
+    sim_trace_clear();
+    sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_LOST_ANSWER, 0, 1);
+    const std::vector<uint8_t> data = Pattern(32);
+    const std::vector<uint8_t> file = MakeLdr({}, data);
+    Choose(file);
+
+    RunFirmwareUpdate();
+
+    EXPECT_TRUE(shell.boxes.empty());
+    ASSERT_EQ(shell.notices.size(), 1u);
+    // The first block, then the image once the monitor announced the boot loader.
+    const std::vector<uint8_t> commands = SentCommandBytes();
+    ASSERT_GE(commands.size(), 4u);
+    EXPECT_EQ(commands[1], kFirmwareWrite);
+    EXPECT_EQ(commands[commands.size() - 3], kReadInfo);
+    std::vector<uint8_t> expected = data;
+    expected.push_back(file[file.size() - 2]);
+    expected.push_back(file[file.size() - 1]);
+    expected.resize(expected.size() + 30, 0);
+    EXPECT_EQ(StoredFlash(), expected);
+}
+
 TEST_F(Update, NameLikeTheSignatureIsNotTheApplication) {
     for (const char* name : {"QOR-ZUMEK-APPLX", "qor-zumek-appl", "QOR-ZUMEK-APP"}) {
         const sim_device_info info = SimInfo(0, name);

@@ -123,21 +123,23 @@ struct ForgivingCase {
     bool openable;
     LinkResult expected;
     uint8_t commandAfter;
-    bool correctError;  // "Correct error" logged
+    bool correctError;    // "Correct error" logged
+    LinkResult forgiven;  // LastForgivenResult() afterwards
 };
 
 TEST_F(Exchange, FirmwareWriteIsForgivenOnlyAfterDelivery) {
     const ForgivingCase cases[] = {
-        {"poll fails", SIM_FAULT_POLL_FAILS, 1, true, kLinkOk, 0xFF, true},
-        {"short poll", SIM_FAULT_SHORT_POLL, 1, true, kLinkOk, 0xFF, true},
-        {"report ID not 1", SIM_FAULT_BAD_REPORT_ID, 1, true, kLinkOk, 0xFF, true},
-        {"length 33", SIM_FAULT_LENGTH_33, 1, true, kLinkOk, 0xFF, true},
-        {"bad checksum", SIM_FAULT_BAD_CHECKSUM, 1, true, kLinkOk, 0xFF, true},
-        {"status 0xFE reaches the command", SIM_FAULT_STATUS_FE, 1, true, kLinkOk, 0xFE, false},
-        {"send fails", SIM_FAULT_SEND_FAILS, 1, true, kLinkCommError, 0x82, false},
-        {"short send", SIM_FAULT_SHORT_SEND, 1, true, kLinkCommError, 0x82, false},
-        {"no bridge", SIM_FAULT_NONE, 0, true, kLinkDisconnected, 0x82, false},
-        {"no access", SIM_FAULT_NONE, 1, false, kLinkAccessDenied, 0x82, false},
+        {"poll fails", SIM_FAULT_POLL_FAILS, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
+        {"short poll", SIM_FAULT_SHORT_POLL, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
+        {"report ID not 1", SIM_FAULT_BAD_REPORT_ID, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
+        {"length 33", SIM_FAULT_LENGTH_33, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
+        {"bad checksum", SIM_FAULT_BAD_CHECKSUM, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
+        {"status 0xFE reaches the command", SIM_FAULT_STATUS_FE, 1, true, kLinkOk, 0xFE, false,
+         kLinkOk},
+        {"send fails", SIM_FAULT_SEND_FAILS, 1, true, kLinkCommError, 0x82, false, kLinkOk},
+        {"short send", SIM_FAULT_SHORT_SEND, 1, true, kLinkCommError, 0x82, false, kLinkOk},
+        {"no bridge", SIM_FAULT_NONE, 0, true, kLinkDisconnected, 0x82, false, kLinkOk},
+        {"no access", SIM_FAULT_NONE, 1, false, kLinkAccessDenied, 0x82, false, kLinkOk},
     };
     for (const ForgivingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +163,18 @@ TEST_F(Exchange, FirmwareWriteIsForgivenOnlyAfterDelivery) {
         const bool logged =
             std::count(shell.logLines.begin(), shell.logLines.end(), "Correct error") == 1;
         EXPECT_EQ(logged, c.correctError);
+        EXPECT_EQ(LastForgivenResult(), c.forgiven);
     }
+    // The next exchange clears it.
+    ResetLinkState();
+    sim_reset();
+    sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 1);
+    LinkReport write = Request(0x82, 0, {1});
+    ASSERT_EQ(ExchangeReport(write), kLinkOk);
+    ASSERT_EQ(LastForgivenResult(), kLinkCommError);
+    LinkReport read = Request(0x01);
+    EXPECT_EQ(ExchangeReport(read), kLinkOk);
+    EXPECT_EQ(LastForgivenResult(), kLinkOk);
 }
 
 TEST_F(Exchange, CorrectErrorIsLoggedOnlyWithTheExchangeLogOn) {
