@@ -191,7 +191,7 @@ SoakPlan DrawPlan(std::mt19937_64& random) {
     }
 
     // Faults: none in some rounds, up to three in others.
-    const int faultCount = Chance(random, 0.25) ? 0 : Uniform(random, 1, 3);
+    const int faultCount = Chance(random, 0.35) ? 0 : Uniform(random, 1, 3);
     for (int i = 0; i < faultCount; ++i) {
         const int kind = Uniform(random, 0, 9);
         if (kind < 6) {

@@ -391,7 +391,12 @@ class Soak : public testing::Test {
             problems.push_back("more than one notice");
         }
         if (shell_.notices.empty()) {
-            ++outcomes_[errorBoxes > 0 ? "update failed with a box" : "update ended quietly"];
+            if (errorBoxes == 0) {
+                ++outcomes_["update ended quietly (No)"];
+            } else {
+                const std::string& text = shell_.boxes.back().text;
+                ++outcomes_["update failed: " + text.substr(0, text.find('\n'))];
+            }
             return;
         }
         ++outcomes_["update succeeded"];
@@ -430,7 +435,7 @@ class Soak : public testing::Test {
         }
         if (explained) {
             // Counted, not failed: see ChunkAnswerGarbled.
-            ++outcomes_["  of which a chunk with a garbled answer is missing"];
+            ++outcomes_["update succeeded, but a chunk with a garbled answer is missing"];
             if (verbose_) {
                 std::printf("  forgiven: %s\n", problem.c_str());
             }
@@ -580,7 +585,7 @@ TEST_F(Soak, RoundsWithRandomFaultsKeepEveryPromise) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("soak: %d rounds in %.1f s\n", round, seconds);
     for (const auto& [outcome, count] : outcomes_) {
-        std::printf("  %-28s %d\n", outcome.c_str(), count);
+        std::printf("  %-60s %d\n", outcome.c_str(), count);
     }
 }
 
