@@ -494,7 +494,9 @@ class Soak : public testing::Test {
             sim_clear_flash(0);
         }
         sim_trace_clear();
-        const double boundMs = 2 * plan.BoundMs() + 3000;
+        // Twice the bound and half a second of real time more: a busy machine stalls
+        // the soak now and then, and the check is after hangs, not speed.
+        const double boundMs = 2 * plan.BoundMs() + 500.0 * scale_;
         watchdog_.Arm(30 + 5 * boundMs / 1000 / scale_);
         plan_ = &plan;
         waitIndex_ = 0;
