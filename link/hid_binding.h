@@ -29,3 +29,8 @@ LinkResult BindHidLibrary();
 const HidApi& BoundHid();
 // The file name of the HID library on this platform, as texts show it.
 const char* HidLibraryName();
+
+// Used by tests: bind the library `nameOrPath` from now on (nullptr: the
+// platform's own name). Forgets the binding; nothing is unloaded.
+void SetHidLibraryName(const char* nameOrPath);
+bool HidLibraryNameIsDefault();

@@ -9,8 +9,18 @@
 #include <cstdint>
 #include <string>
 
+enum class IniFileState {
+    kMissing,     // no file yet: reads give defaults, the first write creates it
+    kReadable,    // a text file that can be read whole
+    kUnreadable,  // no permission, not a regular file, over 1 MiB, or binary
+};
+
+// What a reader or writer would find at `path` now. An unreadable file gives
+// defaults to every read and is never rewritten.
+IniFileState ProbeIniFile(const std::string& path);
+
 class IniFile {
-public:
+  public:
     explicit IniFile(std::string path);
 
     const std::string& Path() const { return path_; }
@@ -30,6 +40,6 @@ public:
     bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
     bool WriteBool(const std::string& section, const std::string& key, bool value);
 
-private:
+  private:
     std::string path_;
 };

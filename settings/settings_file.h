@@ -19,7 +19,8 @@ std::unique_ptr<IniFile> OpenSettings();
 
 // Section "DirectoryProg", key "PROG": the firmware file chosen last.
 std::string ReadStoredFirmwarePath();
-// Best effort: false when the path could not be stored.
+// Best effort and silent: false when the path could not be stored (an empty
+// path is never stored). Shows nothing.
 bool StoreFirmwarePath(const std::string& path);
 
 // Puts the once-per-run state back (tests).

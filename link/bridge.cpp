@@ -1,0 +1,153 @@
+#include "link/bridge.h"
+
+#include <array>
+
+#include "link/hid_binding.h"
+
+namespace {
+
+// hidapi's strings are wide; 256 units as the program has always used.
+constexpr std::size_t kHidStringUnits = 256;
+
+hid_device* linkHandle = nullptr;
+// The close routine of the library that opened linkHandle, kept with it so
+// that the handle is closed by its own library whatever is bound later.
+decltype(&hid_close) linkHandleClose = nullptr;
+
+// True when the narrowed text in `narrowed` equals `expected` byte for byte.
+bool SameNarrowText(const wchar_t* narrowed, const char* expected) {
+    std::size_t i = 0;
+    for (;; ++i) {
+        const uint32_t unit = static_cast<uint32_t>(narrowed[i]);
+        const uint32_t byte = static_cast<unsigned char>(expected[i]);
+        if (unit != byte) {
+            return false;
+        }
+        if (unit == 0) {
+            return true;
+        }
+    }
+}
+
+enum class StringCheck { kMatches, kDiffers, kUnreadable };
+
+// Reads one of the device's strings with `query` and compares it with `expected`.
+StringCheck CheckHidString(int (*query)(hid_device*, wchar_t*, size_t), hid_device* handle,
+                           const char* expected) {
+    std::array<wchar_t, kHidStringUnits> text{};
+    if (query(handle, text.data(), text.size()) != 0) {
+        return StringCheck::kUnreadable;
+    }
+    NarrowHidString(text.data(), text.size());
+    return SameNarrowText(text.data(), expected) ? StringCheck::kMatches : StringCheck::kDiffers;
+}
+
+}  // namespace
+
+void NarrowHidString(wchar_t* text, std::size_t capacity) {
+    if (text == nullptr || capacity == 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < capacity; ++i) {
+        if (text[i] == 0) {
+            return;
+        }
+        // One byte per unit: Latin-1 units kept, anything else stands as '?'.
+        if (static_cast<uint32_t>(text[i]) >= 256) {
+            text[i] = L'?';
+        }
+    }
+    // No terminating zero within the buffer: end the text in its last unit.
+    text[capacity - 1] = 0;
+}
+
+LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t productId,
+                         const char* product, hid_device** handle) {
+    const HidApi& hid = BoundHid();
+    *handle = nullptr;
+    LinkResult result = kLinkDisconnected;
+    bool unopenedMatch = false;
+    hid_device* found = nullptr;
+
+    // Only devices with the sought IDs are listed: the same results as
+    // walking every HID interface, without opening all of them.
+    hid_device_info* list = hid.enumerate(vendorId, productId);
+    for (hid_device_info* entry = list; entry != nullptr && found == nullptr; entry = entry->next) {
+        if (entry->path == nullptr) {
+            continue;
+        }
+        hid_device* candidate = hid.openPath(entry->path);
+        if (candidate == nullptr) {
+            // Commonly a missing permission on Linux; remembered so that the
+            // user learns why a present bridge is not used.
+            if (entry->vendor_id == vendorId && entry->product_id == productId) {
+                unopenedMatch = true;
+            }
+            continue;
+        }
+        hid_device_info* info = hid.getDeviceInfo(candidate);
+        if (info == nullptr || info->vendor_id != vendorId || info->product_id != productId) {
+            hid.close(candidate);
+            continue;
+        }
+        result = kLinkDisconnected;
+        if (manufacturer == nullptr || product == nullptr) {
+            found = candidate;
+            break;
+        }
+        StringCheck check = CheckHidString(hid.getManufacturerString, candidate, manufacturer);
+        if (check == StringCheck::kMatches) {
+            check = CheckHidString(hid.getProductString, candidate, product);
+        }
+        if (check == StringCheck::kMatches) {
+            found = candidate;
+            break;
+        }
+        if (check == StringCheck::kUnreadable) {
+            result = kLinkCommError;
+        }
+        hid.close(candidate);
+    }
+    if (list != nullptr) {
+        hid.freeEnumeration(list);
+    }
+
+    if (found != nullptr) {
+        *handle = found;
+        return kLinkOk;
+    }
+    if (result == kLinkDisconnected && unopenedMatch) {
+        return kLinkAccessDenied;
+    }
+    return result;
+}
+
+LinkResult OpenBridge() {
+    if (linkHandle != nullptr) {
+        return kLinkOk;
+    }
+    const LinkResult bound = BindHidLibrary();
+    if (bound != kLinkOk) {
+        return bound;
+    }
+    hid_device* handle = nullptr;
+    const LinkResult found = FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId,
+                                           kBridgeProduct, &handle);
+    if (found == kLinkOk) {
+        linkHandle = handle;
+        linkHandleClose = BoundHid().close;
+    }
+    return found;
+}
+
+void CloseBridge() {
+    if (linkHandle != nullptr) {
+        linkHandleClose(linkHandle);
+        linkHandle = nullptr;
+        linkHandleClose = nullptr;
+    }
+}
+
+hid_device* LinkHandle() {
+    return linkHandle;
+}

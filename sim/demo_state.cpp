@@ -1,0 +1,262 @@
+#include "sim/demo_state.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// "key = value" lines; blank lines and lines starting with '#' are skipped.
+std::optional<Settings> ReadSettings(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    Settings settings;
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::string trimmed = Trim(line);
+        const auto equals = trimmed.find('=');
+        if (trimmed.empty() || trimmed[0] == '#' || equals == std::string::npos) {
+            continue;
+        }
+        settings[Trim(trimmed.substr(0, equals))] = Trim(trimmed.substr(equals + 1));
+    }
+    return settings;
+}
+
+// Decimal, or hexadecimal after "0x".
+std::optional<unsigned long> ParseNumber(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(digits, &end, hex ? 16 : 10);
+    if (end == digits || *end != '\0' || digits[0] == '-') {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void Warn(const std::string& path, const std::string& what) {
+    std::fprintf(stderr, "touchflash virtual controller: %s: %s\n", path.c_str(), what.c_str());
+}
+
+class SettingsReader {
+  public:
+    SettingsReader(const Settings& settings, std::string path)
+        : settings_(settings), path_(std::move(path)) {}
+
+    template <typename T>
+    void Number(const std::string& key, T& to) {
+        const auto found = settings_.find(key);
+        if (found == settings_.end()) {
+            return;
+        }
+        const std::optional<unsigned long> value = ParseNumber(found->second);
+        if (!value) {
+            Warn(path_, "not a number: " + key);
+            return;
+        }
+        to = static_cast<T>(*value);
+    }
+
+    bool Text(const std::string& key, std::string& to) {
+        const auto found = settings_.find(key);
+        if (found == settings_.end()) {
+            return false;
+        }
+        to = found->second;
+        return true;
+    }
+
+    void DeviceInfo(const std::string& prefix, sim_device_info& info) {
+        Number(prefix + "app_version", info.app_version);
+        Number(prefix + "serial_number", info.serial_number);
+        Number(prefix + "boot_version", info.boot_version);
+        Number(prefix + "product_code", info.product_code);
+        Number(prefix + "type_code", info.type_code);
+        std::string name;
+        if (Text(prefix + "name", name)) {
+            std::memset(info.name, 0, sizeof info.name);
+            std::strncpy(info.name, name.c_str(), sizeof info.name - 1);
+        }
+    }
+
+    bool Mode(const std::string& key, int& mode) {
+        std::string text;
+        if (!Text(key, text)) {
+            return false;
+        }
+        if (text == "app") {
+            mode = SIM_MODE_APP;
+        } else if (text == "boot") {
+            mode = SIM_MODE_BOOT;
+        } else {
+            Warn(path_, key + " must be app or boot");
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    const Settings& settings_;
+    std::string path_;
+};
+
+void ApplyDeviceInfo(SettingsReader& reader, Controller& controller) {
+    for (const int mode : {SIM_MODE_BOOT, SIM_MODE_APP}) {
+        sim_device_info info = controller.DeviceInfo(mode);
+        reader.DeviceInfo(mode == SIM_MODE_APP ? "app." : "boot.", info);
+        controller.SetDeviceInfo(mode, info);
+    }
+}
+
+std::vector<uint8_t> ParseHex(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+void LoadState(const std::string& statePath, Bridge& bridge, TimePoint now) {
+    const std::optional<Settings> state = ReadSettings(statePath);
+    if (!state) {
+        return;  // the first run: the state file comes with the first change
+    }
+    SettingsReader reader(*state, statePath);
+    Controller& controller = bridge.controller;
+    ApplyDeviceInfo(reader, controller);
+    int mode = controller.Mode();
+    if (reader.Mode("mode", mode)) {
+        controller.SetMode(mode);
+    }
+    unsigned flashEnd = 0;
+    reader.Number("flash_end", flashEnd);
+    std::string hex;
+    reader.Text("flash", hex);
+    if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        Warn(statePath, "flash is not hexadecimal; ignored");
+        hex.clear();
+        flashEnd = 0;
+    }
+    controller.SetFlash(ParseHex(hex), flashEnd);
+    unsigned pending = 0;
+    reader.Number("start_pending", pending);
+    controller.SetStartPending(pending != 0 && controller.Mode() == SIM_MODE_BOOT, now);
+}
+
+void WriteDeviceInfo(std::ostream& out, const char* prefix, const sim_device_info& info) {
+    out << prefix << "name = " << info.name << '\n'
+        << prefix << "app_version = " << info.app_version << '\n'
+        << prefix << "serial_number = " << info.serial_number << '\n'
+        << prefix << "boot_version = " << info.boot_version << '\n'
+        << prefix << "product_code = " << unsigned{info.product_code} << '\n'
+        << prefix << "type_code = " << unsigned{info.type_code} << '\n';
+}
+
+}  // namespace
+
+std::string ConfigureDemo(const std::string& configPath, Model& model) {
+    const std::optional<Settings> config = ReadSettings(configPath);
+    if (!config) {
+        Warn(configPath, "cannot read the configuration; running without it");
+        return {};
+    }
+    SettingsReader reader(*config, configPath);
+    Bridge& bridge = *model.FindBridge(0);
+    Controller& controller = bridge.controller;
+
+    unsigned restartMs = controller.RestartMs();
+    unsigned idleStartMs = controller.IdleStartMs();
+    unsigned emptyPolls = 0;
+    unsigned answerMs = 0;
+    uint16_t unmarked = controller.UnmarkedAppVersion();
+    reader.Number("restart_ms", restartMs);
+    reader.Number("idle_start_ms", idleStartMs);
+    reader.Number("answer_empty_polls", emptyPolls);
+    reader.Number("answer_ms", answerMs);
+    reader.Number("unmarked_app_version", unmarked);
+    controller.SetRestartMs(restartMs);
+    controller.SetIdleStartMs(idleStartMs);
+    controller.SetUnmarkedAppVersion(unmarked);
+    bridge.SetAnswerDelay(emptyPolls, answerMs);
+
+    ApplyDeviceInfo(reader, controller);
+    int mode = controller.Mode();
+    if (reader.Mode("start_mode", mode)) {
+        controller.SetMode(mode);
+    }
+
+    std::string statePath;
+    if (!reader.Text("state_file", statePath) || statePath.empty()) {
+        Warn(configPath, "no state_file; the controller is not kept between runs");
+        return {};
+    }
+    const std::filesystem::path state(statePath);
+    if (state.is_relative()) {
+        statePath = (std::filesystem::path(configPath).parent_path() / state).string();
+    }
+    LoadState(statePath, bridge, model.Now());
+    return statePath;
+}
+
+bool SaveDemoState(const std::string& statePath, Model& model) {
+    const Bridge* bridge = model.FindBridge(0);
+    if (bridge == nullptr) {
+        return false;
+    }
+    const Controller& controller = bridge->controller;
+    std::ostringstream out;
+    out << "# State of the virtual controller, rewritten whenever it changes.\n"
+        << "mode = " << (controller.Mode() == SIM_MODE_APP ? "app" : "boot") << '\n'
+        << "start_pending = " << (controller.StartPending() ? 1 : 0) << '\n';
+    WriteDeviceInfo(out, "boot.", controller.DeviceInfo(SIM_MODE_BOOT));
+    WriteDeviceInfo(out, "app.", controller.DeviceInfo(SIM_MODE_APP));
+    out << "flash_end = " << controller.FlashEnd() << '\n' << "flash = ";
+    static const char kDigits[] = "0123456789abcdef";
+    for (unsigned i = 0; i < controller.FlashEnd(); ++i) {
+        const uint8_t byte = controller.Flash()[i];
+        out << kDigits[byte >> 4] << kDigits[byte & 0x0F];
+    }
+    out << '\n';
+
+    // Written beside and renamed over, so that a killed run leaves the old state whole.
+    const std::string temporary = statePath + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file || !(file << out.str()) || !file.flush()) {
+            Warn(statePath, "cannot write the state file");
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, statePath, error);
+    if (error) {
+        Warn(statePath, "cannot replace the state file");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,175 @@
+// Finding the bridge: identity, order, unreadable strings, no access.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/bridge.h"
+#include "link/commands.h"
+#include "link/hid_binding.h"
+#include "sim_fixture.h"
+
+namespace {
+
+enum Kind { kFull, kLowerCase, kUnreadableManufacturer, kUnreadableProduct, kNoAccess, kUnplugged };
+
+sim_bridge_identity IdentityOf(Kind kind) {
+    sim_bridge_identity identity = BridgeIdentity();
+    switch (kind) {
+        case kLowerCase:
+            identity.manufacturer = L"qor";
+            break;
+        case kUnreadableManufacturer:
+            identity.manufacturer_readable = 0;
+            break;
+        case kUnreadableProduct:
+            identity.product_readable = 0;
+            break;
+        case kNoAccess:
+            identity.openable = 0;
+            break;
+        default:
+            break;
+    }
+    return identity;
+}
+
+struct DiscoveryCase {
+    const char* name;
+    std::vector<Kind> bridges;
+    LinkResult expected;
+    int usedBridge;  // the bridge a request then reaches, when found
+};
+
+class Discovery : public SimLinkTest {
+  protected:
+    void Configure(const std::vector<Kind>& bridges) {
+        sim_set_bridge_count(static_cast<int>(bridges.size()));
+        for (std::size_t i = 0; i < bridges.size(); ++i) {
+            const sim_bridge_identity identity = IdentityOf(bridges[i]);
+            sim_set_bridge_identity(static_cast<int>(i), &identity);
+            sim_set_plugged(static_cast<int>(i), bridges[i] == kUnplugged ? 0 : 1);
+        }
+    }
+    // The bridge that a reset reaches; -1 when none.
+    int BridgeUsed() {
+        sim_trace_clear();
+        if (WriteCommand(3, 0, nullptr, 0) != kLinkOk) {
+            return -1;
+        }
+        const auto sent = Traced(SIM_TRACE_SENT);
+        return sent.size() == 1 ? sent[0].bridge : -1;
+    }
+};
+
+TEST_F(Discovery, ResultsAndTheBridgeChosen) {
+    const DiscoveryCase cases[] = {
+        {"one bridge", {kFull}, kLinkOk, 0},
+        {"no bridge", {}, kLinkDisconnected, -1},
+        {"unplugged", {kUnplugged}, kLinkDisconnected, -1},
+        {"manufacturer in lower case", {kLowerCase}, kLinkDisconnected, -1},
+        {"manufacturer unreadable", {kUnreadableManufacturer}, kLinkCommError, -1},
+        {"product unreadable", {kUnreadableProduct}, kLinkCommError, -1},
+        {"two bridges: first wins", {kFull, kFull}, kLinkOk, 0},
+        {"lower case, then the bridge", {kLowerCase, kFull}, kLinkOk, 1},
+        {"unreadable, then the bridge", {kUnreadableManufacturer, kFull}, kLinkOk, 1},
+        {"bridge, then unreadable", {kFull, kUnreadableProduct}, kLinkOk, 0},
+        // A later ID match sets the result back to 4 before its strings are read.
+        {"unreadable, then lower case",
+         {kUnreadableManufacturer, kLowerCase},
+         kLinkDisconnected,
+         -1},
+        {"lower case, then unreadable", {kLowerCase, kUnreadableProduct}, kLinkCommError, -1},
+        // Listed but not openable: access denied, unless something else decides.
+        {"no access", {kNoAccess}, kLinkAccessDenied, -1},
+        {"no access, then the bridge", {kNoAccess, kFull}, kLinkOk, 1},
+        {"no access, then lower case", {kNoAccess, kLowerCase}, kLinkAccessDenied, -1},
+        {"unreadable, then no access", {kUnreadableProduct, kNoAccess}, kLinkCommError, -1},
+        {"no access, unplugged", {kNoAccess, kUnplugged}, kLinkAccessDenied, -1},
+    };
+    for (const DiscoveryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetLinkState();
+        sim_reset();
+        Configure(c.bridges);
+        EXPECT_EQ(OpenBridge(), c.expected);
+        EXPECT_EQ(LinkHandle() != nullptr, c.expected == kLinkOk);
+        if (c.expected == kLinkOk) {
+            EXPECT_EQ(BridgeUsed(), c.usedBridge);
+        } else {
+            // Every exchange searches again and reports the same reason.
+            int32_t answered = -1;
+            uint8_t info[33];
+            EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), c.expected);
+            EXPECT_EQ(SentCount(), 0u);
+        }
+    }
+}
+
+TEST_F(Discovery, StringsAreComparedWholeAndByteForByte) {
+    const struct {
+        const wchar_t* manufacturer;
+        const wchar_t* product;
+        LinkResult expected;
+    } cases[] = {
+        {L"QOR", L"I2C-VOSKET", kLinkOk},
+        {L"QOR ", L"I2C-VOSKET", kLinkDisconnected},
+        {L"QO", L"I2C-VOSKET", kLinkDisconnected},
+        {L"QOR", L"I2C-VOSKETX", kLinkDisconnected},
+        {L"Q\x041ER", L"I2C-VOSKET", kLinkDisconnected},  // Cyrillic O narrows to '?'
+        {L"QOR", L"i2c-vosket", kLinkDisconnected},
+        {L"", L"", kLinkDisconnected},
+    };
+    for (const auto& c : cases) {
+        ResetLinkState();
+        const sim_bridge_identity identity = BridgeIdentity(c.manufacturer, c.product);
+        sim_set_bridge_identity(0, &identity);
+        EXPECT_EQ(OpenBridge(), c.expected);
+    }
+}
+
+TEST_F(Discovery, WithoutStringsToCompareTheIdsAreEnough) {
+    const sim_bridge_identity identity = BridgeIdentity(L"qor", L"something else");
+    sim_set_bridge_identity(0, &identity);
+    ASSERT_EQ(OpenBridge(), kLinkDisconnected);
+    hid_device* handle = nullptr;
+    ASSERT_EQ(FindHidDevice(kBridgeVendorId, nullptr, kBridgeProductId, kBridgeProduct, &handle),
+              kLinkOk);
+    ASSERT_NE(handle, nullptr);
+    BoundHid().close(handle);
+    // Another vendor ID is not looked at, whatever its strings say.
+    sim_bridge_identity other = BridgeIdentity();
+    other.vendor_id = 0x1234;
+    sim_set_bridge_identity(0, &other);
+    EXPECT_EQ(FindHidDevice(kBridgeVendorId, nullptr, kBridgeProductId, nullptr, &handle),
+              kLinkDisconnected);
+    EXPECT_EQ(handle, nullptr);
+}
+
+TEST_F(Discovery, AFailedTransferDropsTheHandleAndTheNextExchangeSearchesAgain) {
+    sim_set_bridge_count(2);
+    ASSERT_EQ(OpenBridge(), kLinkOk);
+    sim_inject_fault(0, 0x83, SIM_FAULT_POLL_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(LinkHandle(), nullptr);
+
+    // The first bridge is gone now: the new search finds the second.
+    sim_set_plugged(0, 0);
+    sim_trace_clear();
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkOk);
+    const auto sent = Traced(SIM_TRACE_SENT);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bridge, 1);
+}
+
+TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
+    ASSERT_EQ(OpenBridge(), kLinkOk);
+    sim_set_plugged(0, 0);
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(LinkHandle(), nullptr);
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkDisconnected);
+    sim_set_plugged(0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkOk);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// One exchange against the virtual controller: completion, failures and the
+// handle, the forgiving firmware write, nesting and the exchange log.
+#include "link/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "link/bridge.h"
+#include "link/commands.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using Exchange = SimLinkTest;
+
+TEST_F(Exchange, CompletesTheRequestAndBringsBackTheAnswer) {
+    LinkReport report = Request(0x83);
+    ASSERT_EQ(ExchangeReport(report), kLinkOk);
+    EXPECT_EQ(report[kReportIdByte], 1);
+    EXPECT_EQ(report[kCommandByte], kStatusSuccess);
+    EXPECT_FALSE(LinkBusy());
+
+    const auto sent = Traced(SIM_TRACE_SENT);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].report[0], 1);
+    EXPECT_EQ(sent[0].report[1], 0x83);
+    EXPECT_EQ(sent[0].report[37], 0xBC);  // the worked checksum of a reset
+    EXPECT_EQ(shell.pumpWaits, 0);        // only a firmware write pauses first
+}
+
+TEST_F(Exchange, AnswerAfterEmptyPollsIsAwaited) {
+    sim_set_answer_delay(0, 25, 0);
+    LinkReport report = Request(0x83);
+    EXPECT_EQ(ExchangeReport(report), kLinkOk);
+    EXPECT_EQ(report[kCommandByte], kStatusSuccess);
+    EXPECT_GE(sim_empty_poll_count(), 25u);
+    EXPECT_EQ(shell.pumpOnces, 0);  // no pumping between polls
+}
+
+struct FailureCase {
+    const char* name;
+    int fault;
+    LinkResult expected;
+    bool handleOpenAfter;
+};
+
+TEST_F(Exchange, FailuresOfTheLinkAndWhatTheyLeave) {
+    const FailureCase cases[] = {
+        {"send fails", SIM_FAULT_SEND_FAILS, kLinkCommError, false},
+        {"short send", SIM_FAULT_SHORT_SEND, kLinkCommError, false},
+        {"poll fails", SIM_FAULT_POLL_FAILS, kLinkCommError, false},
+        {"short poll", SIM_FAULT_SHORT_POLL, kLinkCommError, false},
+        {"report ID not 1", SIM_FAULT_BAD_REPORT_ID, kLinkCommError, false},
+        {"length 33", SIM_FAULT_LENGTH_33, kLinkCommError, true},
+        {"bad checksum", SIM_FAULT_BAD_CHECKSUM, kLinkCommError, true},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetLinkState();
+        sim_reset();
+        shell.pumpOnces = 0;
+        ASSERT_EQ(OpenBridge(), kLinkOk);
+        sim_inject_fault(0, 0x83, c.fault, 0, 1);
+        LinkReport report = Request(0x83);
+        EXPECT_EQ(ExchangeReport(report), c.expected);
+        EXPECT_FALSE(LinkBusy());
+        EXPECT_EQ(LinkHandle() != nullptr, c.handleOpenAfter);
+        if (c.fault == SIM_FAULT_SEND_FAILS || c.fault == SIM_FAULT_SHORT_SEND) {
+            // The buffer still holds the completed request.
+            EXPECT_EQ(report, Answer(0x83));
+        }
+        if (c.fault == SIM_FAULT_POLL_FAILS || c.fault == SIM_FAULT_SHORT_POLL) {
+            // One pump after the failed poll; nothing of a partial read kept.
+            EXPECT_EQ(shell.pumpOnces, 1);
+            EXPECT_TRUE(
+                std::all_of(report.begin() + 1, report.end(), [](uint8_t b) { return b == 0; }));
+        }
+        // The next exchange works, on the same handle when it stayed open.
+        hid_device* before = LinkHandle();
+        LinkReport next = Request(0x83);
+        EXPECT_EQ(ExchangeReport(next), kLinkOk);
+        if (c.handleOpenAfter) {
+            EXPECT_EQ(LinkHandle(), before);
+        }
+    }
+}
+
+TEST_F(Exchange, StatusesPassTheExchangeAndAreDecodedAfterwards) {
+    const struct {
+        int fault;
+        uint8_t status;
+        LinkResult code;
+    } cases[] = {
+        {SIM_FAULT_NONE, 0xFF, kLinkOk},
+        {SIM_FAULT_STATUS_FE, 0xFE, kLinkBadParameters},
+        {SIM_FAULT_STATUS_FD, 0xFD, kLinkFailedResult},
+    };
+    for (const auto& c : cases) {
+        sim_clear_faults();
+        if (c.fault != SIM_FAULT_NONE) {
+            sim_inject_fault(0, 0x83, c.fault, 0, 1);
+        }
+        LinkReport report = Request(0x83);
+        ASSERT_EQ(ExchangeReport(report), kLinkOk);
+        EXPECT_EQ(report[kCommandByte], c.status);
+        LinkResult code = 12345;
+        EXPECT_TRUE(DecodeStatus(report, code));
+        EXPECT_EQ(code, c.code);
+    }
+    LinkResult untouched = 12345;
+    EXPECT_FALSE(DecodeStatus(Answer(0x81), untouched));
+    EXPECT_FALSE(DecodeStatus(Answer(0xFC), untouched));
+    EXPECT_EQ(untouched, 12345);
+}
+
+// The firmware write (request byte 0x82) forgives what goes wrong after the
+// request reached the bridge, and nothing before.
+struct ForgivingCase {
+    const char* name;
+    int fault;    // on the 0x82 request
+    int bridges;  // present bridges
+    bool openable;
+    LinkResult expected;
+    uint8_t commandAfter;
+    bool correctError;  // "Correct error" logged
+};
+
+TEST_F(Exchange, FirmwareWriteIsForgivenOnlyAfterDelivery) {
+    const ForgivingCase cases[] = {
+        {"poll fails", SIM_FAULT_POLL_FAILS, 1, true, kLinkOk, 0xFF, true},
+        {"short poll", SIM_FAULT_SHORT_POLL, 1, true, kLinkOk, 0xFF, true},
+        {"report ID not 1", SIM_FAULT_BAD_REPORT_ID, 1, true, kLinkOk, 0xFF, true},
+        {"length 33", SIM_FAULT_LENGTH_33, 1, true, kLinkOk, 0xFF, true},
+        {"bad checksum", SIM_FAULT_BAD_CHECKSUM, 1, true, kLinkOk, 0xFF, true},
+        {"status 0xFE reaches the command", SIM_FAULT_STATUS_FE, 1, true, kLinkOk, 0xFE, false},
+        {"send fails", SIM_FAULT_SEND_FAILS, 1, true, kLinkCommError, 0x82, false},
+        {"short send", SIM_FAULT_SHORT_SEND, 1, true, kLinkCommError, 0x82, false},
+        {"no bridge", SIM_FAULT_NONE, 0, true, kLinkDisconnected, 0x82, false},
+        {"no access", SIM_FAULT_NONE, 1, false, kLinkAccessDenied, 0x82, false},
+    };
+    for (const ForgivingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetLinkState();
+        sim_reset();
+        shell.logLines.clear();
+        shell.exchangeLogOn = true;
+        sim_set_bridge_count(c.bridges);
+        if (!c.openable) {
+            sim_bridge_identity identity = BridgeIdentity();
+            identity.openable = 0;
+            sim_set_bridge_identity(0, &identity);
+        }
+        if (c.fault != SIM_FAULT_NONE) {
+            sim_inject_fault(0, 0x82, c.fault, 0, 1);
+        }
+        LinkReport report = Request(0x82, 0, {1, 2, 3});
+        EXPECT_EQ(ExchangeReport(report), c.expected);
+        EXPECT_EQ(report[kCommandByte], c.commandAfter);
+        EXPECT_FALSE(LinkBusy());
+        const bool logged =
+            std::count(shell.logLines.begin(), shell.logLines.end(), "Correct error") == 1;
+        EXPECT_EQ(logged, c.correctError);
+    }
+}
+
+TEST_F(Exchange, CorrectErrorIsLoggedOnlyWithTheExchangeLogOn) {
+    shell.exchangeLogOn = false;
+    sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 1);
+    LinkReport report = Request(0x82, 0, {1});
+    EXPECT_EQ(ExchangeReport(report), kLinkOk);
+    EXPECT_EQ(report[kCommandByte], 0xFF);
+    EXPECT_TRUE(shell.logLines.empty());
+}
+
+TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsFirst) {
+    std::vector<uint32_t> waits;
+    shell.onPumpWait = [&](uint32_t ms) { waits.push_back(ms); };
+    LinkReport report = Request(0x82, 0, {1});
+    ASSERT_EQ(ExchangeReport(report), kLinkOk);
+    EXPECT_EQ(waits, std::vector<uint32_t>{20});
+}
+
+TEST_F(Exchange, ForgivenWriteStillChecksTheOffsetLeftInTheBuffer) {
+    // A failed poll leaves the cleared buffer: offset 0 matches a write at 0
+    // and no other.
+    const uint8_t data[32] = {0x5A};
+    sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 2);
+    EXPECT_EQ(WriteCommand(2, 0, data, sizeof data), kLinkOk);
+    EXPECT_EQ(WriteCommand(2, 32, data, sizeof data), kLinkCommError);
+    // A status from the bridge is never forgiven.
+    sim_inject_fault(0, 0x82, SIM_FAULT_STATUS_FE, 0, 1);
+    EXPECT_EQ(WriteCommand(2, 64, data, sizeof data), kLinkBadParameters);
+    sim_inject_fault(0, 0x82, SIM_FAULT_SEND_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommand(2, 0, data, sizeof data), kLinkCommError);
+}
+
+// An exchange started from an event dispatched while another one pumps
+// neither waits nor starts a second exchange.
+TEST_F(Exchange, NestedExchangeReturnsAtOnceWithoutSending) {
+    struct Nested {
+        bool ran = false;
+        bool busyInside = false;
+        bool freeInside = true;
+        LinkResult exchange = 0, read = 0, write = 0, block = 0;
+        bool bufferUntouched = false;
+        std::size_t sentDuring = 99;
+    } nested;
+    auto runNested = [&] {
+        nested.ran = true;
+        nested.busyInside = LinkBusy();
+        nested.freeInside = WaitLinkFree();
+        const std::size_t sentBefore = SentCount();
+        LinkReport report = Request(0x83);
+        const LinkReport before = report;
+        nested.exchange = ExchangeReport(report);
+        nested.bufferUntouched = report == before;
+        uint8_t info[33];
+        int32_t answered = -1;
+        nested.read = ReadCommand(1, 0, info, sizeof info, answered);
+        nested.write = WriteCommand(3, 0, nullptr, 0);
+        const uint8_t data[4] = {1, 2, 3, 4};
+        nested.block = WriteBlock(2, 0, data, sizeof data, 32);
+        nested.sentDuring = SentCount() - sentBefore;
+    };
+
+    // Inside the pause before a firmware write.
+    shell.onPumpWait = [&](uint32_t) { runNested(); };
+    const uint8_t chunk[32] = {7};
+    EXPECT_EQ(WriteCommand(2, 0, chunk, sizeof chunk), kLinkOk);
+    ASSERT_TRUE(nested.ran);
+    EXPECT_TRUE(nested.busyInside);
+    EXPECT_FALSE(nested.freeInside);
+    EXPECT_EQ(nested.exchange, kLinkCommError);
+    EXPECT_TRUE(nested.bufferUntouched);
+    EXPECT_EQ(nested.read, kLinkCommError);
+    EXPECT_EQ(nested.write, kLinkCommError);
+    EXPECT_EQ(nested.block, kLinkCommError);
+    EXPECT_EQ(nested.sentDuring, 0u);
+    EXPECT_FALSE(LinkBusy());
+    EXPECT_TRUE(WaitLinkFree());
+    uint8_t flash[32] = {};
+    sim_get_flash(0, flash, sizeof flash);
+    EXPECT_EQ(flash[0], 7);  // the outer write went through
+
+    // Inside the pump after a failed poll.
+    nested = Nested{};
+    shell.onPumpWait = nullptr;
+    shell.onPumpOnce = [&] { runNested(); };
+    sim_inject_fault(0, 0x83, SIM_FAULT_POLL_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    ASSERT_TRUE(nested.ran);
+    EXPECT_TRUE(nested.busyInside);
+    EXPECT_EQ(nested.exchange, kLinkCommError);
+    EXPECT_EQ(nested.read, kLinkCommError);
+    EXPECT_EQ(nested.sentDuring, 0u);
+    EXPECT_FALSE(LinkBusy());
+}
+
+TEST_F(Exchange, LogShowsRequestsAndAnswersButNotDeviceInfoReads) {
+    shell.exchangeLogOn = true;
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkOk);
+    EXPECT_EQ(
+        LinesWithoutTime(shell.logLines),
+        (std::vector<std::string>{"> CMD:83 OFFSET:0000 LEN:00", "< CMD:FF OFFSET:0000 LEN:00"}));
+
+    // A successful device-information read writes nothing; a refused one
+    // writes only the answer.
+    shell.logLines.clear();
+    sim_reset();
+    ResetLinkState();
+    uint8_t info[33];
+    int32_t answered = 0;
+    EXPECT_EQ(LinkRead(1, 0, info, sizeof info, answered), kLinkOk);
+    EXPECT_TRUE(shell.logLines.empty());
+    sim_inject_fault(0, 0x01, SIM_FAULT_STATUS_FD, 0, 1);
+    EXPECT_EQ(LinkRead(1, 0, info, sizeof info, answered), kLinkFailedResult);
+    EXPECT_EQ(LinesWithoutTime(shell.logLines),
+              std::vector<std::string>{"< CMD:FD OFFSET:0000 LEN:00"});
+}
+
+TEST_F(Exchange, RejectedAnswersAreLoggedBeforeTheCheck) {
+    shell.exchangeLogOn = true;
+    sim_inject_fault(0, 0x83, SIM_FAULT_LENGTH_33, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    sim_inject_fault(0, 0x83, SIM_FAULT_BAD_CHECKSUM, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    const auto lines = LinesWithoutTime(shell.logLines);
+    ASSERT_EQ(lines.size(), 4u);
+    // LEN shows the received 33; the listing holds the 32 bytes the report has.
+    const std::size_t listing = lines[1].find("LEN:33 [");
+    ASSERT_NE(listing, std::string::npos);
+    EXPECT_EQ(lines[1].size() - listing, std::string("LEN:33 [").size() + 32 * 3 + 2);
+    EXPECT_EQ(lines[3].substr(0, 2), "< ");
+}
+
+}  // namespace

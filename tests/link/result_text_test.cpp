@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "link/hid_binding.h"
+#include "link/result.h"
+#include "shell_recorder.h"
+
+namespace {
+
+TEST(LinkResultText, EveryCodeInBothLanguages) {
+    LinkTestGuard guard;
+    const std::string library = HidLibraryName();
+    struct Case {
+        LinkResult code;
+        std::string russian;
+        std::string english;
+    };
+    const Case cases[] = {
+        {0, "Нет ошибок", "No errors"},
+        {1, "Ошибка загрузки драйвера " + library, "Error loading driver " + library},
+        {2, "Отсутствует функция в драйвере " + library,
+         "There is no function in the driver " + library},
+        {3, "Ошибка обмена данными с контроллером", "Failed to communicate with the controller"},
+        {4, "Контроллер отключен", "Controller is disconnected"},
+        {5, "Вышел таймаут ожидания ответа", "Out of the timeout response"},
+        {6, "Нет доступа к контроллеру: установите правило udev, описанное в README",
+         "Access to the controller was denied: install the udev rule described in the README"},
+        {-254, "Ошибка в параметрах", "Error in parameters"},
+        {-253, "Ошибка результата", "Failed result"},
+        {7, "Неизвестная ошибка USB: 7", "Unknown error USB: 7"},
+        {-1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
+        {-255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"},
+    };
+    for (const Case& c : cases) {
+        SetLanguageIndex(kLanguageRussian);
+        EXPECT_EQ(LinkResultText(c.code), c.russian) << "code " << c.code;
+        SetLanguageIndex(kLanguageEnglish);
+        EXPECT_EQ(LinkResultText(c.code), c.english) << "code " << c.code;
+    }
+}
+
+TEST(LinkResultText, LibraryTextsNameTheLibraryInUse) {
+    LinkTestGuard guard;
+    SetLanguageIndex(kLanguageEnglish);
+    EXPECT_EQ(LinkResultText(1), "Error loading driver libhidapi-hidraw.so.0");
+    SetHidLibraryName("/opt/x/libhid-%s.so");  // outside text goes in as an argument
+    EXPECT_EQ(LinkResultText(2), "There is no function in the driver /opt/x/libhid-%s.so");
+}
+
+}  // namespace

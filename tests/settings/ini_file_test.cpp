@@ -1,0 +1,342 @@
+#include "settings/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFileTest : public testing::Test {
+  protected:
+    std::string SettingsPath() const { return folder_.File("touchflash.ini"); }
+    IniFile WithContent(const std::string& content) {
+        WriteBytes(SettingsPath(), content);
+        return IniFile(SettingsPath());
+    }
+    // Names of the files in the folder, to see that no temporary file stays.
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    TempFolder folder_;
+};
+
+struct IntegerCase {
+    const char* content;
+    int32_t defaultValue;
+    int32_t expected;
+};
+
+TEST_F(IniFileTest, ReadsIntegersByTheProfileRules) {
+    const IntegerCase cases[] = {
+        {"[S]\nK=42\n", -7, 42},
+        {"[S]\nK=0x64\n", -7, 100},
+        {"[S]\nK=0X64\n", -7, 100},
+        {"[S]\nK=$64\n", -7, 100},
+        {"[S]\nK=$ff\n", -7, 255},
+        {"[S]\nK=-5\n", -7, -5},
+        {"[S]\nK=+5\n", -7, 5},
+        {"[S]\nK=007\n", -7, 7},
+        {"[S]\nK=2147483647\n", -7, INT32_MAX},
+        {"[S]\nK=-2147483648\n", -7, INT32_MIN},
+        {"[S]\nK=$FFFFFFFF\n", -7, -1},
+        {"[S]\nK=0x80000000\n", -7, INT32_MIN},
+        {"[S]\nK=\"12\"\n", -7, 12},
+        {"[S]\nK=  12 \t\n", -7, 12},
+        // Everything else gives the default.
+        {"[S]\nK=2147483648\n", -7, -7},
+        {"[S]\nK=-2147483649\n", -7, -7},
+        {"[S]\nK=99999999999999999999\n", -7, -7},
+        {"[S]\nK=$123456789\n", -7, -7},
+        {"[S]\nK=$\n", -7, -7},
+        {"[S]\nK=0x\n", -7, -7},
+        {"[S]\nK=$G1\n", -7, -7},
+        {"[S]\nK=-$10\n", -7, -7},
+        {"[S]\nK=12abc\n", -7, -7},
+        {"[S]\nK=4 2\n", -7, -7},
+        {"[S]\nK=1e3\n", -7, -7},
+        {"[S]\nK=-\n", -7, -7},
+        {"[S]\nK=\n", -7, -7},
+        {"[S]\nK=word\n", -7, -7},
+        {"[S]\nOther=1\n", -7, -7},
+        {"", -7, -7},
+    };
+    for (const IntegerCase& c : cases) {
+        const IniFile ini = WithContent(c.content);
+        EXPECT_EQ(ini.ReadInteger("S", "K", c.defaultValue), c.expected) << c.content;
+    }
+}
+
+TEST_F(IniFileTest, ReadsBooleansAsIntegers) {
+    EXPECT_TRUE(WithContent("[S]\nDebug=5\n").ReadBool("S", "Debug", false));
+    EXPECT_TRUE(WithContent("[S]\nDebug=-1\n").ReadBool("S", "Debug", false));
+    EXPECT_FALSE(WithContent("[S]\nDebug=0\n").ReadBool("S", "Debug", true));
+    // A word is not a number: the default, whichever it is.
+    EXPECT_FALSE(WithContent("[S]\nDebug=yes\n").ReadBool("S", "Debug", false));
+    EXPECT_TRUE(WithContent("[S]\nDebug=no\n").ReadBool("S", "Debug", true));
+}
+
+struct TextCase {
+    const char* content;
+    const char* section;
+    const char* key;
+    const char* expected;  // default is "<default>"
+};
+
+TEST_F(IniFileTest, FindsSectionsKeysAndValuesByTheProfileRules) {
+    const TextCase cases[] = {
+        // Names ignore ASCII case; blanks around names and values go.
+        {"[mainsettings]\nmaintop=7\n", "MainSettings", "MainTop", "7"},
+        {"  [ MainSettings ]  \n\t MainTop \t=\t 9 \t\n", "MainSettings", "MainTop", "9"},
+        {"[S]\nK=  hello world  \n", "S", "K", "hello world"},
+        // One pair of enclosing quotes goes, double or single.
+        {"[S]\nK=\"  padded  \"\n", "S", "K", "  padded  "},
+        {"[S]\nK='x'\n", "S", "K", "x"},
+        {"[S]\nK=\"\"x\"\"\n", "S", "K", "\"x\""},
+        {"[S]\nK=\"x'\n", "S", "K", "\"x'"},
+        {"[S]\nK=\"\n", "S", "K", "\""},
+        {"[S]\nK=a=b\n", "S", "K", "a=b"},
+        // Present but empty is the empty value, not the default.
+        {"[S]\nK=\n", "S", "K", ""},
+        // The first of two equal keys, and of two equal sections, wins.
+        {"[S]\nK=1\nk=2\n", "S", "K", "1"},
+        {"[S]\nK=1\n[s]\nK=2\nJ=3\n", "S", "K", "1"},
+        {"[S]\nK=1\n[s]\nK=2\nJ=3\n", "S", "J", "<default>"},
+        // Only the named section counts; keys before any section belong to none.
+        {"[A]\nK=1\n[S]\nX=2\n", "S", "K", "<default>"},
+        {"K=1\n[S]\n", "S", "K", "<default>"},
+        // Comments and odd lines are not keys.
+        {"[S]\n;K=1\n#K=2\nK\nK=3\n", "S", "K", "3"},
+        {"[S]\n[broken\nK=4\n", "S", "K", "4"},
+        // Every kind of line break.
+        {"[S]\r\nK=12\r\n", "S", "K", "12"},
+        {"[S]\rK=12\r", "S", "K", "12"},
+        {"[S]\nK=12", "S", "K", "12"},
+        {"", "S", "K", "<default>"},
+        {"not an ini file at all\n\x01\x02 \xff\n", "S", "K", "<default>"},
+    };
+    for (const TextCase& c : cases) {
+        const IniFile ini = WithContent(c.content);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.expected) << c.content;
+    }
+}
+
+TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsCreatedByTheFirstWrite) {
+    IniFile ini(SettingsPath());
+    EXPECT_EQ(ProbeIniFile(SettingsPath()), IniFileState::kMissing);
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "MainTop", 33), 33);
+    EXPECT_EQ(ini.ReadString("DirectoryProg", "PROG", ""), "");
+    ASSERT_TRUE(ini.WriteInteger("MainSettings", "MainTop", -12));
+    ASSERT_TRUE(ini.WriteBool("MainSettings", "Log", true));
+    ASSERT_TRUE(ini.WriteBool("MainSettings", "Debug", false));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[MainSettings]\nMainTop=-12\nLog=1\nDebug=0\n");
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "MainTop", 33), -12);
+}
+
+const char kHandEdited[] =
+    "; touchflash settings, edited by hand\n"
+    "# another comment\n"
+    "\n"
+    "[Other]\n"
+    "Name = keep me   \n"
+    "Odd line without equals\n"
+    "[MainSettings]\n"
+    "MainTop = 5\n"
+    "Lang=0\n"
+    "\n"
+    "\n"
+    "[DirectoryProg]\n"
+    "PROG=/fw/a.LDR\n"
+    "[mainsettings]\n"
+    "MainLeft=3\n";
+
+TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepEverythingElse) {
+    IniFile ini = WithContent(kHandEdited);
+    ASSERT_TRUE(ini.WriteInteger("MainSettings", "MainTop", 100));  // replaced in place
+    ASSERT_TRUE(ini.WriteInteger("MAINSETTINGS", "LOG", 1));        // added to the first section
+    ASSERT_TRUE(ini.WriteString("New", "K", "v"));                  // a new section at the end
+    EXPECT_EQ(ReadBytes(SettingsPath()),
+              "; touchflash settings, edited by hand\n"
+              "# another comment\n"
+              "\n"
+              "[Other]\n"
+              "Name = keep me   \n"
+              "Odd line without equals\n"
+              "[MainSettings]\n"
+              "MainTop = 100\n"
+              "Lang=0\n"
+              "LOG=1\n"
+              "\n"
+              "\n"
+              "[DirectoryProg]\n"
+              "PROG=/fw/a.LDR\n"
+              "[mainsettings]\n"
+              "MainLeft=3\n"
+              "\n"
+              "[New]\n"
+              "K=v\n");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"touchflash.ini"});
+}
+
+TEST_F(IniFileTest, WritesKeepACrlfFileCrlf) {
+    IniFile ini = WithContent("[Other]\r\nA=1\r\n[MainSettings]\r\nMainTop=5\r\n");
+    ASSERT_TRUE(ini.WriteInteger("MainSettings", "MainTop", 7));
+    ASSERT_TRUE(ini.WriteInteger("MainSettings", "Lang", 1));
+    ASSERT_TRUE(ini.WriteString("DirectoryProg", "PROG", "/fw/b.LDR"));
+    EXPECT_EQ(ReadBytes(SettingsPath()),
+              "[Other]\r\nA=1\r\n[MainSettings]\r\nMainTop=7\r\nLang=1\r\n"
+              "\r\n[DirectoryProg]\r\nPROG=/fw/b.LDR\r\n");
+}
+
+TEST_F(IniFileTest, WritesToAFileWithoutAFinalLineBreak) {
+    IniFile ini = WithContent("[S]\nA=1");
+    ASSERT_TRUE(ini.WriteString("S", "B", "2"));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nA=1\nB=2\n");
+
+    ini = WithContent("[X]\nA=1");
+    ASSERT_TRUE(ini.WriteString("S", "K", "v"));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[X]\nA=1\n\n[S]\nK=v\n");
+
+    // A value at the very end of the file keeps the file ending as it was.
+    ini = WithContent("[S]\nA=1");
+    ASSERT_TRUE(ini.WriteString("S", "A", "22"));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nA=22");
+}
+
+TEST_F(IniFileTest, WriteReplacesTheFirstOfEqualKeysAndSections) {
+    IniFile ini = WithContent("[S]\nK=1\nK=2\n[S]\nK=3\nJ=4\n");
+    ASSERT_TRUE(ini.WriteString("s", "k", "9"));
+    ASSERT_TRUE(ini.WriteString("S", "J", "5"));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nK=9\nK=2\nJ=5\n[S]\nK=3\nJ=4\n");
+    EXPECT_EQ(ini.ReadString("S", "J", ""), "5");
+}
+
+TEST_F(IniFileTest, ValuesReadBackAsWritten) {
+    IniFile ini(SettingsPath());
+    const std::string values[] = {
+        "",   " lead", "trail\t", "\"quoted\"",           "'single'",
+        "\"", "a=b",   "100%s",   "/home/ü/прошивка.LDR",
+    };
+    for (const std::string& value : values) {
+        ASSERT_TRUE(ini.WriteString("S", "K", value)) << value;
+        EXPECT_EQ(ini.ReadString("S", "K", "<default>"), value);
+    }
+}
+
+TEST_F(IniFileTest, RefusesValuesAndNamesThatWouldBreakTheFile) {
+    IniFile ini = WithContent(kHandEdited);
+    EXPECT_FALSE(ini.WriteString("MainSettings", "MainTop", "1\n[Evil]"));
+    EXPECT_FALSE(ini.WriteString("DirectoryProg", "PROG", "/fw/a\r.LDR"));
+    EXPECT_FALSE(ini.WriteString("DirectoryProg", "PROG", std::string("a\0b", 3)));
+    EXPECT_FALSE(ini.WriteString("Main\nSettings", "K", "1"));
+    EXPECT_FALSE(ini.WriteString("S", "K=J", "1"));
+    EXPECT_FALSE(ini.WriteString("S", "", "1"));
+    EXPECT_FALSE(ini.WriteString("", "K", "1"));
+    EXPECT_FALSE(ini.WriteString("S", ";K", "1"));
+    EXPECT_EQ(ReadBytes(SettingsPath()), kHandEdited);
+
+    IniFile missing(folder_.File("missing.ini"));
+    EXPECT_FALSE(missing.WriteString("S", "K", "a\nb"));
+    EXPECT_FALSE(fs::exists(folder_.File("missing.ini")));
+}
+
+TEST_F(IniFileTest, FilesThatAreNotSettingsGiveDefaultsAndAreNeverRewritten) {
+    std::string binary("[S]\nK=1\n\0\x01\x02", 11);
+    std::string huge = "[S]\nK=1\n" + std::string(1024 * 1024, ';');
+    std::string limit = "[S]\nK=1\n";
+    limit += std::string(1024 * 1024 - limit.size(), '#');
+    struct Case {
+        const char* what;
+        const std::string& content;
+        bool readable;
+    } cases[] = {
+        {"binary", binary, false},
+        {"over 1 MiB", huge, false},
+        {"exactly 1 MiB", limit, true},
+    };
+    for (const Case& c : cases) {
+        IniFile ini = WithContent(c.content);
+        EXPECT_EQ(ProbeIniFile(SettingsPath()) == IniFileState::kReadable, c.readable) << c.what;
+        EXPECT_EQ(ini.ReadInteger("S", "K", 5), c.readable ? 1 : 5) << c.what;
+        EXPECT_EQ(ini.WriteInteger("S", "Other", 2), c.readable) << c.what;
+        if (!c.readable) {
+            EXPECT_EQ(ReadBytes(SettingsPath()), c.content) << c.what;
+        }
+    }
+
+    // A folder where the file should be.
+    fs::create_directory(folder_.File("folder.ini"));
+    IniFile folderIni(folder_.File("folder.ini"));
+    EXPECT_EQ(ProbeIniFile(folder_.File("folder.ini")), IniFileState::kUnreadable);
+    EXPECT_EQ(folderIni.ReadInteger("S", "K", 5), 5);
+    EXPECT_FALSE(folderIni.WriteInteger("S", "K", 1));
+    EXPECT_TRUE(fs::is_directory(folder_.File("folder.ini")));
+}
+
+TEST_F(IniFileTest, WriteIntoAMissingFolderFails) {
+    IniFile ini(folder_.File("no-such-folder/touchflash.ini"));
+    EXPECT_FALSE(ini.WriteInteger("S", "K", 1));
+    EXPECT_EQ(ini.ReadInteger("S", "K", 5), 5);
+}
+
+TEST_F(IniFileTest, WriteKeepsTheFilesPermissionsAndGoesThroughALink) {
+    WriteBytes(SettingsPath(), "[S]\nK=1\n");
+    fs::permissions(SettingsPath(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(SettingsPath(), folder_.File("link.ini"));
+    IniFile viaLink(folder_.File("link.ini"));
+    ASSERT_TRUE(viaLink.WriteInteger("S", "K", 2));
+    EXPECT_TRUE(fs::is_symlink(folder_.File("link.ini")));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nK=2\n");
+    EXPECT_EQ(fs::status(SettingsPath()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(IniFileTest, UnreadableFileGivesDefaultsAndIsLeftAlone) {
+    if (RunningAsRoot()) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    IniFile ini = WithContent("[S]\nK=1\n");
+    fs::permissions(SettingsPath(), fs::perms::none);
+    EXPECT_EQ(ProbeIniFile(SettingsPath()), IniFileState::kUnreadable);
+    EXPECT_EQ(ini.ReadInteger("S", "K", 5), 5);
+    EXPECT_FALSE(ini.WriteInteger("S", "K", 2));
+    fs::permissions(SettingsPath(), fs::perms::owner_read);
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nK=1\n");
+}
+
+TEST_F(IniFileTest, ReadOnlyFileIsNotRewritten) {
+    if (RunningAsRoot()) {
+        GTEST_SKIP() << "root writes every file";
+    }
+    IniFile ini = WithContent("[S]\nK=1\n");
+    fs::permissions(SettingsPath(), fs::perms::owner_read);
+    EXPECT_FALSE(ini.WriteInteger("S", "K", 2));
+    EXPECT_EQ(ini.ReadInteger("S", "K", 5), 1);
+}
+
+TEST_F(IniFileTest, ReadOnlyFolderWritesAWritableFileInPlace) {
+    if (RunningAsRoot()) {
+        GTEST_SKIP() << "root writes in every folder";
+    }
+    IniFile ini = WithContent("[S]\nK=1\n");
+    IniFile absent(folder_.File("absent.ini"));
+    fs::permissions(folder_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(ini.WriteInteger("S", "K", 2));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nK=2\n");
+    EXPECT_FALSE(absent.WriteInteger("S", "K", 2));  // cannot create a file there
+    fs::permissions(folder_.Path(), fs::perms::owner_all);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"touchflash.ini"});
+}
+
+}  // namespace
