@@ -64,6 +64,15 @@ std::optional<std::vector<uint8_t>> ParseHex(const char* text) {
     return bytes;
 }
 
+template <typename T>
+bool Assign(const std::optional<unsigned long>& parsed, T& to) {
+    if (!parsed) {
+        return false;
+    }
+    to = static_cast<T>(*parsed);
+    return true;
+}
+
 int Fail(const char* what, const char* value) {
     std::fprintf(stderr, "make_ldr: %s: %s\n%s", what, value, kUsage);
     return 2;
@@ -99,19 +108,22 @@ int main(int argc, char** argv) {
             return Fail("missing value for", argv[i]);
         }
         const char* value = argv[++i];
-        std::optional<unsigned long> number;
-        if (option == "--serial" && (number = ParseNumber(value, 0xFFFFFFFFul))) {
-            contents.serialNumber = static_cast<uint32_t>(*number);
-        } else if (option == "--version" && (number = ParseVersion(value))) {
-            contents.appVersion = static_cast<uint16_t>(*number);
-        } else if (option == "--product" && (number = ParseNumber(value, 0xFF))) {
-            contents.productCode = static_cast<uint8_t>(*number);
-        } else if (option == "--type" && (number = ParseNumber(value, 0xFF))) {
-            contents.typeCode = static_cast<uint8_t>(*number);
-        } else if (option == "--size" && (number = ParseNumber(value, sim::kLdrMaxDataSize))) {
-            size = *number;
-        } else if (option == "--data" && (explicitData = ParseHex(value))) {
-        } else {
+        bool valid = false;
+        if (option == "--serial") {
+            valid = Assign(ParseNumber(value, 0xFFFFFFFFul), contents.serialNumber);
+        } else if (option == "--version") {
+            valid = Assign(ParseVersion(value), contents.appVersion);
+        } else if (option == "--product") {
+            valid = Assign(ParseNumber(value, 0xFF), contents.productCode);
+        } else if (option == "--type") {
+            valid = Assign(ParseNumber(value, 0xFF), contents.typeCode);
+        } else if (option == "--size") {
+            valid = Assign(ParseNumber(value, sim::kLdrMaxDataSize), size);
+        } else if (option == "--data") {
+            explicitData = ParseHex(value);
+            valid = explicitData.has_value();
+        }
+        if (!valid) {
             return Fail("bad option or value", (option + " " + value).c_str());
         }
     }

@@ -28,7 +28,8 @@ extern "C" {
 /* Back to the start state: one bridge with the bridge's identity, a
  * controller in its boot loader (name "QOR-ZUMEK-BOOT", application version
  * 0, serial 1, boot version 1.00, product 1, type 2), no delays, no faults,
- * empty flash and trace. */
+ * empty flash and trace. A handle open to a plugged bridge 0 keeps working.
+ * Ends demo mode (the state file is no longer written). */
 void sim_reset(void);
 
 /* ---- bridges ---- */
@@ -46,7 +47,8 @@ struct sim_bridge_identity {
 void sim_set_bridge_count(int count);
 void sim_set_bridge_identity(int bridge, const struct sim_bridge_identity* identity);
 /* Plug (1) or unplug (0) at any time; an open handle to an unplugged bridge
- * fails every transfer. */
+ * fails every transfer, also after the bridge is plugged in again (it must be
+ * opened anew). The controller keeps its state. */
 void sim_set_plugged(int bridge, int plugged);
 int sim_is_plugged(int bridge);
 
@@ -95,11 +97,14 @@ void sim_set_answer_delay(int bridge, unsigned int empty_polls, unsigned int ms)
  * A request that a fault answers is not carried out, except for
  * SIM_FAULT_LOST_ANSWER. */
 void sim_inject_fault(int bridge, unsigned char command_byte, int fault, int skip, int count);
-/* Unplug the bridge just after the n-th command-2 chunk has been stored. */
+/* Unplug the bridge just after the n-th command-2 chunk (counted from this
+ * call) has been stored. */
 void sim_unplug_after_chunks(int bridge, int n);
+/* Every bridge: faults, a pending unplug after chunks, queued raw answers. */
 void sim_clear_faults(void);
-/* Custom answer: the next answer to a request with byte 1 `command_byte` is
- * these 38 bytes exactly (tests of answer handling). */
+/* Custom answer: the next answer to a request with byte 1 `command_byte` (0:
+ * any) is these 38 bytes exactly (tests of answer handling); the request is
+ * not carried out. Answers queue up in order. */
 void sim_queue_raw_answer(int bridge, unsigned char command_byte, const unsigned char* report);
 
 /* ---- flash ---- */
@@ -115,7 +120,8 @@ unsigned short sim_flash_app_version(int bridge);
 
 /* ---- trace ---- */
 #define SIM_TRACE_SENT 0     /* report the host sent (set feature) */
-#define SIM_TRACE_ANSWERED 1 /* non-empty report the host read (get feature) */
+#define SIM_TRACE_ANSWERED 1 /* non-empty report the host read (get feature); failed
+                              * polls too, with result -1 */
 struct sim_trace_entry {
     unsigned int time_ms; /* since sim_reset */
     int bridge;

@@ -96,7 +96,8 @@ TEST_F(Commands, ReadCommandTriesOnceMoreAfterAnyFailure) {
         }
     }
     // Success at the first attempt sends once.
-    sim_trace_clear();
+    ResetLinkState();
+    sim_reset();
     std::array<uint8_t, 33> info{};
     int32_t answered = 0;
     EXPECT_EQ(ReadCommand(1, 0, info.data(), info.size(), answered), kLinkOk);
@@ -158,6 +159,7 @@ TEST_F(Commands, HoldOffIsSetByEveryCommandWhateverItsResult) {
     EXPECT_EQ(ReadCommand(1, 0, info.data(), info.size(), answered), kLinkOk);
     EXPECT_EQ(LinkHoldOff(), 10);
     SetLinkHoldOff(0);
+    CloseBridge();
     sim_set_bridge_count(0);
     EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkDisconnected);
     EXPECT_EQ(LinkHoldOff(), 10);
@@ -204,13 +206,15 @@ TEST_F(Commands, FailedChunkEndsTheBlock) {
     EXPECT_EQ(SentCount(), 3u);
     EXPECT_EQ(shell.progressSteps, (std::vector<int32_t>{32, 32}));
 
-    // A bridge gone before the second chunk ends the block with its code.
+    // The bridge unplugged once the second chunk is stored: the lost answer
+    // is forgiven, but the cleared buffer does not carry the chunk's offset.
     ResetLinkState();
     sim_reset();
     shell.progressSteps.clear();
-    sim_unplug_after_chunks(0, 1);
+    sim_unplug_after_chunks(0, 2);
     EXPECT_EQ(WriteBlock(2, 0, data.data(), data.size(), 32), kLinkCommError);
     EXPECT_EQ(shell.progressSteps, std::vector<int32_t>{32});
+    // Then the bridge is gone: the next block stops at its first chunk.
     shell.progressSteps.clear();
     EXPECT_EQ(WriteBlock(2, 0, data.data(), data.size(), 32), kLinkDisconnected);
     EXPECT_TRUE(shell.progressSteps.empty());
