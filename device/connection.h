@@ -22,6 +22,10 @@ void ClearMonitorInfo();
 void GateButtons(bool operationInProgress);
 // A button's operation (reset, update) is under way.
 bool OperationRunning();
+// Around a button's operation: marks it running and disables both buttons;
+// then marks it ended and gates the buttons by the connection again.
+void BeginOperation();
+void EndOperation();
 // True while PollController runs.
 bool PollInProgress();
 

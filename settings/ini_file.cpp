@@ -76,14 +76,21 @@ IniFileState LoadFile(const std::string& path, std::string& content) {
     if (!in) {
         return IniFileState::kUnreadable;
     }
-    // Read one byte more than allowed, so a file that grew meanwhile is noticed.
-    content.resize(static_cast<std::size_t>(kMaxFileBytes) + 1);
+    // One byte more than the size, so a file that grew meanwhile is noticed and
+    // read on, up to one byte past the limit.
+    content.resize(static_cast<std::size_t>(size) + 1);
     in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == content.size()) {
+        content.resize(static_cast<std::size_t>(kMaxFileBytes) + 1);
+        in.read(content.data() + got, static_cast<std::streamsize>(content.size() - got));
+        got += static_cast<std::size_t>(in.gcount());
+    }
     if (in.bad()) {
         content.clear();
         return IniFileState::kUnreadable;
     }
-    content.resize(static_cast<std::size_t>(in.gcount()));
+    content.resize(got);
     if (content.size() > kMaxFileBytes || content.find('\0') != std::string::npos) {
         content.clear();
         return IniFileState::kUnreadable;

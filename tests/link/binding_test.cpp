@@ -34,7 +34,9 @@ TEST_F(Binding, LibraryThatCannotBeLoadedGivesOneAtEveryAttempt) {
     shell.exchangeLogOn = true;
     EXPECT_EQ(ExchangeReport(report), kLinkNoLibrary);
     EXPECT_EQ(report[kCommandByte], 0x82);
-    EXPECT_TRUE(shell.logLines.size() == 1u);  // the request line only, no "Correct error"
+    // The request line only, no "Correct error".
+    EXPECT_EQ(LinesWithoutTime(shell.logLines),
+              std::vector<std::string>{"> CMD:82 OFFSET:0000 LEN:03 [ 01 02 03 ]"});
     EXPECT_FALSE(LinkBusy());
     EXPECT_EQ(SentCount(), 0u);
 

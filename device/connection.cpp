@@ -1,0 +1,144 @@
+#include "device/connection.h"
+
+#include <string>
+
+#include "device/firmware_file.h"
+#include "device/update.h"
+#include "link/commands.h"
+#include "link/exchange.h"
+#include "settings/language.h"
+#include "settings/shell.h"
+#include "settings/text_format.h"
+
+namespace {
+
+constexpr uint8_t kReadDeviceInfoCommand = 1;
+constexpr int32_t kMaxDots = 10;
+
+ConnectionState state;
+// Nesting depth of button operations; the buttons stay disabled while it is
+// not 0, whatever a poll announces meanwhile.
+int operationDepth = 0;
+bool pollRunning = false;
+
+// Lost or never found: the latest link error stands in the status line.
+void ReportFailedPoll(LinkResult r) {
+    SetStatusText(LinkResultText(r));
+    if (state.connected) {
+        LogLine("%s", SelectText(kTextBannerDisconnected));
+        state.connected = false;
+    }
+    // Also when the connection had already ended (by a language switch or the
+    // update's reconnection wait): no button stays enabled without a controller.
+    GateButtons(false);
+}
+
+void AnnounceController() {
+    state.dotCount = 0;
+    ClearLog();
+    LogLine("%s", SelectText(kTextBannerConnected));
+    SetStatusText(
+        FormatText(SelectText(kTextStatusConnected), InfoDisplayName(state.monitorInfo).c_str()));
+    PrintDeviceInfo(state.monitorInfo);
+    state.connected = true;
+    GateButtons(false);
+}
+
+// The row of dots shows that polling goes on.
+void ShowStillConnected() {
+    ++state.dotCount;
+    if (state.dotCount > kMaxDots) {
+        state.dotCount = 0;
+    }
+    const std::string dots(static_cast<std::size_t>(state.dotCount), '.');
+    SetStatusText(FormatText(SelectText(kTextStatusConnectedDots),
+                             InfoDisplayName(state.monitorInfo).c_str(), dots.c_str()));
+}
+
+}  // namespace
+
+const ConnectionState& Connection() {
+    return state;
+}
+
+bool IsConnected() {
+    return state.connected;
+}
+
+void SetConnected(bool connected) {
+    state.connected = connected;
+}
+
+void ClearMonitorInfo() {
+    state.monitorInfo.fill(0);
+}
+
+void GateButtons(bool operationInProgress) {
+    EnableToolButtons(false);
+    if (!operationInProgress && operationDepth == 0 && state.connected) {
+        EnableToolButtons(true);
+    }
+}
+
+bool OperationRunning() {
+    return operationDepth > 0;
+}
+
+void BeginOperation() {
+    ++operationDepth;
+    GateButtons(true);
+}
+
+void EndOperation() {
+    if (operationDepth > 0) {
+        --operationDepth;
+    }
+    GateButtons(false);
+}
+
+bool PollInProgress() {
+    return pollRunning;
+}
+
+void MonitorTick() {
+    // A tick dispatched while an exchange waits (its events are pumped) must
+    // not start a second exchange, nor count down the hold-off of the command
+    // that is under way.
+    if (LinkBusy() || pollRunning) {
+        return;
+    }
+    if (LinkHoldOff() != 0) {
+        SetLinkHoldOff(LinkHoldOff() - 1);
+        return;
+    }
+    ProgressHide();
+    PollController();
+}
+
+void PollController() {
+    pollRunning = true;
+    // Stopped for the whole poll, so the next tick comes 200 ms after its end.
+    SetMonitorTimerEnabled(false);
+    int32_t answered = 0;
+    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo.data(),
+                                     state.monitorInfo.size(), answered);
+    if (r != kLinkOk) {
+        ReportFailedPoll(r);
+    } else if (!state.connected) {
+        AnnounceController();
+    } else {
+        ShowStillConnected();
+    }
+    // The poll's own read does not hold the monitor off.
+    SetLinkHoldOff(0);
+    SetMonitorTimerEnabled(true);
+    pollRunning = false;
+}
+
+void ResetDeviceState() {
+    state = ConnectionState{};
+    operationDepth = 0;
+    pollRunning = false;
+    ClearFirmwareImage();
+    ClearUpdateInfo();
+}

@@ -1,0 +1,51 @@
+// The ".LDR" firmware file: an 8-byte header, the firmware data and a
+// CRC-16 in the last two bytes (low byte first), at most 8192 bytes.
+//  header bytes 0-3 serialNumber (LE, 0 = any controller), 4-5 appVersion
+//  (LE), 6 productCode, 7 typeCode.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "device/device_info.h"
+
+inline constexpr std::size_t kFirmwareMaxSize = 8192;
+inline constexpr std::size_t kFirmwareHeaderSize = 8;
+// Header and CRC: a file must be longer than this to hold any firmware data.
+inline constexpr std::size_t kFirmwareOverhead = 10;
+// The update sends one block of 32 bytes more than the data: the CRC and the
+// 30 bytes after it.
+inline constexpr std::size_t kFirmwareTailSize = 30;
+inline constexpr std::size_t kFirmwareImageCapacity = kFirmwareMaxSize + kFirmwareTailSize;
+
+using FirmwareHeader = std::array<uint8_t, kFirmwareHeaderSize>;
+
+uint32_t HeaderSerialNumber(const FirmwareHeader& header);
+uint16_t HeaderAppVersion(const FirmwareHeader& header);
+uint8_t HeaderProductCode(const FirmwareHeader& header);
+uint8_t HeaderTypeCode(const FirmwareHeader& header);
+
+struct FirmwareImage {
+    // The file's bytes from position 0; zero past the end of the file.
+    std::array<uint8_t, kFirmwareImageCapacity> bytes{};
+    // Length of the file last opened.
+    uint32_t size = 0;
+    // Bytes 0-7 of the last file whose CRC matched.
+    FirmwareHeader header{};
+};
+
+// The file last loaded.
+const FirmwareImage& LoadedFirmware();
+void ClearFirmwareImage();
+
+// CRC-16/XMODEM (polynomial 0x1021, initial 0, no reflection, no final XOR),
+// one byte at a time.
+uint16_t FileCrc16Step(uint8_t byte, uint16_t crc);
+uint16_t FileCrc16(const uint8_t* bytes, std::size_t count);
+
+// Reads the file at `path` into the image and checks its size, CRC and
+// serial number against `info`; logs its banner, name and version. False
+// after one error box says why it was refused.
+bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info);

@@ -1,0 +1,23 @@
+#include "device/reset.h"
+
+#include "device/connection.h"
+#include "link/commands.h"
+#include "settings/language.h"
+#include "settings/shell.h"
+
+namespace {
+constexpr uint8_t kResetCommand = 3;
+}
+
+LinkResult ResetDevice() {
+    return WriteCommand(kResetCommand, 0, nullptr, 0);
+}
+
+void RunDeviceReset() {
+    BeginOperation();
+    const LinkResult r = ResetDevice();
+    if (r != kLinkOk) {
+        ShowMessageBox(kBoxError, SelectText(kTextResetFailed), LinkResultText(r).c_str());
+    }
+    EndOperation();
+}

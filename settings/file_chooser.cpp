@@ -1,0 +1,106 @@
+#include "file_chooser.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <filesystem>
+#include <memory>
+#include <new>
+
+#include "language.h"
+#include "settings_file.h"
+#include "shell.h"
+#include "texts.h"
+
+namespace {
+
+FileDialogRunner& Runner() {
+    static FileDialogRunner runner;
+    return runner;
+}
+
+// Moves the dialog over the middle of the main window when it is first shown,
+// once the dialog's size is known; afterwards the user may move it freely.
+class CenterOnFirstShow : public QObject {
+  public:
+    CenterOnFirstShow(QWidget* dialog, QWidget* mainWindow)
+        : QObject(dialog), mainWindow_(mainWindow) {
+        dialog->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && dialog != nullptr && !mainWindow_.isNull()) {
+            dialog->removeEventFilter(this);
+            // move() places the outer frame of a top-level window.
+            dialog->move(CenteredOver(mainWindow_->frameGeometry(), dialog->frameSize()));
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> mainWindow_;
+};
+
+}  // namespace
+
+QPoint CenteredOver(const QRect& mainFrame, const QSize& dialogSize) {
+    const int top = mainFrame.top() + mainFrame.height() / 2 - dialogSize.height() / 2;
+    const int left = mainFrame.left() + mainFrame.width() / 2 - dialogSize.width() / 2;
+    return QPoint(left, top);
+}
+
+void SetFileDialogRunner(FileDialogRunner runner) {
+    Runner() = std::move(runner);
+}
+
+bool RunFileDialog(QFileDialog& dialog) {
+    if (Runner()) {
+        return Runner()(dialog);
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::string ChooseFirmwareFile(QWidget* mainWindow) {
+    // Settings that cannot be opened give no stored path; the dialog still
+    // opens, only in no particular folder.
+    const std::string stored = ReadStoredFirmwarePath();
+
+    std::unique_ptr<QFileDialog> dialog;
+    try {
+        dialog = std::make_unique<QFileDialog>(mainWindow);
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox(kBoxError, "%s", SelectText(kTextDialogError));
+        return {};
+    }
+    // Qt's own dialog, not the desktop's: it can be placed, and it behaves
+    // the same on every desktop.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setWindowTitle(QString::fromUtf8(SelectText(kTextDialogTitle)));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is returned too; the loader
+    // then says it cannot open it.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Linux names are case-sensitive: list ".ldr" files as well, while the
+    // filter still reads "*.LDR".
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog->setNameFilter(QStringLiteral("*.LDR (*.LDR *.ldr)"));
+    dialog->setDefaultSuffix(QStringLiteral("LDR"));  // "board" opens "board.LDR"
+    const std::filesystem::path folder = std::filesystem::path(stored).parent_path();
+    if (!folder.empty()) {
+        dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(folder.string())));
+    }
+    if (mainWindow != nullptr) {
+        new CenterOnFirstShow(dialog.get(), mainWindow);  // owned by the dialog
+    }
+
+    std::string chosen;
+    if (RunFileDialog(*dialog)) {
+        const QStringList files = dialog->selectedFiles();
+        if (!files.isEmpty()) {
+            chosen = QFile::encodeName(files.first()).toStdString();
+        }
+    }
+    return chosen;
+}

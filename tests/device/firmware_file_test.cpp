@@ -1,0 +1,249 @@
+#include "device/firmware_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "device/connection.h"
+#include "device/update.h"
+#include "settings/language.h"
+#include "settings/shell.h"
+#include "shell_recorder.h"
+#include "test_files.h"
+
+namespace {
+
+struct LanguageGuard {
+    ~LanguageGuard() { SetLanguageIndex(kLanguageRussian); }
+};
+
+// CRC-16/XMODEM one bit at a time, as the catalogue defines it.
+uint16_t BitwiseCrc16(const std::vector<uint8_t>& bytes) {
+    uint16_t crc = 0;
+    for (uint8_t byte : bytes) {
+        crc ^= static_cast<uint16_t>(byte << 8);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                                 : static_cast<uint16_t>(crc << 1);
+        }
+    }
+    return crc;
+}
+
+uint16_t Crc(const std::vector<uint8_t>& bytes) {
+    return FileCrc16(bytes.data(), bytes.size());
+}
+
+TEST(FileCrc16, CheckValues) {
+    const std::string digits = "123456789";
+    EXPECT_EQ(Crc({digits.begin(), digits.end()}), 0x31C3);
+    EXPECT_EQ(Crc({'a', 'b', 'c'}), 0x9DD6);
+    EXPECT_EQ(Crc({0x01}), 0x1021);
+    EXPECT_EQ(Crc({0xFF}), 0x1EF0);
+    EXPECT_EQ(Crc({0x00}), 0x0000);
+    const std::vector<uint8_t> sample = SampleFile42();
+    EXPECT_EQ(FileCrc16(sample.data(), 40), 0x5974);
+}
+
+TEST(FileCrc16, StepAgreesWithTheBitwiseDefinition) {
+    for (unsigned crc : {0x0000u, 0x0001u, 0x8000u, 0x1234u, 0xFFFFu, 0xA5C3u}) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            // The register after one more byte, by the bitwise definition.
+            uint16_t expected = static_cast<uint16_t>(crc ^ (byte << 8));
+            for (int bit = 0; bit < 8; ++bit) {
+                expected = (expected & 0x8000) ? static_cast<uint16_t>((expected << 1) ^ 0x1021)
+                                               : static_cast<uint16_t>(expected << 1);
+            }
+            ASSERT_EQ(FileCrc16Step(static_cast<uint8_t>(byte), static_cast<uint16_t>(crc)),
+                      expected)
+                << "crc " << crc << " byte " << byte;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 300; ++i) {
+        bytes.push_back(static_cast<uint8_t>(i * 37 + 11));
+    }
+    EXPECT_EQ(Crc(bytes), BitwiseCrc16(bytes));
+}
+
+class LoadFirmware : public testing::Test {
+  protected:
+    void SetUp() override {
+        ResetDeviceState();
+        device_ = DeviceInfo{};
+        device_[2] = 5;  // serial number 5
+    }
+    void TearDown() override { ResetDeviceState(); }
+
+    bool Load(const std::string& path) { return LoadFirmwareFile(path, device_); }
+
+    LanguageGuard language_;
+    ShellRecorder shell_;
+    ScratchFolder folder_;
+    DeviceInfo device_{};
+};
+
+TEST_F(LoadFirmware, AcceptsTheSampleAndLogsItInBothLanguages) {
+    const std::string path = folder_.Write("sample.LDR", SampleFile42());
+    SetLanguageIndex(kLanguageEnglish);
+    ASSERT_TRUE(Load(path));
+    EXPECT_TRUE(shell_.boxes.empty());
+    EXPECT_EQ(shell_.log,
+              (std::vector<std::string>{"******************* Update *******************",
+                                        "The update file           \"sample.LDR\"",
+                                        "Application version       1.23"}));
+
+    const FirmwareImage& image = LoadedFirmware();
+    EXPECT_EQ(image.size, 42u);
+    EXPECT_EQ(HeaderSerialNumber(image.header), 0u);
+    EXPECT_EQ(HeaderAppVersion(image.header), 123);
+    EXPECT_EQ(HeaderProductCode(image.header), 1);
+    EXPECT_EQ(HeaderTypeCode(image.header), 2);
+    const std::vector<uint8_t> sample = SampleFile42();
+    EXPECT_TRUE(std::equal(sample.begin(), sample.end(), image.bytes.begin()));
+
+    shell_.log.clear();
+    SetLanguageIndex(kLanguageRussian);
+    ASSERT_TRUE(Load(path));
+    EXPECT_EQ(shell_.log, (std::vector<std::string>{"**************** Обновление ****************",
+                                                    "Файл обновления   \"sample.LDR\"",
+                                                    "Версия приложения 1.23"}));
+}
+
+TEST_F(LoadFirmware, AnyChangedByteOrSwappedCrcFailsTheCheck) {
+    SetLanguageIndex(kLanguageEnglish);
+    std::vector<std::vector<uint8_t>> corrupt;
+    for (std::size_t i = 0; i < 40; ++i) {
+        std::vector<uint8_t> file = SampleFile42();
+        file[i] ^= 0x01;
+        corrupt.push_back(file);
+    }
+    std::vector<uint8_t> swapped = SampleFile42();
+    std::swap(swapped[40], swapped[41]);
+    corrupt.push_back(swapped);
+
+    for (const std::vector<uint8_t>& file : corrupt) {
+        shell_.boxes.clear();
+        EXPECT_FALSE(Load(folder_.Write("bad.LDR", file)));
+        ASSERT_EQ(shell_.boxes.size(), 1u);
+        EXPECT_EQ(shell_.boxes[0].flags, kBoxError);
+        EXPECT_EQ(shell_.boxes[0].text, "Error in file \"bad.LDR\"");
+    }
+    EXPECT_TRUE(shell_.log.empty());
+}
+
+TEST_F(LoadFirmware, CrcIsStoredLowByteFirst) {
+    // Find data whose CRC has two equal bytes: then either order is the same file.
+    std::vector<uint8_t> equalBytes;
+    std::vector<uint8_t> unequalBytes;
+    for (unsigned b = 0; b < 65536 && (equalBytes.empty() || unequalBytes.empty()); ++b) {
+        const std::vector<uint8_t> data = {static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8)};
+        std::vector<uint8_t> file = MakeLdr({}, data);
+        const bool equal = file[file.size() - 2] == file[file.size() - 1];
+        std::swap(file[file.size() - 2], file[file.size() - 1]);
+        (equal ? equalBytes : unequalBytes) = file;
+    }
+    ASSERT_FALSE(equalBytes.empty());
+    ASSERT_FALSE(unequalBytes.empty());
+    EXPECT_TRUE(Load(folder_.Write("same.LDR", equalBytes)));
+    EXPECT_TRUE(shell_.boxes.empty());
+    EXPECT_FALSE(Load(folder_.Write("swapped.LDR", unequalBytes)));
+    EXPECT_EQ(shell_.boxes.size(), 1u);
+}
+
+TEST_F(LoadFirmware, SizeLimitsAreCheckedBeforeReading) {
+    SetLanguageIndex(kLanguageEnglish);
+    const std::vector<uint8_t> largest = MakeLdr({}, std::vector<uint8_t>(8182, 0x5A));
+    ASSERT_EQ(largest.size(), 8192u);
+    EXPECT_TRUE(Load(folder_.Write("largest.LDR", largest)));
+    EXPECT_EQ(LoadedFirmware().size, 8192u);
+
+    const std::vector<uint8_t> smallest = MakeLdr({}, {0x42});
+    ASSERT_EQ(smallest.size(), 11u);
+    EXPECT_TRUE(Load(folder_.Write("smallest.LDR", smallest)));
+    EXPECT_TRUE(shell_.boxes.empty());
+
+    // Refused files leave the loaded image as it was: nothing of them is read.
+    const FirmwareImage before = LoadedFirmware();
+    std::vector<std::vector<uint8_t>> refused = {
+        MakeLdr({}, std::vector<uint8_t>(8183, 0x5A)),  // 8193 bytes
+        MakeLdr({}, {}),                                // 10 bytes: header and CRC only
+        {0x00, 0x00, 0x00},
+        {0x00, 0x00},
+        {0x00},
+        {},
+    };
+    for (const std::vector<uint8_t>& file : refused) {
+        shell_.boxes.clear();
+        shell_.log.clear();
+        EXPECT_FALSE(Load(folder_.Write("odd.LDR", file))) << file.size();
+        ASSERT_EQ(shell_.boxes.size(), 1u) << file.size();
+        EXPECT_EQ(shell_.boxes[0].text, "Error file size \"odd.LDR\"");
+        EXPECT_TRUE(shell_.log.empty());
+        EXPECT_EQ(LoadedFirmware().bytes, before.bytes);
+        EXPECT_EQ(LoadedFirmware().header, before.header);
+    }
+}
+
+TEST_F(LoadFirmware, PastTheEndOfTheFileIsZeroAtEveryLoad) {
+    const std::vector<uint8_t> longer = MakeLdr({}, std::vector<uint8_t>(8182, 0xAA));
+    ASSERT_TRUE(Load(folder_.Write("long.LDR", longer)));
+    ASSERT_TRUE(Load(folder_.Write("short.LDR", SampleFile42())));
+    const FirmwareImage& image = LoadedFirmware();
+    EXPECT_EQ(image.size, 42u);
+    EXPECT_TRUE(
+        std::all_of(image.bytes.begin() + 42, image.bytes.end(), [](uint8_t b) { return b == 0; }));
+    // The buffer holds the 30 bytes that follow the CRC of the largest file.
+    EXPECT_EQ(image.bytes.size(), 8192u + 30u);
+}
+
+TEST_F(LoadFirmware, SerialNumberZeroFitsAnyControllerOtherwiseOnlyItsOwn) {
+    SetLanguageIndex(kLanguageEnglish);
+    EXPECT_TRUE(Load(folder_.Write("any.LDR", MakeLdr({.serialNumber = 0}, CountingData()))));
+    EXPECT_TRUE(Load(folder_.Write("five.LDR", MakeLdr({.serialNumber = 5}, CountingData()))));
+    EXPECT_TRUE(shell_.boxes.empty());
+
+    shell_.log.clear();
+    EXPECT_FALSE(Load(folder_.Write("six.LDR", MakeLdr({.serialNumber = 6}, CountingData()))));
+    // The file is described first, then refused.
+    EXPECT_EQ(shell_.log.size(), 3u);
+    ASSERT_EQ(shell_.boxes.size(), 1u);
+    EXPECT_EQ(shell_.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell_.boxes[0].text, "No update for this serial number");
+}
+
+TEST_F(LoadFirmware, MessagesShowNameAndExtensionOnlyAndAsTheyAre) {
+    SetLanguageIndex(kLanguageEnglish);
+    const std::string odd = folder_.Write("100%s/sub dir/f%d.v2.LDR", CountingData());
+    EXPECT_FALSE(Load(odd));
+    const std::string missing = (folder_.Path() / "100%s" / "missing%s.ldr").string();
+    EXPECT_FALSE(Load(missing));
+    SetLanguageIndex(kLanguageRussian);
+    EXPECT_FALSE(Load(missing));
+    ASSERT_EQ(shell_.boxes.size(), 3u);
+    EXPECT_EQ(shell_.boxes[0].text, "Error in file \"f%d.v2.LDR\"");
+    EXPECT_EQ(shell_.boxes[1].text, "Error opening file \"missing%s.ldr\"");
+    EXPECT_EQ(shell_.boxes[2].text, "Ошибка открытия файла \"missing%s.ldr\"");
+
+    ASSERT_TRUE(Load(folder_.Write("100%s/ok%s", SampleFile42())));
+    EXPECT_EQ(shell_.log[1], "Файл обновления   \"ok%s\"");
+}
+
+TEST_F(LoadFirmware, SomethingThatIsNotAFileIsRefusedWithOneBox) {
+    SetLanguageIndex(kLanguageEnglish);
+    std::filesystem::create_directories(folder_.Path() / "folder.LDR");
+    EXPECT_FALSE(Load((folder_.Path() / "folder.LDR").string()));
+    ASSERT_EQ(shell_.boxes.size(), 1u);
+    EXPECT_EQ(shell_.boxes[0].text, "Error file size \"folder.LDR\"");
+}
+
+TEST_F(LoadFirmware, WritingWithoutALoadedFileDoesNothing) {
+    shell_.boxAnswers = {kBoxResultYes, kBoxResultYes};
+    WriteFirmware();
+    EXPECT_TRUE(shell_.boxes.empty());
+    EXPECT_TRUE(shell_.progressStarts.empty());
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The connection monitor against the virtual controller.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "device/connection.h"
+#include "device/device_info.h"
+#include "device/reset.h"
+#include "device_sim_fixture.h"
+#include "link/exchange.h"
+#include "link/result.h"
+
+namespace {
+
+const std::string kEnglishConnected = "******** Controller is connected *************";
+const std::string kEnglishDisconnected = "******** Controller is disconnected **********";
+
+using Monitor = DeviceSimTest;
+
+TEST_F(Monitor, ControllerPresentAtStartIsAnnouncedAtTheFirstTick) {
+    // Start-up: record cleared, buttons gated, timer on.
+    ClearMonitorInfo();
+    GateButtons(false);
+    EXPECT_FALSE(shell.buttonsEnabled);
+
+    shell.Pump(200);
+
+    EXPECT_EQ(shell.monitorTicks, 1);
+    EXPECT_EQ(shell.progressHides, 1);
+    EXPECT_EQ(shell.log,
+              (std::vector<std::string>{kEnglishConnected, "Controller          \"QOR-ZUMEK-BOOT\"",
+                                        "The serial number   1", "Boot version        1.00",
+                                        "Application version (application is not loaded)"}));
+    EXPECT_EQ(shell.status, "Controller \"QOR-ZUMEK-BOOT\" is connected");
+    EXPECT_TRUE(IsConnected());
+    EXPECT_TRUE(shell.buttonsEnabled);
+    // The poll's own read does not hold the monitor off, and the timer runs again.
+    EXPECT_EQ(LinkHoldOff(), 0);
+    EXPECT_TRUE(shell.monitorTimerOn);
+}
+
+TEST_F(Monitor, TimerIsOffAndPollMarkedForTheWholePoll) {
+    // The exchange pumps events once after a failed poll of the bridge: that
+    // shows the state in the middle of the monitor's poll.
+    bool timerOnInside = true;
+    bool pollMarkedInside = false;
+    shell.onPumpOnce = [&] {
+        timerOnInside = shell.monitorTimerOn;
+        pollMarkedInside = PollInProgress();
+    };
+    sim_inject_fault(0, 0x01, SIM_FAULT_POLL_FAILS, 0, 1);
+    EXPECT_FALSE(PollInProgress());
+    PollController();
+    EXPECT_FALSE(timerOnInside);
+    EXPECT_TRUE(pollMarkedInside);
+    EXPECT_TRUE(shell.monitorTimerOn);
+    EXPECT_FALSE(PollInProgress());
+    EXPECT_TRUE(IsConnected());  // the second attempt read it
+}
+
+TEST_F(Monitor, DotsCycleOneToTenThenNoneWithoutTouchingTheLog) {
+    Announce();
+    const std::vector<std::string> announced = shell.log;
+    std::vector<std::string> statuses;
+    for (int poll = 0; poll < 12; ++poll) {
+        MonitorTick();
+        statuses.push_back(shell.status);
+    }
+    const std::string base = "Controller \"QOR-ZUMEK-BOOT\" is connected";
+    for (int dots = 1; dots <= 10; ++dots) {
+        EXPECT_EQ(statuses[dots - 1], base + std::string(dots, '.'));
+    }
+    EXPECT_EQ(statuses[10], base);
+    EXPECT_EQ(statuses[11], base + ".");
+    EXPECT_EQ(shell.log, announced);
+    EXPECT_EQ(shell.logClears, 1);
+    EXPECT_EQ(Connection().dotCount, 1);
+}
+
+TEST_F(Monitor, UnpluggingLogsOneBannerAndDisablesTheButtons) {
+    Announce();
+    ASSERT_TRUE(shell.buttonsEnabled);
+    sim_set_plugged(0, 0);
+    for (int poll = 0; poll < 3; ++poll) {
+        MonitorTick();
+        EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+        EXPECT_FALSE(shell.buttonsEnabled);
+    }
+    EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), kEnglishDisconnected), 1);
+    EXPECT_EQ(shell.log.back(), kEnglishDisconnected);
+    EXPECT_FALSE(IsConnected());
+
+    // Plugged in again: announced anew.
+    sim_set_plugged(0, 1);
+    MonitorTick();
+    EXPECT_EQ(shell.log.front(), kEnglishConnected);
+    EXPECT_TRUE(shell.buttonsEnabled);
+}
+
+TEST_F(Monitor, LanguageSwitchAnnouncesAgainInTheNewLanguage) {
+    Announce();
+    SetLanguageIndex(kLanguageRussian);
+    SetConnected(false);
+    MonitorTick();
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"********** Контроллер подключен *********",
+                                                   "Контроллер        \"QOR-ZUMEK-BOOT\"",
+                                                   "Серийный номер    1", "Версия загрузчика 1.00",
+                                                   "Версия приложения (Приложение не загружено)"}));
+    EXPECT_EQ(shell.status, "Контроллер \"QOR-ZUMEK-BOOT\" подключен");
+    MonitorTick();
+    EXPECT_EQ(shell.status, "Контроллер \"QOR-ZUMEK-BOOT\" подключен.");
+    EXPECT_TRUE(shell.buttonsEnabled);
+}
+
+TEST_F(Monitor, FailedPollAfterALanguageSwitchStillDisablesTheButtons) {
+    Announce();
+    ASSERT_TRUE(shell.buttonsEnabled);
+    SetConnected(false);  // the language switch
+    sim_set_plugged(0, 0);
+    const std::vector<std::string> before = shell.log;
+    MonitorTick();
+    EXPECT_FALSE(shell.buttonsEnabled);
+    EXPECT_EQ(shell.log, before);  // no banner: the connection had already ended
+    EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+}
+
+TEST_F(Monitor, WithoutABridgeOnlyTheStatusLineSpeaks) {
+    sim_set_bridge_count(0);
+    GateButtons(false);
+    for (int poll = 0; poll < 3; ++poll) {
+        shell.Pump(200);
+        EXPECT_EQ(shell.status, "Controller is disconnected");
+    }
+    EXPECT_EQ(shell.monitorTicks, 3);
+    EXPECT_TRUE(shell.log.empty());
+    EXPECT_EQ(shell.logClears, 0);
+    EXPECT_FALSE(shell.buttonsEverEnabled);
+}
+
+TEST_F(Monitor, NewNameAfterReconnectionIsShownConverted) {
+    Announce();
+    sim_set_plugged(0, 0);
+    MonitorTick();
+    // Windows-1251 "Тест" and a control character.
+    const sim_device_info renamed = SimInfo(0, "\xD2\xE5\xF1\xF2\x01");
+    sim_set_device_info(0, SIM_MODE_BOOT, &renamed);
+    sim_set_plugged(0, 1);
+    MonitorTick();
+    EXPECT_EQ(shell.status, "Controller \"Тест?\" is connected");
+    EXPECT_EQ(shell.log[1], "Controller          \"Тест?\"");
+    MonitorTick();
+    EXPECT_EQ(shell.status, "Controller \"Тест?\" is connected.");
+}
+
+TEST_F(Monitor, AfterACommandTenTicksOnlyCountDown) {
+    Announce();
+    const int readsBefore = static_cast<int>(SentRequests(0x01).size());
+    ASSERT_EQ(ResetDevice(), kLinkOk);
+    ASSERT_EQ(LinkHoldOff(), 10);
+    for (int tick = 0; tick < 10; ++tick) {
+        MonitorTick();
+    }
+    EXPECT_EQ(LinkHoldOff(), 0);
+    EXPECT_EQ(shell.progressHides, 0);
+    EXPECT_EQ(static_cast<int>(SentRequests(0x01).size()), readsBefore);
+    MonitorTick();
+    EXPECT_EQ(shell.progressHides, 1);
+    EXPECT_GT(static_cast<int>(SentRequests(0x01).size()), readsBefore);
+}
+
+TEST_F(Monitor, TickInsideARunningExchangeStartsNothing) {
+    Announce();
+    sim_trace_clear();
+    // The firmware write pumps events for 20 ms inside its exchange; a tick
+    // dispatched there, even with no hold-off left, must not poll.
+    bool busyInside = false;
+    shell.onPumpWait = [&](uint32_t) {
+        busyInside = LinkBusy();
+        SetLinkHoldOff(0);
+        MonitorTick();
+    };
+    const std::vector<uint8_t> data(32, 0x11);
+    EXPECT_EQ(WriteCommand(2, 0, data.data(), data.size()), kLinkOk);
+    EXPECT_TRUE(busyInside);
+    EXPECT_TRUE(SentRequests(0x01).empty());
+    EXPECT_EQ(SentRequests(0x82).size(), 1u);
+    EXPECT_EQ(shell.progressHides, 0);
+    EXPECT_FALSE(LinkBusy());
+}
+
+TEST_F(Monitor, ButtonsStayDisabledWhileAnOperationRuns) {
+    BeginOperation();
+    EXPECT_TRUE(OperationRunning());
+    PollController();  // announces the controller during the operation
+    EXPECT_TRUE(IsConnected());
+    EXPECT_FALSE(shell.buttonsEnabled);
+    EXPECT_FALSE(shell.buttonsEverEnabled);
+    EndOperation();
+    EXPECT_FALSE(OperationRunning());
+    EXPECT_TRUE(shell.buttonsEnabled);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// A stand-in for the window in device tests: records what the device
+// services show and answers boxes and the file chooser from a script. Waits
+// really sleep and drive the monitor every 200 ms of waited time while its
+// timer is on, as the window's timer would.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct RecordedBox {
+    int32_t flags = 0;
+    std::string text;
+};
+
+struct RecordedNotice {
+    int32_t hideAfterMs = 0;
+    int32_t flashPeriodMs = 0;
+    std::string text;
+};
+
+class ShellRecorder {
+  public:
+    // Installs the recorder as the shell; the destructor puts the defaults back.
+    ShellRecorder();
+    ~ShellRecorder();
+    ShellRecorder(const ShellRecorder&) = delete;
+    ShellRecorder& operator=(const ShellRecorder&) = delete;
+
+    // The log as the window would show it (cleared by ClearLog) and every
+    // line ever written.
+    std::vector<std::string> log;
+    std::vector<std::string> everyLine;
+    int logClears = 0;
+
+    std::string status;
+    std::vector<std::string> statuses;
+
+    std::vector<RecordedBox> boxes;
+    // Answers for the next boxes, in order; when none is left a question gets
+    // No and any other box OK.
+    std::deque<int32_t> boxAnswers;
+    // Runs while a box is up (after it is recorded), e.g. to switch language.
+    std::function<void(const RecordedBox&)> onBox;
+
+    std::vector<std::pair<int32_t, std::string>> progressStarts;
+    std::vector<int32_t> progressSteps;
+    int progressHides = 0;
+
+    std::vector<RecordedNotice> notices;
+
+    bool buttonsEnabled = false;
+    int buttonCalls = 0;
+    std::vector<bool> buttonHistory;
+    // True when the buttons were enabled at some moment since the last clear.
+    bool buttonsEverEnabled = false;
+
+    bool monitorTimerOn = false;
+    // Ticks of the monitor made by waits (polls or countdowns).
+    int monitorTicks = 0;
+    // When false, waits do not drive the monitor.
+    bool driveMonitor = true;
+    // When false, waits return at once (their time still counts for the monitor).
+    bool realTime = true;
+    // Runs at every wait, before it sleeps (e.g. to act inside an exchange).
+    std::function<void(uint32_t ms)> onPumpWait;
+    std::function<void()> onPumpOnce;
+    uint64_t pumpedMs = 0;
+
+    // What the file chooser returns; counts its uses.
+    std::string chosenFile;
+    int chooserCalls = 0;
+
+    // Waits `ms` of pumped time the way an operation's waits do.
+    void Pump(uint32_t ms);
+
+  private:
+    uint32_t sinceTick_ = 0;
+    void Wait(uint32_t ms);
+};

@@ -1,0 +1,565 @@
+// The firmware update and the reset, end to end against the virtual controller.
+#include "device/update.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/connection.h"
+#include "device/firmware_file.h"
+#include "device/reset.h"
+#include "device_sim_fixture.h"
+#include "link/result.h"
+#include "settings/shell.h"
+
+namespace {
+
+constexpr uint8_t kFirmwareWrite = 0x82;
+constexpr uint8_t kReadInfo = 0x01;
+
+const std::vector<std::string> kDeviceLinesBoot = {
+    "******************* Device *******************",
+    "Controller          \"QOR-ZUMEK-BOOT\"",
+    "The serial number   1",
+    "Boot version        1.00",
+    "Application version (application is not loaded)",
+};
+
+// The block after the sample's data: its CRC and 30 zero bytes.
+std::vector<uint8_t> SampleTail() {
+    std::vector<uint8_t> tail(32, 0);
+    tail[0] = 0x74;
+    tail[1] = 0x59;
+    return tail;
+}
+
+std::vector<uint8_t> Pattern(std::size_t size) {
+    std::vector<uint8_t> data(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        data[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    return data;
+}
+
+// Command bytes of every request sent, in order.
+std::vector<uint8_t> SentCommandBytes() {
+    std::vector<uint8_t> commands;
+    for (int i = 0; i < sim_trace_count(); ++i) {
+        sim_trace_entry entry{};
+        if (sim_trace_get(i, &entry) && entry.direction == SIM_TRACE_SENT) {
+            commands.push_back(entry.report[1]);
+        }
+    }
+    return commands;
+}
+
+class Update : public DeviceSimTest {
+  protected:
+    void Choose(const std::vector<uint8_t>& file, const std::string& name = "fw.LDR") {
+        shell.chosenFile = folder.Write(name, file);
+    }
+    void SetBootInfo(unsigned short appVersion) {
+        const sim_device_info info = SimInfo(appVersion, "QOR-ZUMEK-BOOT");
+        sim_set_device_info(0, SIM_MODE_BOOT, &info);
+    }
+    // A controller running its application (version 1.00).
+    void RunApplication() {
+        const sim_device_info info = SimInfo(100, "QOR-ZUMEK-APPL");
+        sim_set_device_info(0, SIM_MODE_APP, &info);
+        sim_set_mode(0, SIM_MODE_APP);
+    }
+    // Records whether the buttons were enabled while the update ran.
+    void WatchButtons() {
+        shell.onPumpWait = [this](uint32_t) {
+            enabledDuringOperation =
+                enabledDuringOperation || (OperationRunning() && shell.buttonsEnabled);
+        };
+    }
+    // Lets the controller start what was written and reads it again.
+    void ReadBackController() {
+        shell.driveMonitor = false;
+        shell.Pump(400);
+        SetLinkHoldOff(0);
+        PollController();
+    }
+    bool enabledDuringOperation = false;
+};
+
+TEST_F(Update, BootLoaderControllerGetsTheSampleInTwoChunks) {
+    sim_set_unmarked_app_version(0, 123);
+    Announce();
+    sim_trace_clear();
+    Choose(SampleFile42());
+
+    RunFirmwareUpdate();
+
+    EXPECT_TRUE(shell.boxes.empty());
+    const std::vector<SentRequest> writes = SentRequests(kFirmwareWrite);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].offset, 0);
+    EXPECT_EQ(writes[0].data, CountingData());
+    EXPECT_EQ(writes[1].offset, 32);
+    EXPECT_EQ(writes[1].data, SampleTail());
+
+    EXPECT_EQ(shell.progressStarts,
+              (std::vector<std::pair<int32_t, std::string>>{{32, "Firmware update"}}));
+    EXPECT_EQ(shell.progressSteps, (std::vector<int32_t>{32, 32}));
+    ASSERT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(shell.notices[0].text, "The device is updated to version 1.23");
+    EXPECT_EQ(shell.notices[0].hideAfterMs, 3000);
+    EXPECT_EQ(shell.notices[0].flashPeriodMs, 250);
+
+    std::vector<std::string> expectedLog = kDeviceLinesBoot;
+    expectedLog.insert(expectedLog.end(),
+                       {"******************* Update *******************",
+                        "The update file           \"fw.LDR\"", "Application version       1.23"});
+    EXPECT_EQ(shell.log, expectedLog);
+    // Gated for the operation, then enabled again for the connected controller.
+    EXPECT_EQ(shell.buttonHistory.back(), true);
+    EXPECT_FALSE(OperationRunning());
+    EXPECT_EQ(ReadStoredFirmwarePath(), shell.chosenFile);
+
+    std::vector<uint8_t> expectedFlash = CountingData();
+    const std::vector<uint8_t> tail = SampleTail();
+    expectedFlash.insert(expectedFlash.end(), tail.begin(), tail.end());
+    EXPECT_EQ(StoredFlash(), expectedFlash);
+    ReadBackController();
+    EXPECT_EQ(sim_get_mode(0), SIM_MODE_APP);
+    EXPECT_EQ(InfoAppVersion(Connection().monitorInfo), 123);
+    EXPECT_EQ(InfoRawName(Connection().monitorInfo), "QOR-ZUMEK-APPL");
+}
+
+TEST_F(Update, LargestFileIsSentWithTheBlockAfterItsCrc) {
+    shell.realTime = false;  // the 20 ms pauses before each chunk only count
+    const std::vector<uint8_t> data = Pattern(8182);
+    const std::vector<uint8_t> file = MakeLdr({}, data);
+    ASSERT_EQ(file.size(), 8192u);
+    Choose(file);
+
+    RunFirmwareUpdate();
+
+    EXPECT_TRUE(shell.boxes.empty());
+    ASSERT_EQ(shell.progressStarts.size(), 1u);
+    EXPECT_EQ(shell.progressStarts[0].first, 8182);
+    const std::vector<SentRequest> writes = SentRequests(kFirmwareWrite);
+    ASSERT_EQ(writes.size(), 257u);
+    EXPECT_EQ(writes.back().offset, 8192);
+    EXPECT_EQ(writes.back().data.size(), 22u);
+    // Data, CRC, then 30 zero bytes from past the end of the file.
+    std::vector<uint8_t> expected = data;
+    expected.push_back(file[8190]);
+    expected.push_back(file[8191]);
+    expected.resize(expected.size() + 30, 0);
+    EXPECT_EQ(StoredFlash(), expected);
+    EXPECT_EQ(shell.notices.size(), 1u);
+}
+
+TEST_F(Update, ApplicationRefusesTheFirstBlockRestartsAndGetsTheImage) {
+    RunApplication();
+    sim_set_unmarked_app_version(0, 123);
+    Announce();
+    sim_trace_clear();
+    WatchButtons();
+    Choose(SampleFile42());
+
+    RunFirmwareUpdate();
+
+    EXPECT_TRUE(shell.boxes.empty());
+    const std::vector<SentRequest> writes = SentRequests(kFirmwareWrite);
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].offset, 0);
+    EXPECT_EQ(writes[0].data, CountingData());
+    EXPECT_EQ(writes[1].offset, 0);
+    EXPECT_EQ(writes[1].data, CountingData());
+    EXPECT_EQ(writes[2].offset, 32);
+    EXPECT_EQ(writes[2].data, SampleTail());
+    // The device read, the first block alone, the monitor's polls until it saw
+    // the controller again, then the image.
+    const std::vector<uint8_t> commands = SentCommandBytes();
+    ASSERT_GE(commands.size(), 5u);
+    EXPECT_EQ(commands[0], kReadInfo);
+    EXPECT_EQ(commands[1], kFirmwareWrite);
+    EXPECT_EQ(commands[2], kReadInfo);
+    EXPECT_EQ(commands[commands.size() - 3], kReadInfo);
+    EXPECT_EQ(commands[commands.size() - 2], kFirmwareWrite);
+    EXPECT_EQ(commands[commands.size() - 1], kFirmwareWrite);
+
+    // The announcement of the restarted boot loader replaced the log.
+    ASSERT_FALSE(shell.log.empty());
+    EXPECT_EQ(shell.log[0], "******** Controller is connected *************");
+    EXPECT_EQ(shell.log[1], "Controller          \"QOR-ZUMEK-BOOT\"");
+    EXPECT_EQ(shell.progressSteps, (std::vector<int32_t>{32, 32}));
+    ASSERT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(shell.notices[0].text, "The device is updated to version 1.23");
+
+    EXPECT_FALSE(enabledDuringOperation);
+    EXPECT_TRUE(IsConnected());
+    EXPECT_TRUE(shell.buttonsEnabled);
+    ReadBackController();
+    EXPECT_EQ(InfoAppVersion(Connection().monitorInfo), 123);
+}
+
+TEST_F(Update, ControllerThatStaysAwayEndsWithTheFirstBlocksResult) {
+    RunApplication();
+    Announce();
+    sim_trace_clear();
+    int waits = 0;
+    shell.onPumpWait = [&](uint32_t ms) {
+        if (ms == 100 && ++waits == 1) {
+            sim_set_plugged(0, 0);  // it never comes back
+        }
+    };
+    Choose(SampleFile42());
+
+    RunFirmwareUpdate();
+
+    EXPECT_EQ(waits, 50);
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell.boxes[0].text, "Failed to update the firmware\nFailed result");
+    EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 1u);
+    EXPECT_TRUE(shell.notices.empty());
+    EXPECT_FALSE(IsConnected());
+    EXPECT_FALSE(shell.buttonsEnabled);
+    EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+}
+
+TEST_F(Update, ControllerAnnouncedDuringTheLastWaitIsUpdated) {
+    RunApplication();
+    sim_set_restart_ms(0, 0);
+    Announce();
+    sim_trace_clear();
+    shell.driveMonitor = false;
+    shell.realTime = false;
+    int waits = 0;
+    shell.onPumpWait = [&](uint32_t ms) {
+        if (ms == 100 && ++waits == 50) {
+            PollController();
+        }
+    };
+    Choose(SampleFile42());
+
+    RunFirmwareUpdate();
+
+    EXPECT_EQ(waits, 50);
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 3u);
+    ASSERT_EQ(shell.notices.size(), 1u);
+}
+
+TEST_F(Update, FirstBlockThatNeverReachedTheBridgeAlsoWaits) {
+    RunApplication();
+    sim_set_restart_ms(0, 0);
+    Announce();
+    sim_trace_clear();
+    shell.driveMonitor = false;
+    shell.realTime = false;
+    // The first block's send fails; the controller is announced at the third wait.
+    sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_SEND_FAILS, 0, 1);
+    int waits = 0;
+    shell.onPumpWait = [&](uint32_t ms) {
+        if (ms == 100 && ++waits == 3) {
+            sim_set_mode(0, SIM_MODE_BOOT);
+            PollController();
+        }
+    };
+    Choose(SampleFile42());
+
+    RunFirmwareUpdate();
+
+    EXPECT_EQ(waits, 3);
+    EXPECT_TRUE(shell.boxes.empty());
+    ASSERT_EQ(shell.notices.size(), 1u);
+    const std::vector<SentRequest> writes = SentRequests(kFirmwareWrite);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[writes.size() - 1].offset, 32);
+}
+
+TEST_F(Update, NameLikeTheSignatureIsNotTheApplication) {
+    for (const char* name : {"QOR-ZUMEK-APPLX", "qor-zumek-appl", "QOR-ZUMEK-APP"}) {
+        const sim_device_info info = SimInfo(0, name);
+        sim_set_device_info(0, SIM_MODE_BOOT, &info);
+        ResetLinkState();
+        sim_trace_clear();
+        shell.notices.clear();
+        Choose(SampleFile42());
+        RunFirmwareUpdate();
+        EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u) << name;
+        EXPECT_EQ(shell.notices.size(), 1u) << name;
+    }
+    EXPECT_TRUE(shell.boxes.empty());
+}
+
+struct Refusal {
+    const char* name;
+    std::function<std::string(Update&, const ScratchFolder&)> prepare;  // returns the chosen path
+    const char* box;
+};
+
+class UpdateRefusal : public Update, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(UpdateRefusal, ShowsItsOneBoxAndWritesNothing) {
+    Announce();
+    sim_trace_clear();
+    const Refusal& refusal = GetParam();
+    shell.chosenFile = refusal.prepare(*this, folder);
+
+    RunFirmwareUpdate();
+
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell.boxes[0].text, refusal.box);
+    EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
+    EXPECT_TRUE(shell.progressStarts.empty());
+    EXPECT_TRUE(shell.notices.empty());
+    EXPECT_FALSE(OperationRunning());
+    EXPECT_EQ(shell.buttonsEnabled, IsConnected());
+}
+
+std::function<std::string(Update&, const ScratchFolder&)> File(std::vector<uint8_t> bytes) {
+    return [bytes](Update&, const ScratchFolder& folder) { return folder.Write("fw.LDR", bytes); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateRefusal,
+    testing::Values(
+        Refusal{"WrongProduct", File(MakeLdr({.productCode = 9}, CountingData())),
+                "This update is not for this device"},
+        Refusal{"BothCodesWrong", File(MakeLdr({.productCode = 9, .typeCode = 9}, CountingData())),
+                "This update is not for this device"},
+        Refusal{"WrongType", File(MakeLdr({.typeCode = 9}, CountingData())),
+                "This update is not for this type of device"},
+        Refusal{"OtherSerial", File(MakeLdr({.serialNumber = 7}, CountingData())),
+                "No update for this serial number"},
+        Refusal{"BadCrc", File([] {
+                    std::vector<uint8_t> file = SampleFile42();
+                    file[20] ^= 0x40;
+                    return file;
+                }()),
+                "Error in file \"fw.LDR\""},
+        Refusal{"Size8193", File(MakeLdr({}, std::vector<uint8_t>(8183, 1))),
+                "Error file size \"fw.LDR\""},
+        Refusal{"HeaderAndCrcOnly", File(MakeLdr({}, {})), "Error file size \"fw.LDR\""},
+        Refusal{"FiveBytes", File({1, 2, 3, 4, 5}), "Error file size \"fw.LDR\""},
+        Refusal{"Missing",
+                [](Update&, const ScratchFolder& folder) {
+                    return (folder.Path() / "missing.LDR").string();
+                },
+                "Error opening file \"missing.LDR\""},
+        Refusal{"NoController",
+                [](Update&, const ScratchFolder& folder) {
+                    sim_set_bridge_count(0);
+                    return folder.Write("fw.LDR", SampleFile42());
+                },
+                "Error reading the device configuration\nController is disconnected"}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(Update, UnreadableDeviceConfigurationOpensNoDialog) {
+    sim_inject_fault(0, kReadInfo, SIM_FAULT_STATUS_FD, 0, -1);
+    Choose(SampleFile42());
+    RunFirmwareUpdate();
+    EXPECT_EQ(shell.chooserCalls, 0);
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].text, "Error reading the device configuration\nFailed result");
+    EXPECT_TRUE(shell.log.empty());
+}
+
+struct VersionCase {
+    unsigned short device;
+    unsigned short file;
+    const char* question;  // nullptr: none asked
+};
+
+class UpdateVersion : public Update, public testing::WithParamInterface<VersionCase> {};
+
+TEST_P(UpdateVersion, SameOrOlderAsksAndNoStops) {
+    const VersionCase& c = GetParam();
+    SetBootInfo(c.device);
+    Announce();
+    sim_trace_clear();
+    Choose(MakeLdr({.appVersion = c.file}, CountingData()));
+
+    RunFirmwareUpdate();  // every question is answered No
+
+    if (c.question != nullptr) {
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].flags, kBoxWarning);
+        EXPECT_EQ(shell.boxes[0].text, c.question);
+        EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
+        EXPECT_TRUE(shell.progressStarts.empty());
+        EXPECT_TRUE(shell.notices.empty());
+    } else {
+        EXPECT_TRUE(shell.boxes.empty());
+        EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u);
+        EXPECT_EQ(shell.notices.size(), 1u);
+    }
+}
+
+const char* const kSame = "Are you trying to download the same version as in the device\nContinue?";
+const char* const kOlder = "Are you trying to download an older version than the device\nContinue?";
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateVersion,
+                         testing::Values(VersionCase{123, 123, kSame},
+                                         VersionCase{124, 123, kOlder},
+                                         VersionCase{122, 123, nullptr}, VersionCase{0, 1, nullptr},
+                                         VersionCase{0, 0, kSame}, VersionCase{65535, 1, kOlder},
+                                         VersionCase{1, 65535, nullptr}));
+
+TEST_F(Update, YesGoesOnAndTextsFollowALanguageSwitchDuringTheUpdate) {
+    SetBootInfo(123);
+    Announce();
+    Choose(SampleFile42());
+    shell.boxAnswers = {kBoxResultYes};
+    // The user switches to Russian while the question is up.
+    shell.onBox = [](const RecordedBox&) { SetLanguageIndex(kLanguageRussian); };
+
+    RunFirmwareUpdate();
+
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].text, kSame);
+    ASSERT_EQ(shell.progressStarts.size(), 1u);
+    EXPECT_EQ(shell.progressStarts[0].second, "Обновление программного обеспечения");
+    ASSERT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(shell.notices[0].text, "Устройство обновлено до версии 1.23");
+}
+
+TEST_F(Update, CancelledDialogEndsQuietly) {
+    Announce();
+    sim_trace_clear();
+    shell.chosenFile.clear();
+    RunFirmwareUpdate();
+    EXPECT_EQ(shell.chooserCalls, 1);
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_EQ(shell.log, kDeviceLinesBoot);
+    EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
+    EXPECT_TRUE(shell.progressStarts.empty());
+    EXPECT_TRUE(shell.buttonsEnabled);
+}
+
+struct ChunkFault {
+    int fault;
+    const char* text;
+};
+
+TEST_F(Update, ChunkRefusedHalfwayEndsWithItsResultText) {
+    for (const ChunkFault& c : {ChunkFault{SIM_FAULT_STATUS_FE, "Error in parameters"},
+                                ChunkFault{SIM_FAULT_STATUS_FD, "Failed result"}}) {
+        sim_reset();
+        ResetLinkState();
+        shell.boxes.clear();
+        shell.notices.clear();
+        shell.progressSteps.clear();
+        // 200 data bytes: 232 bytes in 8 chunks; the fourth is refused.
+        Choose(MakeLdr({}, Pattern(200)));
+        sim_inject_fault(0, kFirmwareWrite, c.fault, 3, 1);
+
+        RunFirmwareUpdate();
+
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].text, std::string("Failed to update the firmware\n") + c.text);
+        EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 4u);
+        EXPECT_EQ(shell.progressSteps, (std::vector<int32_t>{32, 32, 32}));
+        EXPECT_TRUE(shell.notices.empty());
+        const std::vector<uint8_t> data = Pattern(200);
+        EXPECT_EQ(StoredFlash(), std::vector<uint8_t>(data.begin(), data.begin() + 96));
+    }
+}
+
+TEST_F(Update, UnpluggedAfterTheTenthChunkIsNeverASuccess) {
+    Announce();
+    // 400 data bytes: 14 chunks.
+    Choose(MakeLdr({}, Pattern(400)));
+    sim_unplug_after_chunks(0, 10);
+
+    RunFirmwareUpdate();
+
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    const std::string prefix = "Failed to update the firmware\n";
+    ASSERT_EQ(shell.boxes[0].text.rfind(prefix, 0), 0u);
+    const std::string reason = shell.boxes[0].text.substr(prefix.size());
+    EXPECT_TRUE(reason == LinkResultText(kLinkCommError) ||
+                reason == LinkResultText(kLinkDisconnected))
+        << reason;
+    EXPECT_TRUE(shell.notices.empty());
+    // Ten chunks stored; the answer to the tenth may already be lost.
+    EXPECT_LE(shell.progressSteps.size(), 10u);
+    EXPECT_EQ(StoredFlash().size(), 320u);
+}
+
+TEST_F(Update, PathThatLooksLikeAFormatShowsAsItIs) {
+    Announce();
+    Choose(SampleFile42(), "100%s/fw%s%n.LDR");
+    RunFirmwareUpdate();
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_EQ(shell.log[kDeviceLinesBoot.size() + 1], "The update file           \"fw%s%n.LDR\"");
+    EXPECT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(ReadStoredFirmwarePath(), shell.chosenFile);
+}
+
+TEST_F(Update, PathThatCannotBeStoredDoesNotStopTheUpdate) {
+    SetSettingsFilePath((folder.Path() / "no such folder" / "touchflash.ini").string());
+    Announce();
+    Choose(SampleFile42());
+    RunFirmwareUpdate();
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u);
+    EXPECT_EQ(shell.notices.size(), 1u);
+    EXPECT_TRUE(shell.buttonsEnabled);
+}
+
+using Reset = DeviceSimTest;
+
+TEST_F(Reset, SuccessShowsNothingAndGatesTheButtonsAround) {
+    Announce();
+    sim_trace_clear();
+    const std::vector<std::string> logBefore = shell.log;
+    shell.buttonHistory.clear();
+
+    RunDeviceReset();
+
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_EQ(shell.log, logBefore);
+    const std::vector<SentRequest> resets = SentRequests(0x83);
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_EQ(resets[0].offset, 0);
+    EXPECT_TRUE(resets[0].data.empty());
+    EXPECT_EQ(shell.buttonHistory, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(LinkHoldOff(), 10);
+}
+
+TEST_F(Reset, FailureShowsItsBoxWithTheResultText) {
+    struct Case {
+        std::function<void()> prepare;
+        const char* box;
+    };
+    const std::vector<Case> cases = {
+        {[] { sim_inject_fault(0, 0x83, SIM_FAULT_STATUS_FE, 0, 1); },
+         "Failed to reset the device\nError in parameters"},
+        {[] { sim_inject_fault(0, 0x83, SIM_FAULT_NO_ANSWER, 0, 1); },
+         "Failed to reset the device\nOut of the timeout response"},
+        {[] {
+             sim_set_bridge_count(0);
+             ResetLinkState();  // the bridge is searched anew
+         },
+         "Failed to reset the device\nController is disconnected"},
+    };
+    for (const Case& c : cases) {
+        sim_reset();
+        ResetLinkState();
+        ResetDeviceState();
+        Announce();
+        shell.boxes.clear();
+        c.prepare();
+        RunDeviceReset();
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+        EXPECT_EQ(shell.boxes[0].text, c.box);
+        // After the box the buttons follow the connection again.
+        EXPECT_TRUE(shell.buttonsEnabled);
+        EXPECT_FALSE(OperationRunning());
+    }
+}
+
+}  // namespace
