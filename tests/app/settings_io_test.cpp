@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
 #include <sstream>
@@ -215,4 +216,24 @@ TEST_F(SettingsIoTest, UnwritableFileShowsOneBoxAndTheWindowStillCloses) {
     EXPECT_EQ(boxes_[0].text, "Unable to write to " + path);
     EXPECT_EQ(boxes_[0].caption, "Error");
     EXPECT_FALSE(form.MonitorTimerOn());
+}
+
+TEST_F(SettingsIoTest, UnreadableFileStartsCentredInRussianAndIsLeftAlone) {
+    const std::string binary("[MainSettings]\nMainTop=60\0\1\2Lang=1\n", 34);
+    WriteSettings(binary);
+    SetLanguageIndex(kLanguageEnglish);
+    TMainForm& form = MakeForm();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Error reading the configuration file of the program");
+    EXPECT_EQ(form.pos(), QPoint(kCentredLeft, kCentredTop));
+    EXPECT_EQ(LanguageIndex(), kLanguageRussian);
+    EXPECT_TRUE(form.MenuItemLanguageRussianx->isChecked());
+    EXPECT_TRUE(form.windowTitle().startsWith(QString::fromUtf8("Программа обновления")));
+    EXPECT_EQ(form.PanelMenu->toolTip(),
+              QString::fromUtf8("Выберите параметры в меню, после нажатия правой кнопки мыши"));
+
+    // The close goes on and the user's file stays as it was.
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadSettings(), binary);
+    EXPECT_EQ(boxes_.size(), 1u);
 }

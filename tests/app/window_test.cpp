@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 
 #include "form_fixture.h"
+#include "settings/file_chooser.h"
 
 namespace {
 
@@ -260,4 +262,51 @@ TEST_F(WindowTest, LanguageSwitchSetsCheckMarksAndClearsConnected) {
     EXPECT_EQ(LanguageIndex(), kLanguageRussian);
     EXPECT_TRUE(form.MenuItemLanguageRussianx->isChecked());
     EXPECT_FALSE(form.MenuItemLanguageEnglishx->isChecked());
+}
+
+TEST_F(WindowTest, TranslationFollowsTheLanguageAndLeavesTheXNamesAlone) {
+    TMainForm& form = MakeForm();
+    // Start-up set a language, so PanelMenu's hint is shown from the start.
+    const QString panelHint =
+        QString::fromUtf8("Выберите параметры в меню, после нажатия правой кнопки мыши");
+    EXPECT_EQ(form.PanelMenu->toolTip(), panelHint);
+
+    form.MenuItemLanguageEnglishx->trigger();
+    EXPECT_EQ(form.PageControlMain->tabText(0), "Monitoring");
+    EXPECT_EQ(form.MenuItemDebug->text(), "Debug");
+    EXPECT_EQ(form.MenuItemLog->text(), "Communication log");
+    EXPECT_EQ(form.SpeedButtonUpdateDevice->toolTip(), "Firmware update");
+    EXPECT_EQ(form.SpeedButtonReset->toolTip(), "Reset device");
+    EXPECT_EQ(form.PanelMenu->toolTip(),
+              "Select Options from the menu after clicking the right mouse button");
+    EXPECT_EQ(form.MenuItemLanguageRussianx->text(), QString::fromUtf8("Русский"));
+    EXPECT_EQ(form.MenuItemLanguageEnglishx->text(), "English");
+    EXPECT_EQ(form.MenuItemLanguagex->title(), "Язык/Language");
+    EXPECT_EQ(form.SpeedButtonLanguageMakerx->text(), "L");
+
+    form.MenuItemLanguageRussianx->trigger();
+    EXPECT_EQ(form.PageControlMain->tabText(0), QString::fromUtf8("Мониторинг"));
+    EXPECT_EQ(form.MenuItemDebug->text(), QString::fromUtf8("Отладка"));
+    EXPECT_EQ(form.MenuItemLog->text(), QString::fromUtf8("Лог обмена"));
+    EXPECT_EQ(form.SpeedButtonUpdateDevice->toolTip(),
+              QString::fromUtf8("Обновление ПО устройства"));
+    EXPECT_EQ(form.PanelMenu->toolTip(), panelHint);
+}
+
+TEST_F(WindowTest, FirmwareFileIsChosenInADialogOverTheMainWindow) {
+    TMainForm& form = MakeForm();
+    form.SetLanguage(kLanguageEnglish);
+    const QString chosen = folder_.filePath("board.LDR");
+    QWidget* parent = nullptr;
+    QString title;
+    SetFileDialogRunner([&](QFileDialog& dialog) {
+        parent = dialog.parentWidget();
+        title = dialog.windowTitle();
+        dialog.selectFile(chosen);
+        return true;
+    });
+    EXPECT_EQ(AskForFirmwareFile(), chosen.toStdString());
+    SetFileDialogRunner(nullptr);
+    EXPECT_EQ(parent, &form);
+    EXPECT_EQ(title, "The choice of device firmware update file");
 }
