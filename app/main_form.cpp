@@ -3,7 +3,6 @@
 #include "app/main_form.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
@@ -11,7 +10,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>

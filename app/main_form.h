@@ -148,4 +148,4 @@ class TMainForm : public QMainWindow {
 TMainForm* MainForm();
 
 // The program's own version, the only one it shows of itself.
-inline constexpr const char* kProgramVersion = "1.02";
+inline constexpr const char* ProgramVersion = "1.02";

@@ -11,6 +11,6 @@ constexpr std::size_t kMaxTitleBytes = 199;
 
 void TMainForm::UpdateWindowTitle() {
     const std::string title =
-        CutUtf8(FormatText(SelectText(kTextWindowTitle), kProgramVersion), kMaxTitleBytes);
+        CutUtf8(FormatText(SelectText(kTextWindowTitle), ProgramVersion), kMaxTitleBytes);
     setWindowTitle(QString::fromUtf8(title));
 }

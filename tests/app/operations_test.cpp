@@ -192,12 +192,14 @@ TEST_F(OperationsTest, CloseDuringAnUpdateIsCarriedOutWhenItHasEnded) {
     int steps = 0;
     bool closedDuringUpdate = true;
     bool operationRunningAtClose = false;
+    bool closeKept = false;
     WrapShell([&](ShellRoutines& r) {
         r.progressStep = [&, progressStep = r.progressStep](int32_t step) {
             progressStep(step);
             if (++steps == 3) {
                 operationRunningAtClose = OperationRunning();
                 closedDuringUpdate = form.close();
+                closeKept = form.ClosePending();
             }
         };
     });
@@ -206,6 +208,7 @@ TEST_F(OperationsTest, CloseDuringAnUpdateIsCarriedOutWhenItHasEnded) {
 
     EXPECT_TRUE(operationRunningAtClose);
     EXPECT_FALSE(closedDuringUpdate);
+    EXPECT_TRUE(closeKept);
     // The update went through to its end...
     EXPECT_EQ(CountSent(kFirmwareRequest), 13);
     const std::vector<uint8_t> flash = Flash(dataSize);
