@@ -160,6 +160,28 @@ TEST_F(OperationsTest, ClicksInsideAPollRunOnceAfterThePollHasEnded) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(OperationsTest, ClickKeptInAPollThatLosesTheControllerIsDropped) {
+    TMainForm& form = MakeConnectedForm();
+    // Every read of the next polls fails: the poll ends the connection.
+    sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, -1);
+    bool clicked = false;
+    WrapShell([&](ShellRoutines& r) {
+        r.pumpOnce = [&, pumpOnce = r.pumpOnce] {
+            if (PollInProgress() && !clicked) {
+                clicked = true;
+                form.SpeedButtonReset->click();
+            }
+            pumpOnce();
+        };
+    });
+    ASSERT_TRUE(WaitFor([&] { return clicked && !IsConnected(); }, 5000));
+    EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
+    WaitProcessingEvents(400);
+    // No reset of a controller that is gone, and no box about it.
+    EXPECT_EQ(CountSent(kResetRequest), 0);
+    EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(OperationsTest, CloseInsideAPollWaitsForThePollToEnd) {
     TMainForm& form = MakeConnectedForm();
     sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, 1);
