@@ -5,12 +5,14 @@
 //   shown_ns, painted_ns    the main window shown, and first painted
 //   window=complete|incomplete   whether the toolbar's update button exists
 //   announced_ns            the update button enabled (controller announced)
-//   update_start_ns, update_end_ns, update_result, log_blocks, peak_rss_kib
+//   update_start_ns, update_end_ns, update_result, log_blocks, peak_rss_kib,
+//   chunks, chunk_period_ms, chunk_exchange_ms, chunk_host_ms (from the
+//   virtual controller's trace), paints, paint_time (per widget class)
 // It can also act as the user:
 //   TOUCHFLASH_BENCH_BRIDGES=0       the virtual controller has no bridge
 //   TOUCHFLASH_BENCH_UPDATE=FILE     once announced, click the update button
 //                                    and pick FILE in the file dialog
-//   TOUCHFLASH_BENCH_LOG=1           tick "Communication log" before that
+//   TOUCHFLASH_BENCH_LOG=1           tick "Communication log" before that (else untick)
 //   TOUCHFLASH_BENCH_QUIT=shown|updated   close the window at that point
 // Nothing of the program is linked: everything is found by object name.
 #include <dlfcn.h>
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -86,6 +89,14 @@ class Agent : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && updating_ && watched->isWidgetType()) {
+            // Delivered here, to time it: where an update's paint time goes.
+            OnPaint(watched);
+            const long long start = MonotonicNs();
+            watched->event(event);
+            AddPaintTime(watched, MonotonicNs() - start);
+            return true;
+        }
         switch (event->type()) {
             case QEvent::Show:
                 OnShow(watched);
@@ -160,14 +171,94 @@ class Agent : public QObject {
         }
     }
 
-    void StartUpdate() {
-        if (Env("TOUCHFLASH_BENCH_LOG") == "1") {
-            if (auto* log = window_->findChild<QAction*>("MenuItemLog")) {
-                log->setChecked(true);
-            } else {
-                Report("update_result", "error: no MenuItemLog");
+    // The widget's class, or its parent's for a scroll area's viewport.
+    void AddPaintTime(QObject* widget, long long ns) {
+        QObject* owner = widget->objectName() == "qt_scrollarea_viewport" && widget->parent()
+                             ? widget->parent()
+                             : widget;
+        paintNs_[owner->metaObject()->className()] += ns;
+        ++paints_;
+    }
+
+    // From the virtual controller's trace, bound in this process: the mean
+    // time per chunk from one firmware write to the next, the part of it
+    // spent waiting for the answer, and the host's part after the answer.
+    void ReportChunkTiming() {
+        void* sim = dlopen("libhidapi-hidraw.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (sim == nullptr) {
+            return;
+        }
+        struct TraceEntry {
+            unsigned int timeMs;
+            int bridge;
+            int direction;
+            int result;
+            unsigned char report[38];
+        };
+        using Count = int (*)();
+        using Get = int (*)(int, TraceEntry*);
+        auto count = reinterpret_cast<Count>(dlsym(sim, "sim_trace_count"));
+        auto get = reinterpret_cast<Get>(dlsym(sim, "sim_trace_get"));
+        if (count == nullptr || get == nullptr) {
+            return;
+        }
+        long long sends = 0;
+        double exchangeMs = 0;
+        double hostMs = 0;
+        double firstSend = -1;
+        double lastSend = -1;
+        double lastAnswer = -1;
+        const int entries = count();
+        for (int i = 0; i < entries; ++i) {
+            TraceEntry entry{};
+            if (get(i, &entry) == 0) {
+                continue;
+            }
+            if (entry.direction == 0 && entry.report[1] == 0x82) {
+                if (firstSend < 0) {
+                    firstSend = entry.timeMs;
+                }
+                if (lastAnswer >= 0) {
+                    hostMs += entry.timeMs - lastAnswer;
+                }
+                lastSend = entry.timeMs;
+                lastAnswer = -1;
+                ++sends;
+            } else if (entry.direction == 1 && lastSend >= 0 && lastAnswer < 0) {
+                lastAnswer = entry.timeMs;
+                exchangeMs += entry.timeMs - lastSend;
             }
         }
+        if (sends > 1) {
+            Report("chunks", std::to_string(sends));
+            Report("chunk_period_ms", std::to_string((lastSend - firstSend) / (sends - 1)));
+            Report("chunk_exchange_ms", std::to_string(exchangeMs / sends));
+            Report("chunk_host_ms", std::to_string(hostMs / (sends - 1)));
+        }
+    }
+
+    void ReportPaintTime() {
+        std::string text;
+        for (const auto& [name, ns] : paintNs_) {
+            text += name + " " + std::to_string(ns / 1000000.0).substr(0, 6) + " ms; ";
+        }
+        Report("paints", std::to_string(paints_));
+        Report("paint_time", text);
+    }
+
+    void StartUpdate() {
+        // Set either way: the program keeps the switch in its settings file.
+        if (auto* log = window_->findChild<QAction*>("MenuItemLog")) {
+            log->setChecked(Env("TOUCHFLASH_BENCH_LOG") == "1");
+        } else {
+            Report("update_result", "error: no MenuItemLog");
+        }
+        if (void* sim = dlopen("libhidapi-hidraw.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+            if (auto clear = reinterpret_cast<void (*)()>(dlsym(sim, "sim_trace_clear"))) {
+                clear();
+            }
+        }
+        updating_ = true;
         ReportTime("update_start_ns");
         clicking_ = true;
         ranDuringClick_ = false;
@@ -182,6 +273,9 @@ class Agent : public QObject {
 
     void FinishUpdate() {
         ReportTime("update_end_ns");
+        updating_ = false;
+        ReportChunkTiming();
+        ReportPaintTime();
         auto* notice = window_->findChild<QLabel*>("PanelMenu");
         if (!boxText_.empty()) {
             Report("update_result", "box: " + boxText_);
@@ -237,6 +331,9 @@ class Agent : public QObject {
     bool updateDeferred_ = false;
     bool clicking_ = false;
     bool ranDuringClick_ = false;
+    bool updating_ = false;
+    long long paints_ = 0;
+    std::map<std::string, long long> paintNs_;
     std::string boxText_;
     QMainWindow* window_ = nullptr;
     QAbstractButton* updateButton_ = nullptr;
