@@ -290,7 +290,24 @@ struct ProgramUpdate {
     double seconds = 0;
     long logBlocks = 0;
     long maxRssKib = 0;
+    std::string timing;  // where the time went, from the agent
 };
+
+// The agent's view of an update: the chunk period from the virtual
+// controller's trace and the time spent painting, by widget class.
+std::string UpdateTiming(const Values& values) {
+    const auto get = [&values](const std::string& key) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string("?") : found->second;
+    };
+    const auto ms = [&get](const std::string& key) {
+        const std::string text = get(key);
+        return text == "?" ? text : FormatNumber(std::atof(text.c_str()), 3);
+    };
+    return "a chunk every " + ms("chunk_period_ms") + " ms (answer " + ms("chunk_exchange_ms") +
+           " ms, then " + ms("chunk_host_ms") + " ms in the program, the 20 ms pause included); " +
+           get("paints") + " paints: " + get("paint_time");
+}
 
 ProgramUpdate RunProgramUpdate(ProgramRunner& runner, bool exchangeLog) {
     ProgramUpdate update;
@@ -307,6 +324,7 @@ ProgramUpdate RunProgramUpdate(ProgramRunner& runner, bool exchangeLog) {
     update.result = result == values.end() ? "the update never ended" : result->second;
     update.seconds =
         NsToMs(ValueNs(values, "update_end_ns") - ValueNs(values, "update_start_ns")) / 1000.0;
+    update.timing = UpdateTiming(values);
     if (values.count("log_blocks") != 0) {
         update.logBlocks = std::stol(values.at("log_blocks"));
     }
@@ -329,10 +347,10 @@ void MeasureUpdates(BenchReport& report, ProgramRunner& runner) {
     time.target = "<= " + FormatNumber(limit, 3) + " s";
     time.value = plain.seconds;
     time.verdict = plain.succeeded ? AtMost(plain.seconds, limit) : Verdict::kMissed;
-    time.note = plain.succeeded
-                    ? "click to the end of the handler; " +
-                          FormatNumber(plain.seconds / kFloorSeconds, 4) + " x the floor"
-                    : "the update did not go through: " + plain.result;
+    time.note = plain.succeeded ? "click to the end of the handler; " +
+                                      FormatNumber(plain.seconds / kFloorSeconds, 4) +
+                                      " x the floor; " + plain.timing
+                                : "the update did not go through: " + plain.result;
     report.Add(time);
 
     Figure memory;
@@ -360,7 +378,8 @@ void MeasureUpdates(BenchReport& report, ProgramRunner& runner) {
         ratio.note = FormatNumber(logged.seconds, 3) + " s against " +
                      FormatNumber(plain.seconds, 3) + " s; the log pane held " +
                      std::to_string(logged.logBlocks) + " lines after the update (" +
-                     std::to_string(plain.logBlocks) + " without the exchange log)";
+                     std::to_string(plain.logBlocks) + " without the exchange log); with the log " +
+                     logged.timing;
     } else {
         ratio.verdict = Verdict::kMissed;
         ratio.note = "an update did not go through: " + logged.result;
