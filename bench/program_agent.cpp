@@ -7,7 +7,8 @@
 //   announced_ns            the update button enabled (controller announced)
 //   update_start_ns, update_end_ns, update_result, log_blocks, peak_rss_kib,
 //   chunks, chunk_period_ms, chunk_exchange_ms, chunk_host_ms (from the
-//   virtual controller's trace), paints, paint_time (per widget class)
+//   virtual controller's trace), paints, paint_time (per widget class, over
+//   the update, or at rest from the announcement to the end of the run)
 // It can also act as the user:
 //   TOUCHFLASH_BENCH_BRIDGES=0       the virtual controller has no bridge
 //   TOUCHFLASH_BENCH_UPDATE=FILE     once announced, click the update button
@@ -89,7 +90,7 @@ class Agent : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && updating_ && watched->isWidgetType()) {
+        if (event->type() == QEvent::Paint && timingPaints_ && watched->isWidgetType()) {
             // Delivered here, to time it: where an update's paint time goes.
             OnPaint(watched);
             const long long start = MonotonicNs();
@@ -164,6 +165,10 @@ class Agent : public QObject {
     void OnAnnounced() {
         announced_ = true;
         ReportTime("announced_ns");
+        // Paints from here on are timed: at rest, or for the update below.
+        timingPaints_ = true;
+        paintNs_.clear();
+        paints_ = 0;
         if (!Env("TOUCHFLASH_BENCH_UPDATE").empty() && !updateStarted_) {
             updateStarted_ = true;
             // From the top of the event loop, not from inside the poll.
@@ -237,6 +242,15 @@ class Agent : public QObject {
         }
     }
 
+  public:
+    // At the end of a run at rest: the paints since the announcement.
+    void ReportRestingPaints() {
+        if (timingPaints_ && !updating_) {
+            ReportPaintTime();
+        }
+    }
+
+  private:
     void ReportPaintTime() {
         std::string text;
         for (const auto& [name, ns] : paintNs_) {
@@ -258,6 +272,8 @@ class Agent : public QObject {
                 clear();
             }
         }
+        paintNs_.clear();
+        paints_ = 0;
         updating_ = true;
         ReportTime("update_start_ns");
         clicking_ = true;
@@ -274,6 +290,7 @@ class Agent : public QObject {
     void FinishUpdate() {
         ReportTime("update_end_ns");
         updating_ = false;
+        timingPaints_ = false;
         ReportChunkTiming();
         ReportPaintTime();
         auto* notice = window_->findChild<QLabel*>("PanelMenu");
@@ -332,6 +349,7 @@ class Agent : public QObject {
     bool clicking_ = false;
     bool ranDuringClick_ = false;
     bool updating_ = false;
+    bool timingPaints_ = false;
     long long paints_ = 0;
     std::map<std::string, long long> paintNs_;
     std::string boxText_;
@@ -342,7 +360,10 @@ class Agent : public QObject {
 void StartAgent() {
     QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr) {
-        application->installEventFilter(new Agent(application));
+        auto* agent = new Agent(application);
+        application->installEventFilter(agent);
+        QObject::connect(application, &QCoreApplication::aboutToQuit, agent,
+                         [agent] { agent->ReportRestingPaints(); });
     }
 }
 

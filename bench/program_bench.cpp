@@ -271,12 +271,16 @@ void MeasureIdle(BenchReport& report, ProgramRunner& runner, bool bridgePresent,
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
     const ProcessCpu after = OtherProcessCpu(child.pid);
     const double wall = WallSeconds() - wallStart;
-    values = ReadValues(child.reportPath);
     WaitForEnd(child, 0);
+    values = ReadValues(child.reportPath);
     const double cpu = CpuSecondsBetween(before, after);
     figure.value = 100.0 * cpu / wall;
     figure.verdict = figure.value < kIdleLimitPercent ? Verdict::kMet : Verdict::kMissed;
     figure.note = FormatNumber(cpu * 1000, 1) + " ms CPU in " + FormatNumber(wall, 2) + " s";
+    if (values.count("paints") != 0) {
+        figure.note +=
+            "; over the whole run at rest " + values["paints"] + " paints: " + values["paint_time"];
+    }
     if (!bridgePresent && values.count("announced_ns") != 0) {
         figure.verdict = Verdict::kMissed;
         figure.note += "; but a controller was announced";
