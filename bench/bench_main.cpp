@@ -95,7 +95,8 @@ std::string UpdateBreakdown(const UpdateRun& run) {
            FormatNumber(run.pumps.requestedSeconds, 3) + " s asked (" +
            FormatNumber(perPauseMs, 3) + " ms late each), chunk exchanges " +
            FormatNumber(run.chunkExchangeSeconds, 3) + " s, the rest " +
-           FormatNumber(run.seconds - run.pumps.actualSeconds - run.chunkExchangeSeconds, 3) + " s";
+           FormatNumber(run.seconds - run.pumps.actualSeconds - run.chunkExchangeSeconds, 3) +
+           " s; " + std::to_string(run.emptyPolls) + " empty polls";
 }
 
 void AddLargestUpdate(BenchReport& report, const std::string& key, const std::string& what,

@@ -131,6 +131,7 @@ UpdateRun RunUpdate(const UpdateCase& updateCase) {
     run.seconds = WallSeconds() - start;
 
     run.pumps = world.pumps;
+    run.emptyPolls = sim_empty_poll_count();
     run.logLines = static_cast<int>(world.shell.everyLine.size());
     run.peakResidentKib = PeakResidentKib();
     AnalyseTrace(updateCase, run);

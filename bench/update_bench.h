@@ -24,6 +24,7 @@ struct UpdateRun {
     PumpTotals pumps;
     // Request sent to answer read, summed over the image's chunks (trace, 1 ms steps).
     double chunkExchangeSeconds = 0;
+    unsigned long emptyPolls = 0;  // "nothing yet" answers the host read
     int logLines = 0;
     long peakResidentKib = 0;
     // Only for a controller that ran its application, from the refusal of the
