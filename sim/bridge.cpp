@@ -81,12 +81,21 @@ int Bridge::Send(const unsigned char* data, std::size_t length, TimePoint now) {
             UnplugWhenChunksDone();
             break;
         case SIM_FAULT_POLL_FAILS:
-            HoldAnswer(AnswerKind::PollFailure, controller.AnswerShape(request), now);
+            HoldAnswer(AnswerKind::PollFailure, CarryOut(request, now), now);
             break;
         case SIM_FAULT_SHORT_POLL:
-            HoldAnswer(AnswerKind::ShortPoll, controller.AnswerShape(request), now);
+            HoldAnswer(AnswerKind::ShortPoll, CarryOut(request, now), now);
+            break;
+        case SIM_FAULT_BAD_CHECKSUM:
+        case SIM_FAULT_LENGTH_33:
+        case SIM_FAULT_BAD_REPORT_ID:
+            // The answer is damaged on its way back: the controller did the work.
+            HoldAnswer(AnswerKind::Report, FaultyAnswer(fault, request, CarryOut(request, now)),
+                       now);
             break;
         default:
+            // Wrong offset, wrong command, statuses: the controller answers
+            // something else instead of doing the work.
             HoldAnswer(AnswerKind::Report,
                        FaultyAnswer(fault, request, controller.AnswerShape(request)), now);
             break;
@@ -116,6 +125,12 @@ PollOutcome Bridge::Poll(unsigned char* buffer, std::size_t length, TimePoint no
     }
     std::copy(answer_.begin(), answer_.end(), buffer);
     return {kind == AnswerKind::ShortPoll ? kShortTransfer : static_cast<int>(kReportSize), false};
+}
+
+Report Bridge::CarryOut(const Report& request, TimePoint now) {
+    const std::optional<Report> answer = controller.Handle(request, now);
+    UnplugWhenChunksDone();
+    return answer ? *answer : controller.AnswerShape(request);
 }
 
 void Bridge::HoldAnswer(AnswerKind kind, const Report& report, TimePoint now) {

@@ -53,6 +53,8 @@ class Bridge {
   private:
     enum class AnswerKind { None, Report, PollFailure, ShortPoll };
 
+    // Lets the controller handle `request`; its answer, or the shape of one.
+    Report CarryOut(const Report& request, TimePoint now);
     void HoldAnswer(AnswerKind kind, const Report& report, TimePoint now);
     bool TakeRawAnswer(uint8_t requestByte, Report& report);
     void UnplugWhenChunksDone();

@@ -94,8 +94,10 @@ void sim_set_answer_delay(int bridge, unsigned int empty_polls, unsigned int ms)
 #define SIM_FAULT_LOST_ANSWER 13    /* request carried out, then no answer */
 /* Apply `fault` to requests whose byte 1 is `command_byte` (0: any request):
  * let `skip` matching requests pass, then fault the next `count` (-1: all).
- * A request that a fault answers is not carried out, except for
- * SIM_FAULT_LOST_ANSWER. */
+ * Faults that damage the answer on its way back (failed or short poll, bad
+ * checksum, length 33, report ID 2) and SIM_FAULT_LOST_ANSWER leave the
+ * request carried out, as a real controller has done the work by the time it
+ * answers; the other faults answer instead of carrying it out. */
 void sim_inject_fault(int bridge, unsigned char command_byte, int fault, int skip, int count);
 /* Unplug the bridge just after the n-th command-2 chunk (counted from this
  * call) has been stored. */

@@ -59,6 +59,9 @@ TEST_F(Exchange, FailuresOfTheLinkAndWhatTheyLeave) {
         SCOPED_TRACE(c.name);
         ResetLinkState();
         sim_reset();
+        // A damaged answer comes from a reset the controller carried out:
+        // let it be back at once for the exchange that follows.
+        sim_set_restart_ms(0, 0);
         shell.pumpOnces = 0;
         ASSERT_EQ(OpenBridge(), kLinkOk);
         sim_inject_fault(0, 0x83, c.fault, 0, 1);

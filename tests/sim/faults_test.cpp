@@ -35,23 +35,23 @@ struct FaultCase {
     bool checksumRight;
     unsigned offset;
     unsigned char length;
-    bool stored;  // the chunk reached the flash
+    bool stored;  // the chunk reached the flash (damaged answers come from work done)
 };
 
 // A write of 4 bytes at offset 64 to the boot loader under each fault.
 const FaultCase kFaultCases[] = {
     {SIM_FAULT_NONE, 38, Poll::Answer, 0xFF, true, 64, 0, true},
     {SIM_FAULT_NO_ANSWER, 38, Poll::Nothing, 0, true, 0, 0, false},
-    {SIM_FAULT_BAD_CHECKSUM, 38, Poll::Answer, 0xFF, false, 64, 0, false},
-    {SIM_FAULT_LENGTH_33, 38, Poll::Answer, 0xFF, true, 64, 33, false},
+    {SIM_FAULT_BAD_CHECKSUM, 38, Poll::Answer, 0xFF, false, 64, 0, true},
+    {SIM_FAULT_LENGTH_33, 38, Poll::Answer, 0xFF, true, 64, 33, true},
     {SIM_FAULT_WRONG_OFFSET, 38, Poll::Answer, 0xFF, true, 65, 0, false},
     {SIM_FAULT_WRONG_COMMAND, 38, Poll::Answer, 0x82, true, 64, 0, false},
     {SIM_FAULT_STATUS_FE, 38, Poll::Answer, 0xFE, true, 64, 0, false},
     {SIM_FAULT_STATUS_FD, 38, Poll::Answer, 0xFD, true, 64, 0, false},
     {SIM_FAULT_SEND_FAILS, -1, Poll::Nothing, 0, true, 0, 0, false},
-    {SIM_FAULT_POLL_FAILS, 38, Poll::Failed, 0, true, 0, 0, false},
+    {SIM_FAULT_POLL_FAILS, 38, Poll::Failed, 0, true, 0, 0, true},
     {SIM_FAULT_SHORT_SEND, 0, Poll::Nothing, 0, true, 0, 0, false},
-    {SIM_FAULT_SHORT_POLL, 38, Poll::Short, 0xFF, true, 64, 0, false},
+    {SIM_FAULT_SHORT_POLL, 38, Poll::Short, 0xFF, true, 64, 0, true},
     {SIM_FAULT_LOST_ANSWER, 38, Poll::Nothing, 0, true, 0, 0, true},
 };
 

@@ -237,31 +237,6 @@ std::string ChunkHistory(uint16_t offset) {
     return history.empty() ? " [never sent]" : history;
 }
 
-// True when the last delivered write of the chunk at `offset` got an answer
-// that reached the host garbled (bad checksum, length over 32, report ID 2, a
-// short or failed poll). The virtual controller drops a request whose answer
-// it garbles; a real one has written the chunk by the time it answers, and
-// that is what the forgiving rule for firmware writes counts on.
-bool ChunkAnswerGarbled(uint16_t offset) {
-    bool garbled = false;
-    const int count = sim_trace_count();
-    for (int i = 0; i < count; ++i) {
-        sim_trace_entry entry{};
-        if (!sim_trace_get(i, &entry) || entry.direction != SIM_TRACE_SENT ||
-            entry.result != SIM_REPORT_SIZE || entry.report[1] != kFirmwareWrite ||
-            static_cast<uint16_t>(entry.report[2] | (entry.report[3] << 8)) != offset) {
-            continue;
-        }
-        sim_trace_entry answer{};
-        garbled =
-            i + 1 < count && sim_trace_get(i + 1, &answer) &&
-            answer.direction == SIM_TRACE_ANSWERED &&
-            (answer.result != SIM_REPORT_SIZE || answer.report[0] != 1 || answer.report[4] > 32 ||
-             LinkChecksum(0, answer.report + 1, SIM_REPORT_SIZE - 2) != answer.report[37]);
-    }
-    return garbled;
-}
-
 class Soak : public testing::Test {
   protected:
     void SetUp() override {
@@ -416,7 +391,6 @@ class Soak : public testing::Test {
         if (flash == expected) {
             return;
         }
-        bool explained = true;
         std::string problem = "success notice, but the flash (" + std::to_string(flash.size()) +
                               " bytes) is not the file's data and CRC (" +
                               std::to_string(expected.size()) + " bytes); chunks differing:";
@@ -430,16 +404,7 @@ class Soak : public testing::Test {
             if (part(flash) != part(expected)) {
                 problem += "\n    offset " + std::to_string(offset) +
                            ChunkHistory(static_cast<uint16_t>(offset));
-                explained = explained && ChunkAnswerGarbled(static_cast<uint16_t>(offset));
             }
-        }
-        if (explained) {
-            // Counted, not failed: see ChunkAnswerGarbled.
-            ++outcomes_["update succeeded, but a chunk with a garbled answer is missing"];
-            if (verbose_) {
-                std::printf("  forgiven: %s\n", problem.c_str());
-            }
-            return;
         }
         problems.push_back(problem);
     }
