@@ -186,6 +186,10 @@ void TMainForm::BuildPages() {
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo->setReadOnly(false);
+    // The log is cleared at every update and announcement; between those only
+    // resets and the exchange log add lines. The oldest lines go past this
+    // many, so a program left running with the exchange log on stays light.
+    Memo->setMaximumBlockCount(kMaxLogLines);
     // Neither the memo's own edit menu nor the window's: no popup here.
     Memo->setContextMenuPolicy(Qt::PreventContextMenu);
     Memo->viewport()->installEventFilter(this);

@@ -16,6 +16,19 @@ constexpr uint32_t kAnswerDeadlineMs = 1000;
 constexpr uint32_t kFirmwareWritePauseMs = 20;
 
 bool linkBusy = false;
+// When the last firmware write's exchange ended: the controller needs the
+// pause after its answer, so the program's own work between two writes
+// (progress, painting) counts towards it.
+bool firmwareWriteEnded = false;
+uint32_t firmwareWriteEndTick = 0;
+
+uint32_t FirmwareWritePause() {
+    if (!firmwareWriteEnded) {
+        return kFirmwareWritePauseMs;
+    }
+    const uint32_t since = static_cast<uint32_t>(TickCount() - firmwareWriteEndTick);
+    return since >= kFirmwareWritePauseMs ? 0 : kFirmwareWritePauseMs - since;
+}
 LinkResult lastForgiven = kLinkOk;
 
 void CompleteRequest(LinkReport& report) {
@@ -106,7 +119,7 @@ LinkResult ExchangeReport(LinkReport& report) {
     CompleteRequest(report);
     const bool forgiving = report[kCommandByte] == kForgivingCommand;
     if (forgiving) {
-        PumpWait(kFirmwareWritePauseMs);
+        PumpWait(FirmwareWritePause());
     }
     LogExchange(kDirectionSent, report);
 
@@ -136,6 +149,10 @@ LinkResult ExchangeReport(LinkReport& report) {
         }
     }
     linkBusy = false;
+    if (forgiving) {
+        firmwareWriteEnded = true;
+        firmwareWriteEndTick = TickCount();
+    }
 
     // Forgive only what went wrong after the request reached the bridge: a
     // firmware write that never left the host must not pass for written.
@@ -152,5 +169,6 @@ LinkResult ExchangeReport(LinkReport& report) {
 
 void ResetExchangeState() {
     linkBusy = false;
+    firmwareWriteEnded = false;
     lastForgiven = kLinkOk;
 }

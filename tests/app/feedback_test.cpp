@@ -50,6 +50,17 @@ TEST_F(FeedbackTest, LogLinesAppendAndDoubleClickClears) {
     EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
 }
 
+TEST_F(FeedbackTest, LogKeepsItsNewestLinesWithinItsBound) {
+    TMainForm& form = MakeForm();
+    for (int i = 0; i < kMaxLogLines + 100; ++i) {
+        LogLine("line %d", i);
+    }
+    const QStringList lines = LogLines(form);
+    ASSERT_EQ(lines.size(), kMaxLogLines);
+    EXPECT_EQ(lines.front(), QString("line 100"));
+    EXPECT_EQ(lines.back(), QString("line %1").arg(kMaxLogLines + 99));
+}
+
 TEST_F(FeedbackTest, StatusLineShowsOutsideTextAsItIs) {
     TMainForm& form = MakeForm();
     SetStatusText("Controller \"<b>100%s</b>\" is connected");

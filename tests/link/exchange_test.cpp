@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "link/bridge.h"
+#include "link/clock.h"
 #include "link/commands.h"
 #include "sim_fixture.h"
 
@@ -189,12 +190,31 @@ TEST_F(Exchange, CorrectErrorIsLoggedOnlyWithTheExchangeLogOn) {
     EXPECT_TRUE(shell.logLines.empty());
 }
 
-TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsFirst) {
+uint32_t pausedNow = 0;
+uint32_t PausedTick() {
+    return pausedNow;
+}
+
+TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousOne) {
+    uint32_t& now = pausedNow;
+    now = 1000;
+    SetTickSource(PausedTick);
     std::vector<uint32_t> waits;
-    shell.onPumpWait = [&](uint32_t ms) { waits.push_back(ms); };
-    LinkReport report = Request(0x82, 0, {1});
-    ASSERT_EQ(ExchangeReport(report), kLinkOk);
-    EXPECT_EQ(waits, std::vector<uint32_t>{20});
+    shell.onPumpWait = [&](uint32_t ms) {
+        waits.push_back(ms);
+        now += ms;
+    };
+    const auto write = [](uint16_t offset) {
+        LinkReport report = Request(0x82, offset, {1});
+        return ExchangeReport(report);
+    };
+    ASSERT_EQ(write(0), kLinkOk);
+    now += 7;  // the program's own work between two writes counts towards the pause
+    ASSERT_EQ(write(32), kLinkOk);
+    now += 25;  // nothing left to wait for
+    ASSERT_EQ(write(64), kLinkOk);
+    EXPECT_EQ(waits, (std::vector<uint32_t>{20, 13, 0}));
+    ResetLinkState();
 }
 
 TEST_F(Exchange, ForgivenWriteStillChecksTheOffsetLeftInTheBuffer) {
