@@ -3,6 +3,7 @@
 #include "device/connection.h"
 #include "link/link_state.h"
 #include "measure.h"
+#include "program_state.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/shell.h"
@@ -30,11 +31,7 @@ BenchWorld::BenchWorld() {
 }
 
 BenchWorld::~BenchWorld() {
-    ResetLinkState();
-    ResetDeviceState();
-    SetSettingsFilePath("");
-    ResetSettingsState();
-    SetLanguageIndex(kLanguageRussian);
+    ResetProgramState();
     sim_reset();
 }
 

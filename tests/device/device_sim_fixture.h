@@ -16,6 +16,7 @@
 #include "device/device_info.h"
 #include "link/commands.h"
 #include "link/link_state.h"
+#include "program_state.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "shell_recorder.h"
@@ -81,11 +82,7 @@ class DeviceSimTest : public testing::Test {
         shell.monitorTimerOn = true;
     }
     void TearDown() override {
-        ResetLinkState();
-        ResetDeviceState();
-        SetSettingsFilePath("");
-        ResetSettingsState();
-        SetLanguageIndex(kLanguageRussian);
+        ResetProgramState();
         sim_reset();
     }
 

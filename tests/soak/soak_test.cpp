@@ -40,6 +40,7 @@
 #include "link/exchange.h"
 #include "link/link_state.h"
 #include "link/report.h"
+#include "program_state.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/shell.h"
@@ -273,11 +274,7 @@ class Soak : public testing::Test {
 
     void TearDown() override {
         SetTickSource(nullptr);
-        ResetLinkState();
-        ResetDeviceState();
-        SetSettingsFilePath("");
-        ResetSettingsState();
-        SetLanguageIndex(kLanguageRussian);
+        ResetProgramState();
         sim_reset();
         std::snprintf(roundText, sizeof roundText, "soak: ended\n");
     }
