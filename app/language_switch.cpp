@@ -1,0 +1,40 @@
+// Switching the window between Russian and English.
+#include <QAction>
+
+#include "app/main_form.h"
+#include "device/connection.h"
+#include "settings/form_translation.h"
+#include "settings/language.h"
+
+int32_t TMainForm::SetLanguage(int32_t code) {
+    if (code == -1) {
+        return LanguageIndex();
+    }
+    if (code == kLanguageEnglish) {
+        SetLanguageIndex(kLanguageEnglish);
+        MenuItemLanguageRussianx->setChecked(false);
+        MenuItemLanguageEnglishx->setChecked(true);
+    } else {
+        SetLanguageIndex(kLanguageRussian);
+        MenuItemLanguageEnglishx->setChecked(false);
+        MenuItemLanguageRussianx->setChecked(true);
+    }
+    // The next successful poll announces the controller again, in the new
+    // language.
+    SetConnected(false);
+    UpdateWindowTitle();
+    TranslateForm(MainWindowTranslations, this);
+    return LanguageIndex();
+}
+
+void TMainForm::MenuItemLanguageRussianxClick() {
+    SetLanguage(kLanguageRussian);
+}
+
+void TMainForm::MenuItemLanguageEnglishxClick() {
+    SetLanguage(kLanguageEnglish);
+}
+
+void TMainForm::SpeedButtonLanguageMakerxClick() {
+    SetLanguage(kLanguageRussian);
+}

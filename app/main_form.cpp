@@ -1,0 +1,292 @@
+// Builds the main window: every component named as the rest of the program
+// knows it, at its size and place, with its timers and the popup menu.
+#include "app/main_form.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "settings/shell.h"
+
+// The resource initialiser lives in a static library; call it by name.
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+
+TMainForm* mainForm = nullptr;
+
+constexpr int kClientWidth = 604;
+constexpr int kClientHeight = 441;
+constexpr int kToolBarHeight = 29;
+constexpr int kStatusBarHeight = 19;
+
+// Texts of the window's description; the form translation puts in the
+// language in force once a language has been set.
+constexpr const char* kHintUpdate = "Обновление ПО устройства";
+constexpr const char* kHintReset = "Сброс устройства";
+constexpr const char* kHintPanelMenu =
+    "Выберите параметры в меню, после нажатия правой кнопки мыши";
+
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, int left) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(left, 2, 23, 22);
+    button->setIconSize(QSize(16, 16));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QTimer* MakeTimer(QObject* parent, const char* name, int intervalMs) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setInterval(intervalMs);
+    return timer;
+}
+
+}  // namespace
+
+TMainForm* MainForm() {
+    return mainForm;
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    InitIconResources();
+    mainForm = this;
+    setObjectName("MainForm");
+    // System menu and minimise box only: no maximise box, no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // Only PanelMenu has a popup menu: the window's own toolbar menu is off.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    BuildToolBar();
+    BuildPages();
+    BuildStatusBar();
+    BuildTimers();
+    BuildPopupMenu();
+    setFixedSize(kClientWidth, kClientHeight);
+    move(537, 516);
+
+    ConnectHandlers();
+    InstallShellRoutines();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    Memo->viewport()->removeEventFilter(this);
+    for (QTimer* timer : findChildren<QTimer*>()) {
+        timer->stop();
+    }
+    ResetShell();
+    if (mainForm == this) {
+        mainForm = nullptr;
+    }
+}
+
+void TMainForm::BuildToolBar() {
+    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    MainToolBar = new QToolBar(this);
+    MainToolBar->setObjectName("MainToolBar");
+    MainToolBar->setMovable(false);
+    MainToolBar->setFloatable(false);
+    MainToolBar->setFixedHeight(kToolBarHeight);
+    MainToolBar->setMinimumWidth(kClientWidth);
+    MainToolBar->resize(kClientWidth, kToolBarHeight);
+    MainToolBar->setFont(fixedFont);
+    MainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, MainToolBar);
+
+    // The components sit at fixed places in the toolbar, outside its layout.
+    SpeedButtonUpdateDevice = MakeSpeedButton(MainToolBar, "SpeedButtonUpdateDevice", 0);
+    SpeedButtonUpdateDevice->setIcon(QIcon(":/icons/update.xpm"));
+    SpeedButtonUpdateDevice->setProperty("hint", QString::fromUtf8(kHintUpdate));
+    SpeedButtonUpdateDevice->setToolTip(QString::fromUtf8(kHintUpdate));
+
+    SpeedButtonReset = MakeSpeedButton(MainToolBar, "SpeedButtonReset", 23);
+    SpeedButtonReset->setIcon(QIcon(":/icons/reset.xpm"));
+    SpeedButtonReset->setProperty("hint", QString::fromUtf8(kHintReset));
+    SpeedButtonReset->setToolTip(QString::fromUtf8(kHintReset));
+
+    Bevel1 = new QFrame(MainToolBar);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameShape(QFrame::VLine);
+    Bevel1->setFrameShadow(QFrame::Raised);
+    Bevel1->setGeometry(46, 2, 5, 22);
+
+    SpeedButtonLanguageMakerx = MakeSpeedButton(MainToolBar, "SpeedButtonLanguageMakerx", 51);
+    SpeedButtonLanguageMakerx->setText("L");
+    SpeedButtonLanguageMakerx->hide();
+
+    PanelMenu = new QLabel(MainToolBar);
+    PanelMenu->setObjectName("PanelMenu");
+    PanelMenu->setGeometry(74, 2, 412, 22);
+    PanelMenu->setFrameShape(QFrame::NoFrame);
+    PanelMenu->setAlignment(Qt::AlignCenter);
+    // Notices may carry outside text (versions, names): never rich text.
+    PanelMenu->setTextFormat(Qt::PlainText);
+    PanelMenu->setFont(fixedFont);
+    PanelMenu->setCursor(Qt::WhatsThisCursor);
+    // The hint is kept but not shown until a language has been set.
+    PanelMenu->setProperty("hint", QString::fromUtf8(kHintPanelMenu));
+    PanelMenu->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    CGaugeProgressProcent = new QProgressBar(PanelMenu);
+    CGaugeProgressProcent->setObjectName("CGaugeProgressProcent");
+    CGaugeProgressProcent->setGeometry(0, 0, 413, 22);
+    CGaugeProgressProcent->setOrientation(Qt::Horizontal);
+    CGaugeProgressProcent->setRange(0, 100);
+    CGaugeProgressProcent->setValue(0);
+    CGaugeProgressProcent->setTextVisible(true);
+    CGaugeProgressProcent->setFormat("%p%");
+    CGaugeProgressProcent->setAlignment(Qt::AlignCenter);
+    CGaugeProgressProcent->hide();
+}
+
+void TMainForm::BuildPages() {
+    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    MainPanel = new QFrame(this);
+    MainPanel->setObjectName("MainPanel");
+    MainPanel->setFont(fixedFont);
+    auto* panelLayout = new QVBoxLayout(MainPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+
+    PageControlMain = new QTabWidget(MainPanel);
+    PageControlMain->setObjectName("PageControlMain");
+    panelLayout->addWidget(PageControlMain);
+
+    TabSheetMonitoring = new QWidget(PageControlMain);
+    TabSheetMonitoring->setObjectName("TabSheetMonitoring");
+    auto* pageLayout = new QVBoxLayout(TabSheetMonitoring);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    PageControlMain->addTab(TabSheetMonitoring, QString::fromUtf8("Мониторинг"));
+
+    Memo = new QPlainTextEdit(TabSheetMonitoring);
+    Memo->setObjectName("Memo");
+    Memo->setFont(fixedFont);
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Memo->setReadOnly(false);
+    // Neither the memo's own edit menu nor the window's: no popup here.
+    Memo->setContextMenuPolicy(Qt::PreventContextMenu);
+    Memo->viewport()->installEventFilter(this);
+    pageLayout->addWidget(Memo);
+
+    setCentralWidget(MainPanel);
+}
+
+void TMainForm::BuildStatusBar() {
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->setFixedHeight(kStatusBarHeight);
+    StatusPanel0 = new QLabel(StatusBar);
+    StatusPanel0->setObjectName("StatusPanel0");
+    StatusPanel0->setTextFormat(Qt::PlainText);
+    StatusBar->addWidget(StatusPanel0, 1);
+    setStatusBar(StatusBar);
+}
+
+void TMainForm::BuildTimers() {
+    TimerQORZUMEKTOUCHTest = MakeTimer(this, "TimerQORZUMEKTOUCHTest", 200);
+    TimerOnShow = MakeTimer(this, "TimerOnShow", 1);
+    UniversalTimer = MakeTimer(this, "UniversalTimer", 100);
+    TimerFlash = MakeTimer(this, "TimerFlash", 1000);
+    // Has no handler and so no effect; kept stopped rather than waking the
+    // program ten times a second for nothing.
+    TimerCommon = MakeTimer(this, "TimerCommon", 100);
+
+    // Private helpers of the deferred click and close.
+    pendingClickTimer_ = new QTimer(this);
+    pendingClickTimer_->setSingleShot(true);
+    pendingClickTimer_->setInterval(20);
+    pendingCloseTimer_ = new QTimer(this);
+    pendingCloseTimer_->setSingleShot(true);
+    pendingCloseTimer_->setInterval(20);
+}
+
+void TMainForm::BuildPopupMenu() {
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName("PopupMenu");
+
+    MenuItemDebug = new QAction(QString::fromUtf8("Отладка"), PopupMenu);
+    MenuItemDebug->setObjectName("MenuItemDebug");
+    MenuItemDebug->setCheckable(true);
+    PopupMenu->addAction(MenuItemDebug);
+
+    MenuItemLog = new QAction(QString::fromUtf8("Лог обмена"), PopupMenu);
+    MenuItemLog->setObjectName("MenuItemLog");
+    MenuItemLog->setCheckable(true);
+    MenuItemLog->setVisible(false);
+    PopupMenu->addAction(MenuItemLog);
+
+    MenuItemLanguagex = new QMenu(QString::fromUtf8("Язык/Language"), PopupMenu);
+    MenuItemLanguagex->setObjectName("MenuItemLanguagex");
+    MenuItemLanguagex->menuAction()->setObjectName("MenuItemLanguagex");
+    PopupMenu->addMenu(MenuItemLanguagex);
+
+    MenuItemLanguageRussianx = new QAction(QString::fromUtf8("Русский"), MenuItemLanguagex);
+    MenuItemLanguageRussianx->setObjectName("MenuItemLanguageRussianx");
+    MenuItemLanguageRussianx->setCheckable(true);
+    MenuItemLanguagex->addAction(MenuItemLanguageRussianx);
+
+    MenuItemLanguageEnglishx = new QAction(QString::fromUtf8("English"), MenuItemLanguagex);
+    MenuItemLanguageEnglishx->setObjectName("MenuItemLanguageEnglishx");
+    MenuItemLanguageEnglishx->setCheckable(true);
+    MenuItemLanguagex->addAction(MenuItemLanguageEnglishx);
+}
+
+void TMainForm::ConnectHandlers() {
+    connect(SpeedButtonUpdateDevice, &QToolButton::clicked, this,
+            [this] { SpeedButtonUpdateDeviceClick(); });
+    connect(SpeedButtonReset, &QToolButton::clicked, this, [this] { SpeedButtonResetClick(); });
+    connect(SpeedButtonLanguageMakerx, &QToolButton::clicked, this,
+            [this] { SpeedButtonLanguageMakerxClick(); });
+    connect(PanelMenu, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PanelMenuContextMenu(pos); });
+
+    connect(MenuItemDebug, &QAction::triggered, this, [this] { MenuItemDebugClick(); });
+    connect(MenuItemLanguageRussianx, &QAction::triggered, this,
+            [this] { MenuItemLanguageRussianxClick(); });
+    connect(MenuItemLanguageEnglishx, &QAction::triggered, this,
+            [this] { MenuItemLanguageEnglishxClick(); });
+
+    connect(TimerQORZUMEKTOUCHTest, &QTimer::timeout, this,
+            [this] { TimerQORZUMEKTOUCHTestTimer(); });
+    connect(UniversalTimer, &QTimer::timeout, this, [this] { UniversalTimerTimer(); });
+    connect(TimerFlash, &QTimer::timeout, this, [this] { TimerFlashTimer(); });
+    connect(pendingClickTimer_, &QTimer::timeout, this, [this] { RunPendingClick(); });
+    connect(pendingCloseTimer_, &QTimer::timeout, this, [this] { CarryOutPendingClose(); });
+}
+
+void TMainForm::PanelMenuContextMenu(const QPoint& pos) {
+    PopupMenu->popup(PanelMenu->mapToGlobal(pos));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (Memo != nullptr && watched == Memo->viewport() &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        MemoDblClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

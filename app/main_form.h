@@ -1,0 +1,151 @@
+// The program's one main window: every component with its name, the event
+// handlers, and the window side of the shell routines (log, status, boxes,
+// notices, progress, waits) that the rest of the program reaches through
+// settings/shell.h.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QAction;
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // Builds the window with all its components and runs the start-up
+    // routine (FormCreate) before returning, as the window's creation event.
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Components (owned by their Qt parents) ----
+    QToolBar* MainToolBar = nullptr;
+    QToolButton* SpeedButtonUpdateDevice = nullptr;
+    QToolButton* SpeedButtonReset = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QToolButton* SpeedButtonLanguageMakerx = nullptr;
+    QLabel* PanelMenu = nullptr;
+    QProgressBar* CGaugeProgressProcent = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QFrame* MainPanel = nullptr;
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetMonitoring = nullptr;
+    QPlainTextEdit* Memo = nullptr;
+    QTimer* TimerQORZUMEKTOUCHTest = nullptr;
+    QTimer* TimerOnShow = nullptr;
+    QTimer* UniversalTimer = nullptr;
+    QTimer* TimerFlash = nullptr;
+    QTimer* TimerCommon = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* MenuItemDebug = nullptr;
+    QAction* MenuItemLog = nullptr;
+    QMenu* MenuItemLanguagex = nullptr;
+    QAction* MenuItemLanguageRussianx = nullptr;
+    QAction* MenuItemLanguageEnglishx = nullptr;
+
+    // ---- Start-up and shut-down (startup.cpp) ----
+    void FormCreate();
+    // Runs the shut-down routine; the close is always allowed afterwards.
+    bool FormCloseQuery();
+    // True once the shut-down routine has begun.
+    bool ShutDownBegun() const { return shutDownBegun_; }
+    // A close request that waits for the running operation or exchange.
+    bool ClosePending() const { return closePending_; }
+
+    // ---- Debug mode and title (debug_mode.cpp, window_title.cpp) ----
+    void ApplyDebugMode(bool show);
+    void MenuItemDebugClick();
+    void UpdateWindowTitle();
+
+    // ---- Language (language_switch.cpp) ----
+    int32_t SetLanguage(int32_t code);
+    void MenuItemLanguageRussianxClick();
+    void MenuItemLanguageEnglishxClick();
+    void SpeedButtonLanguageMakerxClick();
+
+    // ---- Settings (settings_io.cpp) ----
+    void LoadSettings();
+    void SaveSettings();
+
+    // ---- Toolbar buttons (button_clicks.cpp) ----
+    void SpeedButtonUpdateDeviceClick();
+    void SpeedButtonResetClick();
+
+    // ---- Log, status, notices, progress (feedback.cpp) ----
+    void AppendLogLine(const std::string& line);
+    void ClearLogLines();
+    void MemoDblClick();
+    void SetStatusLine(const std::string& text);
+    QString StatusLine() const;
+    void ScheduleCallback(std::function<void()> callback, uint32_t intervalMs);
+    void UniversalTimerTimer();
+    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text);
+    void HideNotice();
+    void TimerFlashTimer();
+    void ProgressStartText(int32_t maximum, const std::string& caption);
+    void ProgressStepBy(int32_t step);
+    void ProgressHideGauge();
+
+    // ---- Message boxes (message_box.cpp) ----
+    int32_t ShowBox(int32_t flags, const std::string& text);
+
+    // ---- Monitor timer (startup.cpp) ----
+    // "On" is ignored once shut-down has begun: polling never starts again.
+    void SetMonitorTimer(bool on);
+    bool MonitorTimerOn() const;
+    void TimerQORZUMEKTOUCHTestTimer();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    enum class PendingClick { None, Update, Reset };
+
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildPages();
+    void BuildTimers();
+    void BuildPopupMenu();
+    void ConnectHandlers();
+    void InstallShellRoutines();
+    void PanelMenuContextMenu(const QPoint& pos);
+
+    bool LinkOrPollRunning() const;
+    void RunOrDeferClick(PendingClick click);
+    void RunPendingClick();
+    void CarryOutPendingClose();
+
+    std::function<void()> callbackSlot_;
+    std::string progressCaption_;
+    int64_t progressTotal_ = 0;
+
+    PendingClick pendingClick_ = PendingClick::None;
+    QTimer* pendingClickTimer_ = nullptr;
+    QTimer* pendingCloseTimer_ = nullptr;
+    bool closePending_ = false;
+    bool shutDownBegun_ = false;
+    bool closeAllowed_ = false;
+};
+
+// The one main window while it exists, else nullptr.
+TMainForm* MainForm();
+
+// The program's own version, the only one it shows of itself.
+inline constexpr const char* ProgramVersion = "1.02";

@@ -1,0 +1,16 @@
+// The window title: the program's name and version in the current language.
+#include "app/main_form.h"
+#include "settings/language.h"
+#include "settings/text_format.h"
+#include "settings/texts.h"
+
+namespace {
+// The title has always been built in a 200-byte buffer.
+constexpr std::size_t kMaxTitleBytes = 199;
+}  // namespace
+
+void TMainForm::UpdateWindowTitle() {
+    const std::string title =
+        CutUtf8(FormatText(SelectText(kTextWindowTitle), ProgramVersion), kMaxTitleBytes);
+    setWindowTitle(QString::fromUtf8(title));
+}

@@ -1,0 +1,175 @@
+// The log, the status line, notices and the progress gauge, driven through
+// the program's routines as the link and the device services call them.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <functional>
+
+#include "app/pump_wait.h"
+#include "form_fixture.h"
+
+namespace {
+
+// Processes events until `done` holds or `limitMs` has passed.
+bool WaitFor(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) {
+        WaitProcessingEvents(5);
+    }
+    return done();
+}
+
+QStringList LogLines(const TMainForm& form) {
+    return form.Memo->toPlainText().split('\n');
+}
+
+}  // namespace
+
+using FeedbackTest = FormTest;
+
+TEST_F(FeedbackTest, LogLinesAppendAndDoubleClickClears) {
+    TMainForm& form = MakeForm();
+    LogLine("fixed text, no conversions");
+    LogLine("%s %u", "value", 7u);
+    EXPECT_EQ(LogLines(form), QStringList({"fixed text, no conversions", "value 7"}));
+    EXPECT_EQ(form.Memo->textCursor().position(), form.Memo->toPlainText().size());
+
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.Memo->viewport(), &doubleClick);
+    EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
+
+    LogLine("again");
+    EXPECT_EQ(LogLines(form), QStringList({"again"}));
+    ClearLog();
+    EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
+}
+
+TEST_F(FeedbackTest, StatusLineShowsOutsideTextAsItIs) {
+    TMainForm& form = MakeForm();
+    SetStatusText("Controller \"<b>100%s</b>\" is connected");
+    EXPECT_EQ(form.StatusLine(), "Controller \"<b>100%s</b>\" is connected");
+}
+
+TEST_F(FeedbackTest, FlashingNoticeIsTakenAwayAfterItsTime) {
+    TMainForm& form = MakeForm();
+    ShowNotice(400, 40, "The device is updated to version %u.%02u", 1u, 23u);
+    EXPECT_EQ(form.PanelMenu->text(), "The device is updated to version 1.23");
+    EXPECT_TRUE(form.TimerFlash->isActive());
+    EXPECT_EQ(form.TimerFlash->interval(), 40);
+    EXPECT_TRUE(form.UniversalTimer->isActive());
+    EXPECT_EQ(form.UniversalTimer->interval(), 400);
+
+    // It flashes: PanelMenu goes away and comes back while the notice lasts.
+    EXPECT_TRUE(WaitFor([&] { return form.PanelMenu->isHidden(); }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return !form.PanelMenu->isHidden(); }, 1000));
+
+    // Then it is gone: panel shown, caption empty, both timers off.
+    EXPECT_TRUE(WaitFor([&] { return form.PanelMenu->text().isEmpty(); }, 3000));
+    EXPECT_FALSE(form.PanelMenu->isHidden());
+    EXPECT_FALSE(form.TimerFlash->isActive());
+    EXPECT_FALSE(form.UniversalTimer->isActive());
+    WaitProcessingEvents(100);
+    EXPECT_FALSE(form.PanelMenu->isHidden());
+}
+
+TEST_F(FeedbackTest, SecondNoticeRestartsTheTime) {
+    TMainForm& form = MakeForm();
+    ShowNotice(600, 0, "first");
+    WaitProcessingEvents(300);
+    ShowNotice(600, 0, "second");
+    // The countdown starts again from the second notice.
+    EXPECT_GT(form.UniversalTimer->remainingTime(), 450);
+    WaitProcessingEvents(400);  // 700 ms after the first: its time has passed
+    EXPECT_EQ(form.PanelMenu->text(), "second");
+    EXPECT_TRUE(WaitFor([&] { return form.PanelMenu->text().isEmpty(); }, 3000));
+}
+
+TEST_F(FeedbackTest, SteadyNoticeWithoutTimeStaysUntilTheNext) {
+    TMainForm& form = MakeForm();
+    ShowNotice(300, 30, "flashing");
+    ShowNotice(0, 0, "steady");
+    EXPECT_FALSE(form.TimerFlash->isActive());
+    EXPECT_FALSE(form.UniversalTimer->isActive());
+    WaitProcessingEvents(400);
+    EXPECT_EQ(form.PanelMenu->text(), "steady");
+    EXPECT_FALSE(form.PanelMenu->isHidden());
+}
+
+TEST_F(FeedbackTest, ScheduleCallbackKeepsTheCountdownOfTheSameInterval) {
+    TMainForm& form = MakeForm();
+    int runs = 0;
+    form.ScheduleCallback([&] { ++runs; }, 500);
+    WaitProcessingEvents(250);
+    form.ScheduleCallback([&] { runs += 10; }, 500);
+    EXPECT_LT(form.UniversalTimer->remainingTime(), 400);
+    // The slot now holds the second callback, and it repeats until cancelled.
+    EXPECT_TRUE(WaitFor([&] { return runs >= 20; }, 3000));
+    form.ScheduleCallback(nullptr, 500);
+    EXPECT_FALSE(form.UniversalTimer->isActive());
+    form.ScheduleCallback([&] { ++runs; }, 0);
+    EXPECT_FALSE(form.UniversalTimer->isActive());
+}
+
+TEST_F(FeedbackTest, GaugeFillsInWholePercentsAndStopsAtFull) {
+    TMainForm& form = MakeForm();
+    form.show();
+    ProgressStart(100, "Firmware %s", "update");
+    QProgressBar* gauge = form.CGaugeProgressProcent;
+    EXPECT_EQ(form.StatusLine(), "Firmware update");
+    EXPECT_FALSE(gauge->isHidden());
+    EXPECT_EQ(gauge->text(), "0%");
+    // The gauge covers the whole panel, which keeps its new width.
+    EXPECT_EQ(form.PanelMenu->width(), 604 - 74 - 5);
+    EXPECT_EQ(gauge->width(), form.PanelMenu->width());
+
+    for (const char* expected : {"32%", "64%", "96%", "100%", "100%"}) {
+        ProgressStep(32);
+        EXPECT_EQ(gauge->text(), expected);
+    }
+    EXPECT_EQ(gauge->value(), 100);
+
+    // Rounded down, never up.
+    ProgressStart(3, "Firmware update");
+    ProgressStep(2);
+    EXPECT_EQ(gauge->text(), "66%");
+    ProgressHide();
+    EXPECT_TRUE(gauge->isHidden());
+    EXPECT_EQ(form.PanelMenu->width(), 525);
+}
+
+TEST_F(FeedbackTest, StepAfterHideShowsTheGaugeAndItsCaptionAgain) {
+    TMainForm& form = MakeForm();
+    ProgressStart(100, "Firmware update");
+    ProgressStep(10);
+    ProgressHide();
+    SetStatusText("Controller \"X\" is connected");
+    ProgressStep(10);
+    EXPECT_FALSE(form.CGaugeProgressProcent->isHidden());
+    EXPECT_EQ(form.StatusLine(), "Firmware update");
+    EXPECT_EQ(form.CGaugeProgressProcent->value(), 20);
+
+    // Once full, steps change nothing, not even after a hide.
+    ProgressStep(500);
+    ProgressHide();
+    SetStatusText("other");
+    ProgressStep(1);
+    EXPECT_TRUE(form.CGaugeProgressProcent->isHidden());
+    EXPECT_EQ(form.StatusLine(), "other");
+}
+
+TEST_F(FeedbackTest, GaugeWithoutUnitsShowsFullWithoutDividingByZero) {
+    TMainForm& form = MakeForm();
+    for (int32_t maximum : {0, -5}) {
+        SCOPED_TRACE(maximum);
+        ProgressStart(maximum, "Firmware update");
+        EXPECT_EQ(form.CGaugeProgressProcent->text(), "100%");
+        ProgressStep(32);
+        EXPECT_EQ(form.CGaugeProgressProcent->text(), "100%");
+    }
+}

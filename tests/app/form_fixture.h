@@ -1,0 +1,68 @@
+// A main window built for one test, with its own settings file in a fresh
+// folder and boxes answered by the test instead of a person.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/message_box.h"
+#include "device/connection.h"
+#include "settings/language.h"
+#include "settings/settings_file.h"
+#include "settings/shell.h"
+
+class FormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        SetSettingsFilePath(SettingsPath());
+        ResetSettingsState();
+        ResetDeviceState();
+        SetLanguageIndex(kLanguageRussian);
+        SetBoxResponder([this](const BoxRequest& request) {
+            boxes_.push_back(request);
+            return request.yesNo ? boxAnswer_ : kBoxResultOk;
+        });
+    }
+
+    void TearDown() override {
+        form_.reset();
+        SetBoxResponder(nullptr);
+        SetSettingsFilePath("");
+        ResetSettingsState();
+        ResetDeviceState();
+        SetLanguageIndex(kLanguageRussian);
+    }
+
+    TMainForm& MakeForm() {
+        form_ = std::make_unique<TMainForm>();
+        return *form_;
+    }
+
+    std::string SettingsPath() const { return folder_.filePath("touchflash.ini").toStdString(); }
+
+    void WriteSettings(const std::string& text) {
+        QFile file(QString::fromStdString(SettingsPath()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+
+    std::string ReadSettings() const {
+        QFile file(QString::fromStdString(SettingsPath()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return std::string();
+        }
+        return file.readAll().toStdString();
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<TMainForm> form_;
+    std::vector<BoxRequest> boxes_;
+    int32_t boxAnswer_ = kBoxResultYes;
+};

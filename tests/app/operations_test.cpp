@@ -1,0 +1,298 @@
+// The window with the real link and the virtual controller: start-up and
+// shut-down, and the decisions about clicks, closes and language switches
+// that arrive while a poll or a button's operation is under way.
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <functional>
+
+#include "app/pump_wait.h"
+#include "device/connection.h"
+#include "form_fixture.h"
+#include "link/bridge.h"
+#include "link/link_state.h"
+#include "sim/ldr_file.h"
+#include "sim/sim_control.h"
+
+namespace {
+
+constexpr unsigned char kReadRequest = 0x01;
+constexpr unsigned char kResetRequest = 0x83;
+constexpr unsigned char kFirmwareRequest = 0x82;
+
+bool WaitFor(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) {
+        WaitProcessingEvents(10);
+    }
+    return done();
+}
+
+// Requests the program sent with this byte 1, in the order sent.
+std::vector<sim_trace_entry> SentRequests(unsigned char requestByte) {
+    std::vector<sim_trace_entry> sent;
+    for (int i = 0; i < sim_trace_count(); ++i) {
+        sim_trace_entry entry{};
+        if (sim_trace_get(i, &entry) && entry.direction == SIM_TRACE_SENT &&
+            entry.report[1] == requestByte) {
+            sent.push_back(entry);
+        }
+    }
+    return sent;
+}
+
+int CountSent(unsigned char requestByte) {
+    return static_cast<int>(SentRequests(requestByte).size());
+}
+
+}  // namespace
+
+class OperationsTest : public FormTest {
+  protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        sim_reset();
+        ResetLinkState();
+    }
+
+    void TearDown() override {
+        FormTest::TearDown();
+        ResetLinkState();
+        sim_reset();
+    }
+
+    // A window whose monitor has announced the controller.
+    TMainForm& MakeConnectedForm() {
+        TMainForm& form = MakeForm();
+        EXPECT_TRUE(WaitFor([&] { return form.SpeedButtonReset->isEnabled(); }, 5000));
+        return form;
+    }
+
+    // Replaces one of the window's routines with a wrapper; the wrapper gets
+    // the window's own routine to call on.
+    void WrapShell(const std::function<void(ShellRoutines&)>& change) {
+        ShellRoutines routines = Shell();
+        change(routines);
+        InstallShell(std::move(routines));
+    }
+
+    // A sample firmware file of `dataSize` bytes for the default controller.
+    std::string WriteFirmwareFile(uint16_t version, std::size_t dataSize) {
+        sim::LdrContents contents;
+        contents.appVersion = version;
+        contents.data = sim::MarkedFirmwareData(version, dataSize);
+        const std::string path = folder_.filePath("board.LDR").toStdString();
+        EXPECT_TRUE(sim::WriteBytesToFile(path, sim::BuildLdrFile(contents)));
+        return path;
+    }
+
+    void ChooseFile(const std::string& path) {
+        WrapShell([path](ShellRoutines& r) { r.chooseFirmwareFile = [path] { return path; }; });
+    }
+
+    std::vector<uint8_t> Flash(std::size_t size) {
+        std::vector<uint8_t> flash(size);
+        sim_get_flash(0, flash.data(), static_cast<unsigned int>(flash.size()));
+        return flash;
+    }
+};
+
+TEST_F(OperationsTest, StartUpPollsOnlyOnceTheLoopRunsAndAnnouncesTheController) {
+    TMainForm& form = MakeForm();
+    // Start-up itself sends nothing and leaves both buttons disabled.
+    EXPECT_EQ(sim_trace_count(), 0);
+    EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
+    EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
+    EXPECT_TRUE(form.MonitorTimerOn());
+
+    EXPECT_TRUE(WaitFor([&] { return form.SpeedButtonUpdateDevice->isEnabled(); }, 5000));
+    EXPECT_TRUE(form.SpeedButtonReset->isEnabled());
+    EXPECT_TRUE(form.Memo->toPlainText().startsWith(
+        QString::fromUtf8("********** Контроллер подключен *********")));
+    EXPECT_TRUE(form.StatusLine().startsWith(QString::fromUtf8("Контроллер \"")));
+}
+
+TEST_F(OperationsTest, CloseStopsPollingReleasesTheBridgeAndSaves) {
+    TMainForm& form = MakeConnectedForm();
+    ASSERT_NE(LinkHandle(), nullptr);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(LinkHandle(), nullptr);
+    EXPECT_FALSE(form.MonitorTimerOn());
+    EXPECT_NE(ReadSettings().find("Debug=0"), std::string::npos);
+
+    // Nothing switches the monitor on again once shut-down has begun.
+    sim_trace_clear();
+    form.SetMonitorTimer(true);
+    ShowMessageBox(kBoxError, "after the close");
+    WaitProcessingEvents(600);
+    EXPECT_FALSE(form.MonitorTimerOn());
+    EXPECT_EQ(sim_trace_count(), 0);
+}
+
+TEST_F(OperationsTest, ClicksInsideAPollRunOnceAfterThePollHasEnded) {
+    TMainForm& form = MakeConnectedForm();
+    // The next poll's first read fails at the bridge; the exchange then
+    // processes the window's events once, with the link still held.
+    sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, 1);
+    int clicks = 0;
+    int resetsSentDuringPoll = -1;
+    WrapShell([&](ShellRoutines& r) {
+        r.pumpOnce = [&, pumpOnce = r.pumpOnce] {
+            if (PollInProgress() && clicks == 0) {
+                form.SpeedButtonReset->click();
+                form.SpeedButtonReset->click();
+                clicks = 2;
+                resetsSentDuringPoll = CountSent(kResetRequest);
+            }
+            pumpOnce();
+        };
+    });
+
+    ASSERT_TRUE(WaitFor([&] { return CountSent(kResetRequest) > 0; }, 5000));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(resetsSentDuringPoll, 0);
+    // Run once, after the poll, and without a spurious failure box.
+    WaitProcessingEvents(300);
+    EXPECT_EQ(CountSent(kResetRequest), 1);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(OperationsTest, ClickKeptInAPollThatLosesTheControllerIsDropped) {
+    TMainForm& form = MakeConnectedForm();
+    // Every read of the next polls fails: the poll ends the connection.
+    sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, -1);
+    bool clicked = false;
+    WrapShell([&](ShellRoutines& r) {
+        r.pumpOnce = [&, pumpOnce = r.pumpOnce] {
+            if (PollInProgress() && !clicked) {
+                clicked = true;
+                form.SpeedButtonReset->click();
+            }
+            pumpOnce();
+        };
+    });
+    ASSERT_TRUE(WaitFor([&] { return clicked && !IsConnected(); }, 5000));
+    EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
+    WaitProcessingEvents(400);
+    // No reset of a controller that is gone, and no box about it.
+    EXPECT_EQ(CountSent(kResetRequest), 0);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(OperationsTest, CloseInsideAPollWaitsForThePollToEnd) {
+    TMainForm& form = MakeConnectedForm();
+    sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, 1);
+    bool closedInsidePoll = true;
+    bool asked = false;
+    WrapShell([&](ShellRoutines& r) {
+        r.pumpOnce = [&, pumpOnce = r.pumpOnce] {
+            if (PollInProgress() && !asked) {
+                asked = true;
+                closedInsidePoll = form.close();
+            }
+            pumpOnce();
+        };
+    });
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return asked; }, 5000));
+    EXPECT_FALSE(closedInsidePoll);
+    // Carried out once the poll has let go of the link.
+    EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }, 5000));
+    EXPECT_TRUE(form.ShutDownBegun());
+    EXPECT_EQ(LinkHandle(), nullptr);
+    EXPECT_NE(ReadSettings().find("[MainSettings]"), std::string::npos);
+}
+
+TEST_F(OperationsTest, CloseDuringAnUpdateIsCarriedOutWhenItHasEnded) {
+    TMainForm& form = MakeConnectedForm();
+    form.show();
+    const std::size_t dataSize = 32 * 12;
+    ChooseFile(WriteFirmwareFile(123, dataSize));
+    int steps = 0;
+    bool closedDuringUpdate = true;
+    bool operationRunningAtClose = false;
+    bool closeKept = false;
+    WrapShell([&](ShellRoutines& r) {
+        r.progressStep = [&, progressStep = r.progressStep](int32_t step) {
+            progressStep(step);
+            if (++steps == 3) {
+                operationRunningAtClose = OperationRunning();
+                closedDuringUpdate = form.close();
+                closeKept = form.ClosePending();
+            }
+        };
+    });
+
+    form.SpeedButtonUpdateDevice->click();
+
+    EXPECT_TRUE(operationRunningAtClose);
+    EXPECT_FALSE(closedDuringUpdate);
+    EXPECT_TRUE(closeKept);
+    // The update went through to its end...
+    EXPECT_EQ(CountSent(kFirmwareRequest), 13);
+    const std::vector<uint8_t> flash = Flash(dataSize);
+    EXPECT_EQ(flash, sim::MarkedFirmwareData(123, dataSize));
+    EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии 1.23"));
+    EXPECT_TRUE(boxes_.empty());
+    // ...and then the window closed and saved its settings.
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ShutDownBegun());
+    EXPECT_FALSE(form.MonitorTimerOn());
+    EXPECT_NE(ReadSettings().find("Lang=0"), std::string::npos);
+}
+
+TEST_F(OperationsTest, LanguageSwitchDuringAnUpdateLetsItGoOnInTheNewLanguage) {
+    TMainForm& form = MakeConnectedForm();
+    ChooseFile(WriteFirmwareFile(123, 32 * 4));
+    int steps = 0;
+    WrapShell([&](ShellRoutines& r) {
+        r.progressStep = [&, progressStep = r.progressStep](int32_t step) {
+            progressStep(step);
+            if (++steps == 1) {
+                form.MenuItemLanguageEnglishx->trigger();
+            }
+        };
+    });
+    form.SpeedButtonUpdateDevice->click();
+    EXPECT_EQ(LanguageIndex(), kLanguageEnglish);
+    EXPECT_EQ(CountSent(kFirmwareRequest), 5);
+    EXPECT_EQ(form.PanelMenu->text(), "The device is updated to version 1.23");
+    EXPECT_TRUE(form.windowTitle().startsWith("Update program"));
+    // The switch cleared the connection: the monitor announces it again.
+    EXPECT_TRUE(WaitFor([&] { return IsConnected(); }, 5000));
+}
+
+TEST_F(OperationsTest, ButtonsStayDisabledWhileAnUpdateWaitsForTheRestartedController) {
+    sim_device_info app{};
+    sim_get_device_info(0, SIM_MODE_APP, &app);
+    sim_set_mode(0, SIM_MODE_APP);
+    TMainForm& form = MakeConnectedForm();
+    ChooseFile(WriteFirmwareFile(app.app_version + 1, 32 * 3));
+
+    int enabledDuringUpdate = 0;
+    int pumps = 0;
+    WrapShell([&](ShellRoutines& r) {
+        r.pumpWait = [&, pumpWait = r.pumpWait](uint32_t ms) {
+            pumpWait(ms);
+            ++pumps;
+            if (form.SpeedButtonUpdateDevice->isEnabled() || form.SpeedButtonReset->isEnabled()) {
+                ++enabledDuringUpdate;
+            }
+        };
+    });
+    form.SpeedButtonUpdateDevice->click();
+
+    // The first block was refused, the monitor announced the controller
+    // again during the wait, and the whole image followed.
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(enabledDuringUpdate, 0);
+    EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии %1.%2")
+                                          .arg((app.app_version + 1) / 100)
+                                          .arg((app.app_version + 1) % 100, 2, 10, QChar('0')));
+    EXPECT_TRUE(boxes_.empty());
+    // The operation over, the buttons follow the connection again.
+    EXPECT_EQ(form.SpeedButtonUpdateDevice->isEnabled(), IsConnected());
+}
