@@ -447,16 +447,24 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         if (line.next == line.end) {  // the file's last line, without a break
             updated = content + newline + entry + newline;
         } else {
-            updated = content.substr(0, line.next) + entry + newline + content.substr(line.next);
+            // The new line ends as the line before it does: in a file of mixed
+            // breaks, a lone CR put before a following LF would join the two
+            // into one CR LF and swallow a line.
+            const std::string lineBreak = content.substr(line.end, line.next - line.end);
+            updated = content.substr(0, line.next) + entry + lineBreak + content.substr(line.next);
         }
     } else {
         updated = content;
         if (!updated.empty()) {
-            if (updated.back() != '\n' && updated.back() != '\r') {
+            const Line& last = lines.back();
+            // The blank line repeats the last line's own break, for the same reason.
+            std::string lastBreak = content.substr(last.end, last.next - last.end);
+            if (lastBreak.empty()) {
                 updated += newline;
+                lastBreak = newline;
             }
-            if (!Trim(LineText(content, lines.back())).empty()) {
-                updated += newline;  // a blank line before the new section
+            if (!Trim(LineText(content, last)).empty()) {
+                updated += lastBreak;  // a blank line before the new section
             }
         }
         updated += "[" + section + "]" + newline + key + "=" + written + newline;

@@ -214,6 +214,20 @@ TEST_F(IniFileTest, WritesToAFileWithoutAFinalLineBreak) {
     EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nA=22");
 }
 
+// Files whose lines end in a mix of CR, LF and CR LF: a new line must not
+// join a lone CR with a following LF into one break, which would swallow a
+// blank line or change the break of the line before it.
+TEST_F(IniFileTest, WritesKeepEveryLineOfAFileWithMixedBreaks) {
+    IniFile ini = WithContent("x\r[S]\n\n[T]\ny=2\r");
+    ASSERT_TRUE(ini.WriteString("S", "new", "1"));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "x\r[S]\nnew=1\n\n[T]\ny=2\r");
+
+    ini = WithContent("x\nA=1\r");
+    ASSERT_TRUE(ini.WriteString("S", "K", "v"));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "x\nA=1\r\r[S]\nK=v\n");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "v");
+}
+
 TEST_F(IniFileTest, WriteReplacesTheFirstOfEqualKeysAndSections) {
     IniFile ini = WithContent("[S]\nK=1\nK=2\n[S]\nK=3\nJ=4\n");
     ASSERT_TRUE(ini.WriteString("s", "k", "9"));

@@ -1,0 +1,256 @@
+// The settings file's reader and writer on arbitrary text.
+//
+// Input: byte 0 section length, byte 1 key length, byte 2 value length (each
+// taken modulo 64), then the section, key and value names, and the rest is
+// the settings file as it stands on disk.
+// Checks: every read of any file works and gives what an independent reading
+// of the integer rules gives; a write that is refused leaves the file byte
+// for byte; a write of usable names and value is not refused (unless the file
+// itself is unreadable), reads back as the value written, and changes no line
+// of the file but the key's own, or adds the key's line, or adds the section
+// with the key at the end.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_shell.h"
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+bool HasLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Names the writer must take: not empty, no blank at either end, no line
+// break or NUL; a key also holds no "=" and does not start as a section or a
+// comment would.
+bool UsableSection(std::string_view name) {
+    return !name.empty() && Trimmed(name).size() == name.size() && !HasLineBreakOrNul(name);
+}
+
+bool UsableKey(std::string_view key) {
+    return UsableSection(key) && key.find('=') == std::string_view::npos && key.front() != '[' &&
+           key.front() != ';' && key.front() != '#';
+}
+
+// The integer rules, read independently: an optional sign and decimal digits
+// within 32 bits, or "$", "0x", "0X" and 1 to 8 hex digits.
+std::optional<int32_t> ReferenceInteger(std::string_view text) {
+    uint32_t hex = 0;
+    std::string_view digits;
+    if (!text.empty() && text.front() == '$') {
+        digits = text.substr(1);
+    } else if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        digits = text.substr(2);
+    } else {
+        std::string_view decimal = text;
+        if (!decimal.empty() && decimal.front() == '+') {
+            decimal.remove_prefix(1);
+            if (!decimal.empty() && decimal.front() == '-') {
+                return std::nullopt;
+            }
+        }
+        int32_t value = 0;
+        const char* last = decimal.data() + decimal.size();
+        const auto [end, error] = std::from_chars(decimal.data(), last, value);
+        if (error != std::errc() || end != last) {
+            return std::nullopt;
+        }
+        return value;
+    }
+    if (digits.empty() || digits.size() > 8 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        })) {
+        return std::nullopt;
+    }
+    std::from_chars(digits.data(), digits.data() + digits.size(), hex, 16);
+    return static_cast<int32_t>(hex);
+}
+
+struct FileLine {
+    std::string text;
+    std::string lineBreak;
+};
+
+std::vector<FileLine> SplitFileLines(const std::string& content) {
+    std::vector<FileLine> lines;
+    std::size_t pos = 0;
+    while (pos < content.size()) {
+        const std::size_t end = content.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back({content.substr(pos), ""});
+            break;
+        }
+        std::size_t next = end + 1;
+        if (content[end] == '\r' && next < content.size() && content[next] == '\n') {
+            ++next;
+        }
+        lines.push_back({content.substr(pos, end - pos), content.substr(end, next - end)});
+        pos = next;
+    }
+    return lines;
+}
+
+bool IsLineOfKey(const std::string& line, std::string_view key) {
+    const std::size_t equals = line.find('=');
+    return equals != std::string::npos &&
+           SameIgnoringAsciiCase(Trimmed(std::string_view(line).substr(0, equals)), key);
+}
+
+std::string Describe(const std::string& before, const std::string& after,
+                     const std::string& section, const std::string& key, const std::string& value) {
+    const auto bytes = [](const std::string& s) {
+        return HexBytes(std::vector<uint8_t>(s.begin(), s.end()), 256);
+    };
+    return "section [" + bytes(section) + "] key [" + bytes(key) + "] value [" + bytes(value) +
+           "]\nbefore: " + bytes(before) + "\nafter:  " + bytes(after);
+}
+
+// Only the key's line changed, or the key's line was added, or the section
+// with the key was added at the end; every other line kept its text and its
+// line break (the file's last line may gain a break).
+void CheckOnlyTheKeyChanged(const std::string& before, const std::string& after,
+                            const std::string& section, const std::string& key,
+                            const std::string& value) {
+    const std::vector<FileLine> old = SplitFileLines(before);
+    const std::vector<FileLine> now = SplitFileLines(after);
+    const std::string what = Describe(before, after, section, key, value);
+
+    std::size_t prefix = 0;
+    while (prefix < old.size() && prefix < now.size() && old[prefix].text == now[prefix].text) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < old.size() - prefix && suffix < now.size() - prefix &&
+           old[old.size() - 1 - suffix].text == now[now.size() - 1 - suffix].text) {
+        ++suffix;
+    }
+    const std::vector<FileLine> removed(old.begin() + prefix, old.end() - suffix);
+    const std::vector<FileLine> added(now.begin() + prefix, now.end() - suffix);
+
+    bool fits = false;
+    if (removed.empty() && added.empty()) {
+        fits = true;  // the same value again
+    } else if (added.size() == 1 && removed.size() <= 1) {
+        // The key's line replaced by its new value, or added.
+        fits = IsLineOfKey(added[0].text, key) &&
+               (removed.empty() || IsLineOfKey(removed[0].text, key));
+    } else if (removed.empty() && suffix == 0 && (added.size() == 2 || added.size() == 3)) {
+        const std::size_t header = added.size() - 2;
+        fits = (header == 0 || Trimmed(added[0].text).empty()) &&
+               Trimmed(added[header].text) == "[" + section + "]" &&
+               IsLineOfKey(added[header + 1].text, key);
+    }
+    FUZZ_CHECK(fits, "lines other than the key's changed:\n" + what);
+
+    // Lines kept: the same line breaks, but the old last line may gain one.
+    for (std::size_t i = 0; i < prefix; ++i) {
+        const bool lastOld = i + 1 == old.size();
+        FUZZ_CHECK(old[i].lineBreak == now[i].lineBreak || (lastOld && old[i].lineBreak.empty()),
+                   "the line break of line " + std::to_string(i) + " changed:\n" + what);
+    }
+    for (std::size_t i = 1; i <= suffix; ++i) {
+        FUZZ_CHECK(old[old.size() - i].lineBreak == now[now.size() - i].lineBreak ||
+                       (i == 1 && old.back().lineBreak.empty()),
+                   "the line break of a line near the end changed:\n" + what);
+    }
+}
+
+// Every kind of read of (section, key), checked against each other.
+void ReadEveryWay(const IniFile& ini, const std::string& section, const std::string& key) {
+    static const std::string kAbsent = "\x01 absent";
+    const std::string text = ini.ReadString(section, key, kAbsent);
+    FUZZ_CHECK(!HasLineBreakOrNul(text), "a value read holds a line break");
+    const int32_t number = ini.ReadInteger(section, key, -12345);
+    const bool flag = ini.ReadBool(section, key, true);
+    if (text == kAbsent) {
+        FUZZ_CHECK(number == -12345 && flag, "a missing key did not give the defaults");
+        return;
+    }
+    const std::optional<int32_t> expected = ReferenceInteger(text);
+    FUZZ_CHECK(number == expected.value_or(-12345),
+               "\"" + text + "\" read as the integer " + std::to_string(number));
+    FUZZ_CHECK(flag == (expected.value_or(1) != 0),
+               "\"" + text + "\" read as the boolean " + std::to_string(flag));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    InstalledFuzzShell();
+    InputReader input(data, size);
+    const std::size_t sectionLength = input.Byte() % 64;
+    const std::size_t keyLength = input.Byte() % 64;
+    const std::size_t valueLength = input.Byte() % 64;
+    const auto text = [](const std::vector<uint8_t>& bytes) {
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string section = text(input.Bytes(sectionLength));
+    const std::string key = text(input.Bytes(keyLength));
+    const std::string value = text(input.Bytes(valueLength));
+    const std::string before = text(input.Rest());
+
+    static const std::string path = ScratchFile("touchflash.ini");
+    WriteScratchFile(path, std::vector<uint8_t>(before.begin(), before.end()));
+
+    // Reads: the program's own keys, and the fuzzer's names.
+    IniFile ini(path);
+    ProbeIniFile(path);
+    for (const char* name : {"MainTop", "MainLeft", "ActivePage", "Lang", "Log", "Debug"}) {
+        ini.ReadInteger("MainSettings", name, 0);
+    }
+    ReadEveryWay(ini, section, key);
+    SetSettingsFilePath(path);
+    ReadStoredFirmwarePath();
+    SetSettingsFilePath("");
+
+    const bool written = ini.WriteString(section, key, value);
+    const std::vector<uint8_t> afterBytes = ReadScratchFile(path);
+    const std::string after(afterBytes.begin(), afterBytes.end());
+    const std::string what = Describe(before, after, section, key, value);
+    const bool fileReadable = ProbeIniFile(path) == IniFileState::kReadable;
+    if (!written) {
+        FUZZ_CHECK(after == before, "a refused write changed the file:\n" + what);
+        FUZZ_CHECK(
+            !UsableSection(section) || !UsableKey(key) || HasLineBreakOrNul(value) || !fileReadable,
+            "a usable write was refused:\n" + what);
+        return 0;
+    }
+    FUZZ_CHECK(UsableSection(section) && UsableKey(key) && !HasLineBreakOrNul(value),
+               "a write of unusable names or value was taken:\n" + what);
+    FUZZ_CHECK(ini.ReadString(section, key, "\x01 absent") == value,
+               "read back \"" + ini.ReadString(section, key, "\x01 absent") + "\":\n" + what);
+    CheckOnlyTheKeyChanged(before, after, section, key, value);
+    ReadEveryWay(ini, section, key);
+    return 0;
+}
