@@ -21,9 +21,6 @@ cp "$program" "$work/touchflash"
 # The real display platform, not the test suite's offscreen one.
 unset QT_QPA_PLATFORM
 export LD_LIBRARY_PATH="$sim_folder${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-# A sanitized build: ignore what the system's own libraries keep at exit.
-here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system.supp"
 
 status=0
 xvfb-run -a bash -c '
