@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "device/byte_order.h"
+#include "link/byte_order.h"
 #include "link/commands.h"
 #include "settings/language.h"
 #include "settings/shell.h"

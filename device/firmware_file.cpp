@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "device/byte_order.h"
+#include "link/byte_order.h"
 #include "settings/language.h"
 #include "settings/shell.h"
 

@@ -1,5 +1,7 @@
 #include "link/report.h"
 
+#include "link/byte_order.h"
+
 uint8_t LinkChecksum(uint8_t initial, const uint8_t* bytes, std::size_t count) {
     uint8_t value = initial;
     for (std::size_t i = 0; i < count; ++i) {
@@ -14,10 +16,9 @@ uint8_t LinkChecksum(uint8_t initial, const uint8_t* bytes, std::size_t count) {
 }
 
 uint16_t ReportOffset(const LinkReport& report) {
-    return static_cast<uint16_t>(report[kOffsetByte] | (report[kOffsetByte + 1] << 8));
+    return GetLe16(report.data() + kOffsetByte);
 }
 
 void SetReportOffset(LinkReport& report, uint16_t offset) {
-    report[kOffsetByte] = static_cast<uint8_t>(offset & 0xFF);
-    report[kOffsetByte + 1] = static_cast<uint8_t>(offset >> 8);
+    PutLe16(report.data() + kOffsetByte, offset);
 }

@@ -1,5 +1,5 @@
-// Little-endian fields of the fixed byte layouts that come from the
-// controller and from firmware files.
+// Little-endian fields of the fixed byte layouts: link reports, the
+// controller's device information and firmware files.
 #pragma once
 
 #include <cstddef>
