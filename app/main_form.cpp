@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/window_shell.h"
 #include "settings/shell.h"
 
 // The resource initialiser lives in a static library; call it by name.
@@ -85,7 +86,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     move(537, 516);
 
     ConnectHandlers();
-    InstallShellRoutines();
+    shell_ = std::make_unique<WindowShell>(*this);
+    InstallShell(shell_.get());
     FormCreate();
 }
 
@@ -94,7 +96,7 @@ TMainForm::~TMainForm() {
     for (QTimer* timer : findChildren<QTimer*>()) {
         timer->stop();
     }
-    ResetShell();
+    InstallShell(nullptr);
     if (mainForm == this) {
         mainForm = nullptr;
     }

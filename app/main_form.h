@@ -1,14 +1,17 @@
 // The program's one main window: every component with its name, the event
-// handlers, and the window side of the shell routines (log, status, boxes,
-// notices, progress, waits) that the rest of the program reaches through
-// settings/shell.h.
+// handlers, and the window side of the shell (log, status, boxes, notices,
+// progress, waits) that the rest of the program reaches through the
+// WindowShell adapter (app/window_shell.h).
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "settings/shell.h"
 
 class QAction;
 class QCloseEvent;
@@ -23,6 +26,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class WindowShell;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -103,7 +107,7 @@ class TMainForm : public QMainWindow {
     void ProgressHideGauge();
 
     // ---- Message boxes (message_box.cpp) ----
-    int32_t ShowBox(int32_t flags, const std::string& text);
+    BoxAnswer ShowBox(BoxKind kind, const std::string& text);
 
     // ---- Monitor timer (startup.cpp) ----
     // "On" is ignored once shut-down has begun: polling never starts again.
@@ -124,7 +128,6 @@ class TMainForm : public QMainWindow {
     void BuildTimers();
     void BuildPopupMenu();
     void ConnectHandlers();
-    void InstallShellRoutines();
     void PanelMenuContextMenu(const QPoint& pos);
 
     bool LinkOrPollRunning() const;
@@ -132,6 +135,7 @@ class TMainForm : public QMainWindow {
     void RunPendingClick();
     void CarryOutPendingClose();
 
+    std::unique_ptr<WindowShell> shell_;
     std::function<void()> callbackSlot_;
     std::string progressCaption_;
     int64_t progressTotal_ = 0;

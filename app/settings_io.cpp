@@ -104,6 +104,6 @@ void TMainForm::SaveSettings() {
         settings->WriteBool(kMainSettings, "Debug", MenuItemDebug->isChecked());
     if (!written) {
         const std::string path = FullPath(settings->Path());
-        ShowMessageBox(kBoxError, SelectText(kTextSettingsWriteError), path.c_str());
+        ShowError(SelectText(kTextSettingsWriteError), path.c_str());
     }
 }

@@ -6,7 +6,6 @@
 #include "program_state.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
-#include "settings/shell.h"
 #include "sim/sim_control.h"
 
 BenchWorld::BenchWorld() {
@@ -15,19 +14,15 @@ BenchWorld::BenchWorld() {
     ResetDeviceState();
     SetSettingsFilePath((folder.Path() / "touchflash.ini").string());
     SetLanguageIndex(kLanguageEnglish);
-    // The recorder's routines, with its waits timed and the exchange-log
-    // switch under the benchmark's control.
-    ShellRoutines routines = Shell();
-    routines.pumpWait = [this, wait = routines.pumpWait](uint32_t ms) {
-        const double start = WallSeconds();
-        wait(ms);
-        ++pumps.count;
-        pumps.requestedSeconds += ms / 1000.0;
-        pumps.actualSeconds += WallSeconds() - start;
-    };
-    routines.exchangeLogOn = [this] { return exchangeLogOn; };
-    InstallShell(std::move(routines));
     shell.monitorTimerOn = true;
+}
+
+void TimedShellRecorder::Wait(uint32_t ms) {
+    const double start = WallSeconds();
+    DeviceShellRecorder::Wait(ms);
+    ++totals_.count;
+    totals_.requestedSeconds += ms / 1000.0;
+    totals_.actualSeconds += WallSeconds() - start;
 }
 
 BenchWorld::~BenchWorld() {

@@ -7,13 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "shell_recorder.h"
-#include "test_files.h"
+#include "tests/device/shell_recorder.h"
+#include "tests/device/test_files.h"
 
 struct PumpTotals {
     int count = 0;
     double requestedSeconds = 0;  // what the waits asked for
     double actualSeconds = 0;     // what they took
+};
+
+// The device tests' recorder with its waits timed into `totals`.
+class TimedShellRecorder : public DeviceShellRecorder {
+  public:
+    explicit TimedShellRecorder(PumpTotals& totals) : totals_(totals) {}
+    void Wait(uint32_t ms) override;
+
+  private:
+    PumpTotals& totals_;
 };
 
 class BenchWorld {
@@ -30,9 +40,10 @@ class BenchWorld {
     void ChooseFile(const std::vector<uint8_t>& bytes);
 
     ScratchFolder folder;
-    ShellRecorder shell;
     PumpTotals pumps;
-    bool exchangeLogOn = false;
+    TimedShellRecorder shell{pumps};
+    // The "Communication log" switch as the program sees it.
+    bool& exchangeLogOn = shell.exchangeLogOn;
 };
 
 // Every trace entry the virtual controller holds, in order.

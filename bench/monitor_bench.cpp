@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kMonitorIntervalMs = 200;
 
 // Keeps the recorder's lists short during long loops.
-void ForgetRecorded(ShellRecorder& shell) {
+void ForgetRecorded(DeviceShellRecorder& shell) {
     shell.statuses.clear();
     shell.everyLine.clear();
     shell.buttonHistory.clear();

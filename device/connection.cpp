@@ -23,7 +23,7 @@ bool pollRunning = false;
 
 // Lost or never found: the latest link error stands in the status line.
 void ReportFailedPoll(LinkResult r) {
-    SetStatusText(LinkResultText(r));
+    CurrentShell().SetStatusLine(LinkResultText(r));
     if (state.connected) {
         LogLine("%s", SelectText(kTextBannerDisconnected));
         state.connected = false;
@@ -35,9 +35,9 @@ void ReportFailedPoll(LinkResult r) {
 
 void AnnounceController() {
     state.dotCount = 0;
-    ClearLog();
+    CurrentShell().ClearLogLines();
     LogLine("%s", SelectText(kTextBannerConnected));
-    SetStatusText(
+    CurrentShell().SetStatusLine(
         FormatText(SelectText(kTextStatusConnected), InfoDisplayName(state.monitorInfo).c_str()));
     PrintDeviceInfo(state.monitorInfo);
     state.connected = true;
@@ -51,8 +51,9 @@ void ShowStillConnected() {
         state.dotCount = 0;
     }
     const std::string dots(static_cast<std::size_t>(state.dotCount), '.');
-    SetStatusText(FormatText(SelectText(kTextStatusConnectedDots),
-                             InfoDisplayName(state.monitorInfo).c_str(), dots.c_str()));
+    CurrentShell().SetStatusLine(FormatText(SelectText(kTextStatusConnectedDots),
+                                            InfoDisplayName(state.monitorInfo).c_str(),
+                                            dots.c_str()));
 }
 
 }  // namespace
@@ -74,9 +75,9 @@ void ClearMonitorInfo() {
 }
 
 void GateButtons(bool operationInProgress) {
-    EnableToolButtons(false);
+    CurrentShell().SetButtonsEnabled(false);
     if (!operationInProgress && operationDepth == 0 && state.connected) {
-        EnableToolButtons(true);
+        CurrentShell().SetButtonsEnabled(true);
     }
 }
 
@@ -111,14 +112,14 @@ void MonitorTick() {
         SetLinkHoldOff(LinkHoldOff() - 1);
         return;
     }
-    ProgressHide();
+    CurrentShell().HideProgress();
     PollController();
 }
 
 void PollController() {
     pollRunning = true;
     // Stopped for the whole poll, so the next tick comes 200 ms after its end.
-    SetMonitorTimerEnabled(false);
+    CurrentShell().SetMonitorTimer(false);
     int32_t answered = 0;
     const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo.data(),
                                      state.monitorInfo.size(), answered);
@@ -131,7 +132,7 @@ void PollController() {
     }
     // The poll's own read does not hold the monitor off.
     SetLinkHoldOff(0);
-    SetMonitorTimerEnabled(true);
+    CurrentShell().SetMonitorTimer(true);
     pollRunning = false;
 }
 

@@ -124,7 +124,7 @@ LinkResult ReadDeviceInfo(DeviceInfo& info) {
     if (r != kLinkOk) {
         return r;
     }
-    ClearLog();
+    CurrentShell().ClearLogLines();
     LogLine("%s", SelectText(kTextBannerDevice));
     PrintDeviceInfo(info);
     return kLinkOk;

@@ -32,7 +32,7 @@ ShownName ShownNameOf(const std::string& path) {
 }
 
 void ShowFileError(LocalizedText text, const ShownName& shown) {
-    ShowMessageBox(kBoxError, SelectText(text), shown.name.c_str(), shown.extension.c_str());
+    ShowError(SelectText(text), shown.name.c_str(), shown.extension.c_str());
 }
 
 // The file's length, or -1 when it cannot be told (not a regular file).
@@ -128,7 +128,7 @@ bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
 
     const uint32_t serial = HeaderSerialNumber(image.header);
     if (serial != 0 && serial != InfoSerialNumber(info)) {
-        ShowMessageBox(kBoxError, "%s", SelectText(kTextFileSerialError));
+        ShowError("%s", SelectText(kTextFileSerialError));
         return false;
     }
     return true;

@@ -17,7 +17,7 @@ void RunDeviceReset() {
     BeginOperation();
     const LinkResult r = ResetDevice();
     if (r != kLinkOk) {
-        ShowMessageBox(kBoxError, SelectText(kTextResetFailed), LinkResultText(r).c_str());
+        ShowError(SelectText(kTextResetFailed), LinkResultText(r).c_str());
     }
     EndOperation();
 }

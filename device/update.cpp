@@ -22,7 +22,7 @@ constexpr int32_t kNoticeFlashMs = 250;
 DeviceInfo updateInfo{};
 
 void ShowUpdateFailed(LinkResult r) {
-    ShowMessageBox(kBoxError, SelectText(kTextUpdateFailed), LinkResultText(r).c_str());
+    ShowError(SelectText(kTextUpdateFailed), LinkResultText(r).c_str());
 }
 
 // Re-installing the same version or going back to an older one only after a Yes.
@@ -32,7 +32,7 @@ bool VersionAccepted(uint16_t deviceVersion, uint16_t fileVersion) {
     }
     const LocalizedText question =
         deviceVersion == fileVersion ? kTextSameVersion : kTextOlderVersion;
-    return ShowMessageBox(kBoxWarning, "%s", SelectText(question)) == kBoxResultYes;
+    return AskYesNo("%s", SelectText(question));
 }
 
 // The monitor announces the controller again (it sets `connected`) once it
@@ -66,10 +66,10 @@ void RunFirmwareUpdate() {
 void UpdateFirmware() {
     const LinkResult r = ReadDeviceInfo(updateInfo);
     if (r != kLinkOk) {
-        ShowMessageBox(kBoxError, SelectText(kTextReadConfigError), LinkResultText(r).c_str());
+        ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
         return;
     }
-    const std::string path = AskForFirmwareFile();
+    const std::string path = CurrentShell().AskForFirmwareFile();
     if (path.empty()) {
         return;
     }
@@ -87,11 +87,11 @@ void WriteFirmware() {
         return;  // no file with firmware data has been loaded
     }
     if (InfoProductCode(updateInfo) != HeaderProductCode(image.header)) {
-        ShowMessageBox(kBoxError, "%s", SelectText(kTextWrongProduct));
+        ShowError("%s", SelectText(kTextWrongProduct));
         return;
     }
     if (InfoTypeCode(updateInfo) != HeaderTypeCode(image.header)) {
-        ShowMessageBox(kBoxError, "%s", SelectText(kTextWrongType));
+        ShowError("%s", SelectText(kTextWrongType));
         return;
     }
     const uint16_t fileVersion = HeaderAppVersion(image.header);

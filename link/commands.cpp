@@ -130,7 +130,7 @@ LinkResult WriteBlock(uint8_t command, uint16_t startOffset, const uint8_t* data
         if (result != kLinkOk) {
             return result;
         }
-        ProgressStep(static_cast<int32_t>(n));
+        CurrentShell().StepProgress(static_cast<int32_t>(n));
         done += n;
         remaining -= n;
     } while (remaining != 0);

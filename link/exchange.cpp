@@ -132,7 +132,7 @@ LinkResult ExchangeReport(LinkReport& report) {
             report[kReportIdByte] = kReportId;
             result = PollReport(report);
             if (result != kLinkOk) {
-                PumpPendingEvents();
+                CurrentShell().ProcessPendingEvents();
                 break;
             }
             if (report[kCommandByte] == 0) {
@@ -160,7 +160,7 @@ LinkResult ExchangeReport(LinkReport& report) {
         lastForgiven = result;
         report[kCommandByte] = kStatusSuccess;
         result = kLinkOk;
-        if (ExchangeLogEnabled()) {
+        if (CurrentShell().ExchangeLogOn()) {
             LogLine("Correct error");
         }
     }

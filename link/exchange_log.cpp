@@ -55,7 +55,7 @@ void LogExchange(char direction, const LinkReport& report) {
     if (IsDeviceInfoRead(report[kCommandByte])) {
         return;
     }
-    if (!ExchangeLogEnabled()) {
+    if (!CurrentShell().ExchangeLogOn()) {
         return;
     }
     const uint32_t now = TickCount();

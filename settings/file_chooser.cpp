@@ -71,7 +71,7 @@ std::string ChooseFirmwareFile(QWidget* mainWindow) {
     try {
         dialog = std::make_unique<QFileDialog>(mainWindow);
     } catch (const std::bad_alloc&) {
-        ShowMessageBox(kBoxError, "%s", SelectText(kTextDialogError));
+        ShowError("%s", SelectText(kTextDialogError));
         return {};
     }
     // Qt's own dialog, not the desktop's: it can be placed, and it behaves

@@ -46,7 +46,7 @@ std::unique_ptr<IniFile> OpenSettings() {
         // its defaults and leaves the file alone.
         if (!readErrorShown) {
             readErrorShown = true;
-            ShowMessageBox(kBoxError, "%s", SelectText(kTextSettingsReadError));
+            ShowError("%s", SelectText(kTextSettingsReadError));
         }
         return nullptr;
     }

@@ -46,7 +46,7 @@ TEST_F(FeedbackTest, LogLinesAppendAndDoubleClickClears) {
 
     LogLine("again");
     EXPECT_EQ(LogLines(form), QStringList({"again"}));
-    ClearLog();
+    CurrentShell().ClearLogLines();
     EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
 }
 
@@ -63,7 +63,7 @@ TEST_F(FeedbackTest, LogKeepsItsNewestLinesWithinItsBound) {
 
 TEST_F(FeedbackTest, StatusLineShowsOutsideTextAsItIs) {
     TMainForm& form = MakeForm();
-    SetStatusText("Controller \"<b>100%s</b>\" is connected");
+    CurrentShell().SetStatusLine("Controller \"<b>100%s</b>\" is connected");
     EXPECT_EQ(form.StatusLine(), "Controller \"<b>100%s</b>\" is connected");
 }
 
@@ -140,16 +140,16 @@ TEST_F(FeedbackTest, GaugeFillsInWholePercentsAndStopsAtFull) {
     EXPECT_EQ(gauge->width(), form.PanelMenu->width());
 
     for (const char* expected : {"32%", "64%", "96%", "100%", "100%"}) {
-        ProgressStep(32);
+        CurrentShell().StepProgress(32);
         EXPECT_EQ(gauge->text(), expected);
     }
     EXPECT_EQ(gauge->value(), 100);
 
     // Rounded down, never up.
     ProgressStart(3, "Firmware update");
-    ProgressStep(2);
+    CurrentShell().StepProgress(2);
     EXPECT_EQ(gauge->text(), "66%");
-    ProgressHide();
+    CurrentShell().HideProgress();
     EXPECT_TRUE(gauge->isHidden());
     EXPECT_EQ(form.PanelMenu->width(), 525);
 }
@@ -157,19 +157,19 @@ TEST_F(FeedbackTest, GaugeFillsInWholePercentsAndStopsAtFull) {
 TEST_F(FeedbackTest, StepAfterHideShowsTheGaugeAndItsCaptionAgain) {
     TMainForm& form = MakeForm();
     ProgressStart(100, "Firmware update");
-    ProgressStep(10);
-    ProgressHide();
-    SetStatusText("Controller \"X\" is connected");
-    ProgressStep(10);
+    CurrentShell().StepProgress(10);
+    CurrentShell().HideProgress();
+    CurrentShell().SetStatusLine("Controller \"X\" is connected");
+    CurrentShell().StepProgress(10);
     EXPECT_FALSE(form.CGaugeProgressProcent->isHidden());
     EXPECT_EQ(form.StatusLine(), "Firmware update");
     EXPECT_EQ(form.CGaugeProgressProcent->value(), 20);
 
     // Once full, steps change nothing, not even after a hide.
-    ProgressStep(500);
-    ProgressHide();
-    SetStatusText("other");
-    ProgressStep(1);
+    CurrentShell().StepProgress(500);
+    CurrentShell().HideProgress();
+    CurrentShell().SetStatusLine("other");
+    CurrentShell().StepProgress(1);
     EXPECT_TRUE(form.CGaugeProgressProcent->isHidden());
     EXPECT_EQ(form.StatusLine(), "other");
 }
@@ -180,7 +180,7 @@ TEST_F(FeedbackTest, GaugeWithoutUnitsShowsFullWithoutDividingByZero) {
         SCOPED_TRACE(maximum);
         ProgressStart(maximum, "Firmware update");
         EXPECT_EQ(form.CGaugeProgressProcent->text(), "100%");
-        ProgressStep(32);
+        CurrentShell().StepProgress(32);
         EXPECT_EQ(form.CGaugeProgressProcent->text(), "100%");
     }
 }

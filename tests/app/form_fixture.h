@@ -27,7 +27,7 @@ class FormTest : public ::testing::Test {
         SetLanguageIndex(kLanguageRussian);
         SetBoxResponder([this](const BoxRequest& request) {
             boxes_.push_back(request);
-            return request.yesNo ? boxAnswer_ : kBoxResultOk;
+            return request.yesNo ? boxAnswer_ : BoxAnswer::kOk;
         });
     }
 
@@ -64,5 +64,5 @@ class FormTest : public ::testing::Test {
     QTemporaryDir folder_;
     std::unique_ptr<TMainForm> form_;
     std::vector<BoxRequest> boxes_;
-    int32_t boxAnswer_ = kBoxResultYes;
+    BoxAnswer boxAnswer_ = BoxAnswer::kYes;
 };

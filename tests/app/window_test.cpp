@@ -148,19 +148,21 @@ TEST_F(WindowTest, TimersHaveTheirIntervalsAndStates) {
     TMainForm& form = MakeForm();
     struct TimerCase {
         QTimer* timer;
-        int interval;
+        int interval;  // 0: set at every use
         bool active;
     };
     // The monitor runs from the end of start-up; the others wait for a use.
     const TimerCase cases[] = {
         {form.TimerQORZUMEKTOUCHTest, 200, true},
         {form.TimerOnShow, 1, false},
-        {form.UniversalTimer, 100, false},
-        {form.TimerFlash, 1000, false},
+        {form.UniversalTimer, 0, false},
+        {form.TimerFlash, 0, false},
     };
     for (const TimerCase& c : cases) {
         SCOPED_TRACE(c.timer->objectName().toStdString());
-        EXPECT_EQ(c.timer->interval(), c.interval);
+        if (c.interval != 0) {
+            EXPECT_EQ(c.timer->interval(), c.interval);
+        }
         EXPECT_EQ(c.timer->isActive(), c.active);
     }
 }
@@ -206,7 +208,7 @@ TEST_F(WindowTest, DebugModeShowsAndHidesBothItemsKeepingCheckMarks) {
     EXPECT_FALSE(form.MenuItemDebug->isVisible());
     EXPECT_FALSE(form.MenuItemLog->isVisible());
     EXPECT_TRUE(form.MenuItemLog->isChecked());
-    EXPECT_TRUE(ExchangeLogEnabled());
+    EXPECT_TRUE(CurrentShell().ExchangeLogOn());
 }
 
 TEST_F(WindowTest, TitleFollowsTheLanguage) {
@@ -305,7 +307,7 @@ TEST_F(WindowTest, FirmwareFileIsChosenInADialogOverTheMainWindow) {
         dialog.selectFile(chosen);
         return true;
     });
-    EXPECT_EQ(AskForFirmwareFile(), chosen.toStdString());
+    EXPECT_EQ(CurrentShell().AskForFirmwareFile(), chosen.toStdString());
     SetFileDialogRunner(nullptr);
     EXPECT_EQ(parent, &form);
     EXPECT_EQ(title, "The choice of device firmware update file");

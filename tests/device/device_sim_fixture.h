@@ -93,5 +93,5 @@ class DeviceSimTest : public testing::Test {
     }
 
     ScratchFolder folder;
-    ShellRecorder shell;
+    DeviceShellRecorder shell;
 };

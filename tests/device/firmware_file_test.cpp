@@ -80,7 +80,7 @@ class LoadFirmware : public testing::Test {
     bool Load(const std::string& path) { return LoadFirmwareFile(path, device_); }
 
     LanguageGuard language_;
-    ShellRecorder shell_;
+    DeviceShellRecorder shell_;
     ScratchFolder folder_;
     DeviceInfo device_{};
 };
@@ -128,7 +128,7 @@ TEST_F(LoadFirmware, AnyChangedByteOrSwappedCrcFailsTheCheck) {
         shell_.boxes.clear();
         EXPECT_FALSE(Load(folder_.Write("bad.LDR", file)));
         ASSERT_EQ(shell_.boxes.size(), 1u);
-        EXPECT_EQ(shell_.boxes[0].flags, kBoxError);
+        EXPECT_EQ(shell_.boxes[0].kind, BoxKind::kError);
         EXPECT_EQ(shell_.boxes[0].text, "Error in file \"bad.LDR\"");
     }
     EXPECT_TRUE(shell_.log.empty());
@@ -210,7 +210,7 @@ TEST_F(LoadFirmware, SerialNumberZeroFitsAnyControllerOtherwiseOnlyItsOwn) {
     // The file is described first, then refused.
     EXPECT_EQ(shell_.log.size(), 3u);
     ASSERT_EQ(shell_.boxes.size(), 1u);
-    EXPECT_EQ(shell_.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell_.boxes[0].kind, BoxKind::kError);
     EXPECT_EQ(shell_.boxes[0].text, "No update for this serial number");
 }
 
@@ -240,7 +240,7 @@ TEST_F(LoadFirmware, SomethingThatIsNotAFileIsRefusedWithOneBox) {
 }
 
 TEST_F(LoadFirmware, WritingWithoutALoadedFileDoesNothing) {
-    shell_.boxAnswers = {kBoxResultYes, kBoxResultYes};
+    shell_.boxAnswers = {BoxAnswer::kYes, BoxAnswer::kYes};
     WriteFirmware();
     EXPECT_TRUE(shell_.boxes.empty());
     EXPECT_TRUE(shell_.progressStarts.empty());

@@ -217,7 +217,7 @@ TEST_F(Update, ControllerThatStaysAwayEndsWithTheFirstBlocksResult) {
 
     EXPECT_EQ(waits, 50);
     ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
     EXPECT_EQ(shell.boxes[0].text, "Failed to update the firmware\nFailed result");
     EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 1u);
     EXPECT_TRUE(shell.notices.empty());
@@ -340,7 +340,7 @@ TEST_P(UpdateRefusal, ShowsItsOneBoxAndWritesNothing) {
     RunFirmwareUpdate();
 
     ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
     EXPECT_EQ(shell.boxes[0].text, refusal.box);
     EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
     EXPECT_TRUE(shell.progressStarts.empty());
@@ -416,7 +416,7 @@ TEST_P(UpdateVersion, SameOrOlderAsksAndNoStops) {
 
     if (c.question != nullptr) {
         ASSERT_EQ(shell.boxes.size(), 1u);
-        EXPECT_EQ(shell.boxes[0].flags, kBoxWarning);
+        EXPECT_EQ(shell.boxes[0].kind, BoxKind::kWarning);
         EXPECT_EQ(shell.boxes[0].text, c.question);
         EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
         EXPECT_TRUE(shell.progressStarts.empty());
@@ -442,7 +442,7 @@ TEST_F(Update, YesGoesOnAndTextsFollowALanguageSwitchDuringTheUpdate) {
     SetBootInfo(123);
     Announce();
     Choose(SampleFile42());
-    shell.boxAnswers = {kBoxResultYes};
+    shell.boxAnswers = {BoxAnswer::kYes};
     // The user switches to Russian while the question is up.
     shell.onBox = [](const RecordedBox&) { SetLanguageIndex(kLanguageRussian); };
 
@@ -585,7 +585,7 @@ TEST_F(Reset, FailureShowsItsBoxWithTheResultText) {
         c.prepare();
         RunDeviceReset();
         ASSERT_EQ(shell.boxes.size(), 1u);
-        EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+        EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
         EXPECT_EQ(shell.boxes[0].text, c.box);
         // After the box the buttons follow the connection again.
         EXPECT_TRUE(shell.buttonsEnabled);

@@ -70,7 +70,7 @@ uint32_t FrozenTick() {
 
 struct LogExchangeTest : testing::Test {
     LinkTestGuard guard;
-    ShellRecorder shell;
+    LinkShellRecorder shell;
     void SetUp() override {
         shell.Install();
         shell.exchangeLogOn = true;

@@ -76,7 +76,7 @@ inline std::vector<std::string> LinesWithoutTime(const std::vector<std::string>&
 
 struct SimLinkTest : testing::Test {
     LinkTestGuard guard;
-    ShellRecorder shell;
+    LinkShellRecorder shell;
 
     void SetUp() override {
         sim_reset();

@@ -39,15 +39,20 @@ struct SeenDialog {
     bool nonNative = false;
 };
 
+// Records the texts of the boxes and answers OK.
+class BoxRecorder : public Shell {
+  public:
+    BoxAnswer ShowBox(BoxKind, const std::string& text) override {
+        texts.push_back(text);
+        return BoxAnswer::kOk;
+    }
+    std::vector<std::string> texts;
+};
+
 class FileChooserTest : public testing::Test {
   protected:
     void SetUp() override {
-        ShellRoutines routines;
-        routines.showBox = [this](int32_t, const std::string& text) {
-            boxes_.push_back(text);
-            return kBoxResultOk;
-        };
-        InstallShell(routines);
+        InstallShell(&shell_);
         ResetSettingsState();
         SetSettingsFilePath(SettingsPath());
     }
@@ -55,7 +60,7 @@ class FileChooserTest : public testing::Test {
         SetFileDialogRunner(nullptr);
         SetSettingsFilePath("");
         ResetSettingsState();
-        ResetShell();
+        InstallShell(nullptr);
         SetLanguageIndex(kLanguageRussian);
     }
     std::string SettingsPath() const { return folder_.File("touchflash.ini"); }
@@ -84,7 +89,8 @@ class FileChooserTest : public testing::Test {
     }
 
     TempFolder folder_;
-    std::vector<std::string> boxes_;
+    BoxRecorder shell_;
+    std::vector<std::string>& boxes_ = shell_.texts;
     SeenDialog seen_;
 };
 

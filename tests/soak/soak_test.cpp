@@ -357,7 +357,7 @@ class Soak : public testing::Test {
                      std::vector<std::string>& problems) {
         int errorBoxes = 0;
         for (const RecordedBox& box : shell_.boxes) {
-            errorBoxes += (box.flags & 0xFF) == kBoxError ? 1 : 0;
+            errorBoxes += box.kind == BoxKind::kError ? 1 : 0;
         }
         if (shell_.notices.size() > 1) {
             problems.push_back("more than one notice");
@@ -452,7 +452,7 @@ class Soak : public testing::Test {
         if (plan.op == SoakOp::kUpdate) {
             file = MakeFile(plan, random);
             shell_.chosenFile = folder_.Write("round" + std::to_string(round) + ".LDR", file);
-            shell_.boxAnswers.push_back(plan.answerYes ? kBoxResultYes : kBoxResultNo);
+            shell_.boxAnswers.push_back(plan.answerYes ? BoxAnswer::kYes : BoxAnswer::kNo);
             sim_clear_flash(0);
         }
         sim_trace_clear();
@@ -526,7 +526,7 @@ class Soak : public testing::Test {
     int scale_ = kDefaultScale;
     bool verbose_ = false;
     ScratchFolder folder_;
-    ShellRecorder shell_;
+    DeviceShellRecorder shell_;
     std::string settingsPath_;
     std::string expectedSettings_;
     const SoakPlan* plan_ = nullptr;
