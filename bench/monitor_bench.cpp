@@ -70,16 +70,16 @@ double SearchCpuSeconds(int repetitions) {
     BenchWorld world;
     sim_set_bridge_count(0);
     CloseBridge();
-    if (BindHidLibrary() != kLinkOk || repetitions <= 0) {
+    if (BindHidLibrary() != LinkResult::kOk || repetitions <= 0) {
         return -1;
     }
     hid_device* handle = nullptr;
-    LinkResult result = kLinkOk;
+    LinkResult result = LinkResult::kOk;
     const double start = ThreadCpuSeconds();
     for (int i = 0; i < repetitions; ++i) {
         result = FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId,
                                kBridgeProduct, &handle);
     }
     const double total = ThreadCpuSeconds() - start;
-    return result == kLinkDisconnected ? total / repetitions : -1;
+    return result == LinkResult::kDisconnected ? total / repetitions : -1;
 }

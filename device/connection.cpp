@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "device/firmware_file.h"
-#include "device/update.h"
 #include "link/commands.h"
 #include "link/exchange.h"
 #include "settings/language.h"
@@ -16,10 +14,6 @@ constexpr uint8_t kReadDeviceInfoCommand = 1;
 constexpr int32_t kMaxDots = 10;
 
 ConnectionState state;
-// Nesting depth of button operations; the buttons stay disabled while it is
-// not 0, whatever a poll announces meanwhile.
-int operationDepth = 0;
-bool pollRunning = false;
 
 // Lost or never found: the latest link error stands in the status line.
 void ReportFailedPoll(LinkResult r) {
@@ -76,36 +70,36 @@ void ClearMonitorInfo() {
 
 void GateButtons(bool operationInProgress) {
     CurrentShell().SetButtonsEnabled(false);
-    if (!operationInProgress && operationDepth == 0 && state.connected) {
+    if (!operationInProgress && state.operationDepth == 0 && state.connected) {
         CurrentShell().SetButtonsEnabled(true);
     }
 }
 
 bool OperationRunning() {
-    return operationDepth > 0;
+    return state.operationDepth > 0;
 }
 
 void BeginOperation() {
-    ++operationDepth;
+    ++state.operationDepth;
     GateButtons(true);
 }
 
 void EndOperation() {
-    if (operationDepth > 0) {
-        --operationDepth;
+    if (state.operationDepth > 0) {
+        --state.operationDepth;
     }
     GateButtons(false);
 }
 
 bool PollInProgress() {
-    return pollRunning;
+    return state.pollRunning;
 }
 
 void MonitorTick() {
     // A tick dispatched while an exchange waits (its events are pumped) must
     // not start a second exchange, nor count down the hold-off of the command
     // that is under way.
-    if (LinkBusy() || pollRunning) {
+    if (LinkBusy() || state.pollRunning) {
         return;
     }
     if (LinkHoldOff() != 0) {
@@ -117,13 +111,11 @@ void MonitorTick() {
 }
 
 void PollController() {
-    pollRunning = true;
+    state.pollRunning = true;
     // Stopped for the whole poll, so the next tick comes 200 ms after its end.
     CurrentShell().SetMonitorTimer(false);
-    int32_t answered = 0;
-    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo.data(),
-                                     state.monitorInfo.size(), answered);
-    if (r != kLinkOk) {
+    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo);
+    if (r != LinkResult::kOk) {
         ReportFailedPoll(r);
     } else if (!state.connected) {
         AnnounceController();
@@ -133,13 +125,9 @@ void PollController() {
     // The poll's own read does not hold the monitor off.
     SetLinkHoldOff(0);
     CurrentShell().SetMonitorTimer(true);
-    pollRunning = false;
+    state.pollRunning = false;
 }
 
 void ResetDeviceState() {
     state = ConnectionState{};
-    operationDepth = 0;
-    pollRunning = false;
-    ClearFirmwareImage();
-    ClearUpdateInfo();
 }

@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
-#include "device_info.h"
+#include "device/device_info.h"
 
+// The device services' values for the whole run, owned here.
 struct ConnectionState {
+    // The controller has been announced and not lost since.
     bool connected = false;
     int32_t dotCount = 0;
     DeviceInfo monitorInfo{};
+    // Nesting depth of button operations; the buttons stay disabled while it
+    // is not 0, whatever a poll announces meanwhile.
+    int operationDepth = 0;
+    bool pollRunning = false;
 };
 
 const ConnectionState& Connection();
@@ -33,5 +39,5 @@ bool PollInProgress();
 void MonitorTick();
 void PollController();
 
-// Puts the device services' program-wide values back to their start state (tests).
+// Puts the device services' run-wide values back to their start state (tests).
 void ResetDeviceState();

@@ -13,8 +13,6 @@
 
 namespace {
 
-FirmwareImage image;
-
 struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -62,35 +60,27 @@ uint8_t HeaderTypeCode(const FirmwareHeader& header) {
     return header[7];
 }
 
-const FirmwareImage& LoadedFirmware() {
-    return image;
-}
-
-void ClearFirmwareImage() {
-    image = FirmwareImage{};
-}
-
 uint16_t FileCrc16Step(uint8_t byte, uint16_t crc) {
     uint8_t x = static_cast<uint8_t>((crc >> 8) ^ byte);
     x = static_cast<uint8_t>(x ^ (x >> 4));
     return static_cast<uint16_t>((crc << 8) ^ (x << 12) ^ (x << 5) ^ x);
 }
 
-uint16_t FileCrc16(const uint8_t* bytes, std::size_t count) {
+uint16_t FileCrc16(std::span<const uint8_t> bytes) {
     uint16_t crc = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc = FileCrc16Step(bytes[i], crc);
+    for (const uint8_t byte : bytes) {
+        crc = FileCrc16Step(byte, crc);
     }
     return crc;
 }
 
-bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
+std::optional<FirmwareImage> LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
     const ShownName shown = ShownNameOf(path);
 
     FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         ShowFileError(kTextFileOpenError, shown);
-        return false;
+        return std::nullopt;
     }
 
     // A file without a single data byte would start a gauge of maximum 0 and
@@ -99,25 +89,24 @@ bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
     if (length < 0 || length > static_cast<long long>(kFirmwareMaxSize) ||
         length <= static_cast<long long>(kFirmwareOverhead)) {
         ShowFileError(kTextFileSizeError, shown);
-        return false;
+        return std::nullopt;
     }
+    // A fresh image is zero past the file's end: the update sends 30 bytes
+    // past the CRC.
+    FirmwareImage image;
     image.size = static_cast<uint32_t>(length);
-
-    // Zero the whole buffer first: the update sends 30 bytes past the CRC,
-    // and none of them may come from a file loaded earlier.
-    image.bytes.fill(0);
     const std::size_t read = std::fread(image.bytes.data(), 1, image.size, file.get());
     file.reset();
     if (read != image.size) {
         ShowFileError(kTextFileReadError, shown);
-        return false;
+        return std::nullopt;
     }
 
     const std::size_t crcAt = image.size - 2;
     const uint16_t stored = GetLe16(&image.bytes[crcAt]);
-    if (FileCrc16(image.bytes.data(), crcAt) != stored) {
+    if (FileCrc16(std::span(image.bytes).first(crcAt)) != stored) {
         ShowFileError(kTextFileCrcError, shown);
-        return false;
+        return std::nullopt;
     }
 
     std::copy_n(image.bytes.begin(), kFirmwareHeaderSize, image.header.begin());
@@ -129,7 +118,7 @@ bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
     const uint32_t serial = HeaderSerialNumber(image.header);
     if (serial != 0 && serial != InfoSerialNumber(info)) {
         ShowError("%s", SelectText(kTextFileSerialError));
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return image;
 }

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "device/device_info.h"
+#include "device/firmware_file.h"
 
-void UpdateFirmware();
-void WriteFirmware();
 // What a click on the update button does: gate, update, gate.
 void RunFirmwareUpdate();
-
-// The device information read at the start of the last update.
-const DeviceInfo& UpdateInfo();
-void ClearUpdateInfo();
+// Reads the controller, lets the user choose a file, loads it and writes it.
+void UpdateFirmware();
+// Checks `image` against the controller described by `info` (product, type,
+// version with a question) and writes it, with the gauge and the notice.
+void WriteFirmware(const DeviceInfo& info, const FirmwareImage& image);

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "link/link_state.h"
+
 uint32_t TickCount();
 
 // The steady clock itself, whatever source is installed.
 uint32_t SteadyClockTickCount();
 // Used by tests: TickCount() returns what `source` returns (a shifted or a
 // frozen clock); nullptr puts the steady clock back.
-using TickSource = uint32_t (*)();
 void SetTickSource(TickSource source);

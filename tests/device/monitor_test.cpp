@@ -85,7 +85,7 @@ TEST_F(Monitor, UnpluggingLogsOneBannerAndDisablesTheButtons) {
     sim_set_plugged(0, 0);
     for (int poll = 0; poll < 3; ++poll) {
         MonitorTick();
-        EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+        EXPECT_EQ(shell.status, LinkResultText(LinkResult::kDisconnected));
         EXPECT_FALSE(shell.buttonsEnabled);
     }
     EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), kEnglishDisconnected), 1);
@@ -123,7 +123,7 @@ TEST_F(Monitor, FailedPollAfterALanguageSwitchStillDisablesTheButtons) {
     MonitorTick();
     EXPECT_FALSE(shell.buttonsEnabled);
     EXPECT_EQ(shell.log, before);  // no banner: the connection had already ended
-    EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+    EXPECT_EQ(shell.status, LinkResultText(LinkResult::kDisconnected));
 }
 
 TEST_F(Monitor, WithoutABridgeOnlyTheStatusLineSpeaks) {
@@ -157,7 +157,7 @@ TEST_F(Monitor, NewNameAfterReconnectionIsShownConverted) {
 TEST_F(Monitor, AfterACommandTenTicksOnlyCountDown) {
     Announce();
     const int readsBefore = static_cast<int>(SentRequests(0x01).size());
-    ASSERT_EQ(ResetDevice(), kLinkOk);
+    ASSERT_EQ(ResetDevice(), LinkResult::kOk);
     ASSERT_EQ(LinkHoldOff(), 10);
     for (int tick = 0; tick < 10; ++tick) {
         MonitorTick();
@@ -182,7 +182,7 @@ TEST_F(Monitor, TickInsideARunningExchangeStartsNothing) {
         MonitorTick();
     };
     const std::vector<uint8_t> data(32, 0x11);
-    EXPECT_EQ(WriteCommand(2, 0, data.data(), data.size()), kLinkOk);
+    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kOk);
     EXPECT_TRUE(busyInside);
     EXPECT_TRUE(SentRequests(0x01).empty());
     EXPECT_EQ(SentRequests(0x82).size(), 1u);

@@ -223,7 +223,7 @@ TEST_F(Update, ControllerThatStaysAwayEndsWithTheFirstBlocksResult) {
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_FALSE(IsConnected());
     EXPECT_FALSE(shell.buttonsEnabled);
-    EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+    EXPECT_EQ(shell.status, LinkResultText(LinkResult::kDisconnected));
 }
 
 TEST_F(Update, ControllerAnnouncedDuringTheLastWaitIsUpdated) {
@@ -510,8 +510,8 @@ TEST_F(Update, UnpluggedAfterTheTenthChunkIsNeverASuccess) {
     const std::string prefix = "Failed to update the firmware\n";
     ASSERT_EQ(shell.boxes[0].text.rfind(prefix, 0), 0u);
     const std::string reason = shell.boxes[0].text.substr(prefix.size());
-    EXPECT_TRUE(reason == LinkResultText(kLinkCommError) ||
-                reason == LinkResultText(kLinkDisconnected))
+    EXPECT_TRUE(reason == LinkResultText(LinkResult::kCommError) ||
+                reason == LinkResultText(LinkResult::kDisconnected))
         << reason;
     EXPECT_TRUE(shell.notices.empty());
     // Ten chunks stored; the answer to the tenth may already be lost.

@@ -27,6 +27,7 @@ TEST(ExchangeLogLine, Examples) {
               "     3.500 < CMD:FF OFFSET:0000 LEN:00");
     EXPECT_EQ(FormatExchangeLine(0, '<', Report(0xFD, 65535, 0)),
               "     0.000 < CMD:FD OFFSET:65535 LEN:00");
+    EXPECT_EQ(FormatHidErrorLine(4000123, "Broken pipe"), "  4000.123 ! Broken pipe");
 }
 
 TEST(ExchangeLogLine, ListsTheCountedBytesInUpperCaseHex) {
