@@ -93,11 +93,16 @@ if [ "$(id -u)" -eq 0 ]; then
     chown nobody "$home"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
+# The build folder may lie where that user cannot reach: the virtual
+# controller and the agent go into the scratch folder.
+mkdir -p "$work/lib"
+cp "$sim_folder/libhidapi-hidraw.so.0" "$agent" "$work/lib/"
 report="$home/report.txt"
 (
     cd "$home"
     exec env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen \
-        LD_LIBRARY_PATH="$sim_folder" LD_PRELOAD="$agent" TOUCHFLASH_BENCH_REPORT="$report" \
+        LD_LIBRARY_PATH="$work/lib" LD_PRELOAD="$work/lib/$(basename "$agent")" \
+        TOUCHFLASH_BENCH_REPORT="$report" \
         "${as_user[@]}" "$work/root/usr/bin/touchflash"
 ) >"$work/output.txt" 2>&1 &
 pid=$!
