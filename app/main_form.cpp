@@ -108,6 +108,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // window wider where the longest status line needs it; the log gives up
     // nothing for it.
     const int width = std::max(kClientWidth, WidestStatusLine(StatusPanel0->fontMetrics()));
+    // The notice panel and its gauge take the extra width.
+    PanelMenu->resize(PanelMenu->width() + width - kClientWidth, PanelMenu->height());
+    CGaugeProgressProcent->resize(CGaugeProgressProcent->width() + width - kClientWidth,
+                                  CGaugeProgressProcent->height());
     setFixedSize(width, kClientHeight + (MainToolBar->height() - kToolBarHeight) +
                             (StatusBar->height() - kStatusBarHeight));
     move(537, 516);

@@ -66,8 +66,8 @@ TEST_F(LayoutTest, NothingIsCutOff) {
     EXPECT_EQ(form.CGaugeProgressProcent->height(), form.PanelMenu->height());
 
     // The longest notices fit the panel.
-    EXPECT_LE(WidestText(form.PanelMenu, {"Устройство обновлено до версии 10.99",
-                                          "The device is updated to version 10.99"}),
+    EXPECT_LE(WidestText(form.PanelMenu, {"Устройство обновлено до версии 255.99",
+                                          "The device is updated to version 255.99"}),
               form.PanelMenu->contentsRect().width());
 
     // The status line at its full height, inside the bar, above the window's
