@@ -20,11 +20,13 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QShortcut;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QTranslator;
 class QWidget;
 class WindowShell;
 
@@ -62,6 +64,9 @@ class TMainForm : public QMainWindow {
     QMenu* MenuItemLanguagex = nullptr;
     QAction* MenuItemLanguageRussianx = nullptr;
     QAction* MenuItemLanguageEnglishx = nullptr;
+    // The menu key and Shift+F10 open PopupMenu as a right click does.
+    QShortcut* MenuKeyShortcut = nullptr;
+    QShortcut* ShiftF10Shortcut = nullptr;
 
     // ---- Start-up and shut-down (startup.cpp) ----
     void FormCreate();
@@ -82,6 +87,15 @@ class TMainForm : public QMainWindow {
     void MenuItemLanguageRussianxClick();
     void MenuItemLanguageEnglishxClick();
     void SpeedButtonLanguageMakerxClick();
+
+    // ---- Keyboard and screen readers (accessibility.cpp) ----
+    void OpenPopupMenuFromKeyboard();
+    // The shortcut of each toolbar button after its hint, as "hint (Ctrl+U)".
+    void ShowShortcutsInHints();
+    // Accessible names and descriptions in the current language.
+    void UpdateAccessibleTexts();
+    // The status line's and the notice panel's names carry their text.
+    void UpdateAccessibleLabelNames();
 
     // ---- Settings (settings_io.cpp) ----
     void LoadSettings();
@@ -127,6 +141,7 @@ class TMainForm : public QMainWindow {
     void BuildPages();
     void BuildTimers();
     void BuildPopupMenu();
+    void BuildKeyboardAccess();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
 
@@ -136,6 +151,9 @@ class TMainForm : public QMainWindow {
     void CarryOutPendingClose();
 
     std::unique_ptr<WindowShell> shell_;
+    // Qt's Russian texts, installed while Russian is in force.
+    QTranslator* qtTranslator_ = nullptr;
+
     std::function<void()> callbackSlot_;
     std::string progressCaption_;
     int64_t progressTotal_ = 0;
