@@ -96,14 +96,17 @@ void TMainForm::SaveSettings() {
     }
     // The per-user folder does not exist before the first save.
     CreateSettingsFolder();
-    // Stops at the first failed write: the keys before it stay written.
-    const bool written =
-        settings->WriteInteger(kMainSettings, "MainTop", y()) &&
-        settings->WriteInteger(kMainSettings, "MainLeft", x()) &&
-        settings->WriteInteger(kMainSettings, "ActivePage", PageControlMain->currentIndex()) &&
-        settings->WriteInteger(kMainSettings, "Lang", SetLanguage(-1)) &&
-        settings->WriteBool(kMainSettings, "Log", MenuItemLog->isChecked()) &&
-        settings->WriteBool(kMainSettings, "Debug", MenuItemDebug->isChecked());
+    // Read once, changed in memory, written once.
+    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    const bool written = settings->WriteStrings(
+        kMainSettings, {
+                           {"MainTop", std::to_string(y())},
+                           {"MainLeft", std::to_string(x())},
+                           {"ActivePage", std::to_string(PageControlMain->currentIndex())},
+                           {"Lang", std::to_string(SetLanguage(-1))},
+                           {"Log", flag(MenuItemLog->isChecked())},
+                           {"Debug", flag(MenuItemDebug->isChecked())},
+                       });
     if (!written) {
         const std::string path = FullPath(settings->Path());
         ShowError(SelectText(kTextSettingsWriteError), path.c_str());

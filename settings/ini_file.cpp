@@ -390,43 +390,9 @@ bool SaveFile(const std::string& path, const std::string& content) {
     return file != nullptr && WriteAndClose(file, content);
 }
 
-}  // namespace
-
-IniFileState ProbeIniFile(const std::string& path) {
-    std::string content;
-    return LoadFile(path, content);
-}
-
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
-
-std::string IniFile::ReadString(const std::string& section, const std::string& key,
-                                const std::string& defaultValue) const {
-    return ReadValue(path_, section, key).value_or(defaultValue);
-}
-
-int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
-                             int32_t defaultValue) const {
-    const std::optional<std::string> text = ReadValue(path_, section, key);
-    if (!text) {
-        return defaultValue;
-    }
-    return ParseInteger(*text).value_or(defaultValue);
-}
-
-bool IniFile::ReadBool(const std::string& section, const std::string& key,
-                       bool defaultValue) const {
-    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
-}
-
-bool IniFile::WriteString(const std::string& section, const std::string& key,
-                          const std::string& value) {
-    if (!IsUsableName(section) || !IsUsableKey(key) || HoldsLineBreakOrNul(value)) {
-        return false;
-    }
-    std::string content;
-    if (LoadFile(path_, content) == IniFileState::kUnreadable) {
-        return false;  // never replace a file we could not read whole
-    }
+// `content` with `key` of `section` set to `value`, every other byte kept.
+std::string WithValue(const std::string& content, const std::string& section,
+                      const std::string& key, const std::string& value) {
     const std::string newline = NewlineOf(content);
     const std::vector<Line> lines = SplitLines(content);
     const Location found = Locate(content, lines, section, key);
@@ -469,7 +435,59 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         }
         updated += "[" + section + "]" + newline + key + "=" + written + newline;
     }
-    return SaveFile(path_, updated);
+    return updated;
+}
+
+}  // namespace
+
+IniFileState ProbeIniFile(const std::string& path) {
+    std::string content;
+    return LoadFile(path, content);
+}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+    return ReadValue(path_, section, key).value_or(defaultValue);
+}
+
+int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
+                             int32_t defaultValue) const {
+    const std::optional<std::string> text = ReadValue(path_, section, key);
+    if (!text) {
+        return defaultValue;
+    }
+    return ParseInteger(*text).value_or(defaultValue);
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key,
+                       bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    return WriteStrings(section, {{key, value}});
+}
+
+bool IniFile::WriteStrings(const std::string& section, const std::vector<IniValue>& values) {
+    if (!IsUsableName(section)) {
+        return false;
+    }
+    for (const IniValue& entry : values) {
+        if (!IsUsableKey(entry.key) || HoldsLineBreakOrNul(entry.value)) {
+            return false;
+        }
+    }
+    std::string content;
+    if (LoadFile(path_, content) == IniFileState::kUnreadable) {
+        return false;  // never replace a file we could not read whole
+    }
+    for (const IniValue& entry : values) {
+        content = WithValue(content, section, entry.key, entry.value);
+    }
+    return SaveFile(path_, content);
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
