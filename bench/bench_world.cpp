@@ -1,12 +1,12 @@
-#include "bench_world.h"
+#include "bench/bench_world.h"
 
+#include "bench/measure.h"
 #include "device/connection.h"
 #include "link/link_state.h"
-#include "measure.h"
-#include "program_state.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "sim/sim_control.h"
+#include "tests/device/program_state.h"
 
 BenchWorld::BenchWorld() {
     sim_reset();

@@ -1,10 +1,10 @@
-#include "monitor_bench.h"
+#include "bench/monitor_bench.h"
 
-#include "bench_world.h"
+#include "bench/bench_world.h"
+#include "bench/measure.h"
 #include "device/connection.h"
 #include "link/bridge.h"
 #include "link/hid_binding.h"
-#include "measure.h"
 #include "sim/sim_control.h"
 
 namespace {

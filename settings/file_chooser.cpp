@@ -1,4 +1,4 @@
-#include "file_chooser.h"
+#include "settings/file_chooser.h"
 
 #include <QEvent>
 #include <QFile>
@@ -8,10 +8,10 @@
 #include <memory>
 #include <new>
 
-#include "language.h"
-#include "settings_file.h"
-#include "shell.h"
-#include "texts.h"
+#include "settings/language.h"
+#include "settings/settings_file.h"
+#include "settings/shell.h"
+#include "settings/texts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "form_translation.h"
+#include "settings/form_translation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "language.h"
-#include "radio_group.h"
+#include "settings/language.h"
+#include "settings/radio_group.h"
 
 const TranslationEntry MainWindowTranslations[] = {
     {"MainForm_SpeedButtonUpdateDevice_Hint", "Обновление ПО устройства", "Firmware update"},

@@ -1,4 +1,4 @@
-#include "language.h"
+#include "settings/language.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "settings_file.h"
+#include "settings/settings_file.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "language.h"
-#include "settings_location.h"
-#include "shell.h"
-#include "texts.h"
+#include "settings/language.h"
+#include "settings/settings_location.h"
+#include "settings/shell.h"
+#include "settings/texts.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 // The settings file of this run (see settings_location.h), computed once at
 // the first call; the program makes that call at start-up.

@@ -21,10 +21,10 @@
 #include <functional>
 
 #include "app/qt_translation.h"
-#include "form_fixture.h"
 #include "link/link_state.h"
 #include "settings/file_chooser.h"
 #include "sim/sim_control.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "app/pump_wait.h"
-#include "form_fixture.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "form_fixture.h"
+#include "tests/app/form_fixture.h"
 
 TEST(BoxPositionTest, CentredOverTheMainWindowAndFiftyPixelsLower) {
     struct Case {

@@ -10,11 +10,11 @@
 
 #include "app/pump_wait.h"
 #include "device/connection.h"
-#include "form_fixture.h"
 #include "link/bridge.h"
 #include "link/link_state.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 

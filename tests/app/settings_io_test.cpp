@@ -9,7 +9,7 @@
 #include <QTabWidget>
 #include <sstream>
 
-#include "form_fixture.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 

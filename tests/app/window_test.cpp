@@ -16,8 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "form_fixture.h"
 #include "settings/file_chooser.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 

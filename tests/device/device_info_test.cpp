@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "settings/language.h"
-#include "shell_recorder.h"
+#include "tests/device/shell_recorder.h"
 
 namespace {
 

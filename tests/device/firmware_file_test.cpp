@@ -10,8 +10,8 @@
 #include "device/update.h"
 #include "settings/language.h"
 #include "settings/shell.h"
-#include "shell_recorder.h"
-#include "test_files.h"
+#include "tests/device/shell_recorder.h"
+#include "tests/device/test_files.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "device/connection.h"
 #include "device/device_info.h"
 #include "device/reset.h"
-#include "device_sim_fixture.h"
 #include "link/exchange.h"
 #include "link/result.h"
+#include "tests/device/device_sim_fixture.h"
 
 namespace {
 

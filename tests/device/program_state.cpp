@@ -1,4 +1,4 @@
-#include "program_state.h"
+#include "tests/device/program_state.h"
 
 #include "device/connection.h"
 #include "link/link_state.h"

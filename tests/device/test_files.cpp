@@ -1,4 +1,4 @@
-#include "test_files.h"
+#include "tests/device/test_files.h"
 
 #include <cstdio>
 #include <cstdlib>

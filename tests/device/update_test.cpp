@@ -10,9 +10,9 @@
 #include "device/connection.h"
 #include "device/firmware_file.h"
 #include "device/reset.h"
-#include "device_sim_fixture.h"
 #include "link/result.h"
 #include "settings/shell.h"
+#include "tests/device/device_sim_fixture.h"
 
 namespace {
 

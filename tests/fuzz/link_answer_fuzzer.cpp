@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_shell.h"
 #include "link/clock.h"
 #include "link/commands.h"
 #include "link/exchange.h"
 #include "link/report.h"
 #include "settings/language.h"
 #include "sim/sim_control.h"
+#include "tests/fuzz/fuzz_shell.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "link/commands.h"
 #include "link/hid_binding.h"
 #include "link/result.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 
 namespace {
 

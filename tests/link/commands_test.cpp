@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "link/bridge.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 
 namespace {
 

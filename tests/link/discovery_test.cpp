@@ -7,7 +7,7 @@
 #include "link/bridge.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/clock.h"
-#include "shell_recorder.h"
+#include "tests/link/shell_recorder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "link/hid_binding.h"
 #include "link/result.h"
-#include "shell_recorder.h"
+#include "tests/link/shell_recorder.h"
 
 namespace {
 

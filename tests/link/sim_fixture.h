@@ -11,8 +11,8 @@
 
 #include "link/exchange.h"
 #include "link/report.h"
-#include "shell_recorder.h"
 #include "sim/sim_control.h"
+#include "tests/link/shell_recorder.h"
 
 inline sim_bridge_identity BridgeIdentity(const wchar_t* manufacturer = L"QOR",
                                           const wchar_t* product = L"I2C-VOSKET") {

@@ -5,7 +5,7 @@
 #include "link/bridge.h"
 #include "link/clock.h"
 #include "link/commands.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 
 namespace {
 

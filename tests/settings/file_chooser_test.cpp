@@ -16,7 +16,7 @@
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/shell.h"
-#include "temp_folder.h"
+#include "tests/settings/temp_folder.h"
 
 namespace fs = std::filesystem;
 

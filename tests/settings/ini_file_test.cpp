@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "tests/settings/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -40,15 +40,15 @@
 #include "link/exchange.h"
 #include "link/link_state.h"
 #include "link/report.h"
-#include "program_state.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/shell.h"
-#include "shell_recorder.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
-#include "soak_plan.h"
-#include "test_files.h"
+#include "tests/device/program_state.h"
+#include "tests/device/shell_recorder.h"
+#include "tests/device/test_files.h"
+#include "tests/soak/soak_plan.h"
 
 namespace {
 
