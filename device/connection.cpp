@@ -146,15 +146,15 @@ void PollController() {
     int32_t answered = 0;
     const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo.data(),
                                      state.monitorInfo.size(), answered);
-    if (r == kLinkOk) {
-        ++state.readCount;
-    }
     if (r != kLinkOk) {
         ReportFailedPoll(r);
-    } else if (!state.connected || DiffersFromAnnounced(state.monitorInfo)) {
-        AnnounceController();
     } else {
-        ShowStillConnected();
+        ++state.readCount;
+        if (!state.connected || DiffersFromAnnounced(state.monitorInfo)) {
+            AnnounceController();
+        } else {
+            ShowStillConnected();
+        }
     }
     // The poll's own read does not hold the monitor off.
     SetLinkHoldOff(0);
