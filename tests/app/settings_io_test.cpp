@@ -3,6 +3,7 @@
 #include "app/settings_io.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -298,6 +299,13 @@ TEST_F(SettingsIoTest, ASignalDismissesABoxThatIsUpAndTheWindowCloses) {
     CloseOnTerminationSignal(&form);
     SetBoxResponder(nullptr);  // a real box, waiting for a person
     QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+    // Should the signal leave the box up, the test still ends (and fails).
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+        }
+    });
     testing::internal::CaptureStderr();
     EXPECT_EQ(form.ShowBox(kBoxWarning, "Write it anyway?"), kBoxResultNo);
     WaitUntilHidden(form);
