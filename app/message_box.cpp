@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QShowEvent>
+#include <cstdio>
 
 #include "app/main_form.h"
 #include "settings/language.h"
@@ -102,7 +103,16 @@ BoxAnswer TMainForm::ShowBox(BoxKind kind, const std::string& text) {
     // state it had, so a box during shut-down does not restart polling.
     const bool monitorWasOn = MonitorTimerOn();
     SetMonitorTimer(false);
-    const BoxAnswer answer = Responder() ? Responder()(request) : RunBox(this, request);
+    BoxAnswer answer = request.yesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
+    if (!closingOnSignal_) {
+        answer = Responder() ? Responder()(request) : RunBox(this, request);
+    }
+    if (closingOnSignal_) {
+        // Closing on a signal nobody is asked any more (a box up when it came
+        // has been dismissed): the message goes where a terminal or a service
+        // manager keeps it.
+        std::fprintf(stderr, "touchflash: %s\n", text.c_str());
+    }
     SetMonitorTimer(monitorWasOn);
     return answer;
 }

@@ -20,9 +20,21 @@ BenchWorld::BenchWorld() {
 void TimedShellRecorder::Wait(uint32_t ms) {
     const double start = WallSeconds();
     DeviceShellRecorder::Wait(ms);
-    ++totals_.count;
-    totals_.requestedSeconds += ms / 1000.0;
-    totals_.actualSeconds += WallSeconds() - start;
+    ++pumps.count;
+    pumps.requestedSeconds += ms / 1000.0;
+    pumps.actualSeconds += WallSeconds() - start;
+}
+
+void TimedShellRecorder::StepProgress(int32_t step) {
+    DeviceShellRecorder::StepProgress(step);
+    lastStepAt = WallSeconds();
+    pumpsAtLastStep = pumps;
+}
+
+void TimedShellRecorder::ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                                        const std::string& text) {
+    DeviceShellRecorder::ShowNoticeText(hideAfterMs, flashPeriodMs, text);
+    noticeAt = WallSeconds();
 }
 
 BenchWorld::~BenchWorld() {

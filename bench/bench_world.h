@@ -16,14 +16,22 @@ struct PumpTotals {
     double actualSeconds = 0;     // what they took
 };
 
-// The device tests' recorder with its waits timed into `totals`.
+// The device tests' recorder with its waits timed, and the moments of the
+// last progress step (the end of the writing) and of the notice (the end of
+// the check) noted.
 class TimedShellRecorder : public DeviceShellRecorder {
   public:
-    explicit TimedShellRecorder(PumpTotals& totals) : totals_(totals) {}
     void Wait(uint32_t ms) override;
+    void StepProgress(int32_t step) override;
+    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                        const std::string& text) override;
 
-  private:
-    PumpTotals& totals_;
+    PumpTotals pumps;
+    // When (WallSeconds) the last progress step and the last notice came.
+    double lastStepAt = 0;
+    double noticeAt = 0;
+    // The waits up to the last progress step: those of the writing.
+    PumpTotals pumpsAtLastStep;
 };
 
 class BenchWorld {
@@ -40,8 +48,11 @@ class BenchWorld {
     void ChooseFile(const std::vector<uint8_t>& bytes);
 
     ScratchFolder folder;
-    PumpTotals pumps;
-    TimedShellRecorder shell{pumps};
+    TimedShellRecorder shell;
+    PumpTotals& pumps = shell.pumps;
+    PumpTotals& pumpsAtLastStep = shell.pumpsAtLastStep;
+    double& lastStepAt = shell.lastStepAt;
+    double& noticeAt = shell.noticeAt;
     // The "Communication log" switch as the program sees it.
     bool& exchangeLogOn = shell.exchangeLogOn;
 };

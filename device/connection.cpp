@@ -15,9 +15,15 @@ constexpr int32_t kMaxDots = 10;
 
 ConnectionState state;
 
+void ShowMonitorStatus(const std::string& text) {
+    if (!state.statusHeld) {
+        CurrentShell().SetStatusLine(text);
+    }
+}
+
 // Lost or never found: the latest link error stands in the status line.
 void ReportFailedPoll(LinkResult r) {
-    CurrentShell().SetStatusLine(LinkResultText(r));
+    ShowMonitorStatus(LinkResultText(r));
     if (state.connected) {
         LogLine("%s", SelectText(kTextBannerDisconnected));
         state.connected = false;
@@ -31,11 +37,22 @@ void AnnounceController() {
     state.dotCount = 0;
     CurrentShell().ClearLogLines();
     LogLine("%s", SelectText(kTextBannerConnected));
-    CurrentShell().SetStatusLine(
+    ShowMonitorStatus(
         FormatText(SelectText(kTextStatusConnected), InfoDisplayName(state.monitorInfo).c_str()));
     PrintDeviceInfo(state.monitorInfo);
+    state.announcedInfo = state.monitorInfo;
     state.connected = true;
     GateButtons(false);
+}
+
+// The controller answers, but not as the log shows it: a boot loader that has
+// started the new application, for one, without the bridge going away.
+bool DiffersFromAnnounced(const DeviceInfo& info) {
+    const DeviceInfo& shown = state.announcedInfo;
+    return InfoRawName(info) != InfoRawName(shown) ||
+           InfoSerialNumber(info) != InfoSerialNumber(shown) ||
+           InfoBootVersion(info) != InfoBootVersion(shown) ||
+           InfoAppVersion(info) != InfoAppVersion(shown);
 }
 
 // The row of dots shows that polling goes on.
@@ -45,9 +62,8 @@ void ShowStillConnected() {
         state.dotCount = 0;
     }
     const std::string dots(static_cast<std::size_t>(state.dotCount), '.');
-    CurrentShell().SetStatusLine(FormatText(SelectText(kTextStatusConnectedDots),
-                                            InfoDisplayName(state.monitorInfo).c_str(),
-                                            dots.c_str()));
+    ShowMonitorStatus(FormatText(SelectText(kTextStatusConnectedDots),
+                                 InfoDisplayName(state.monitorInfo).c_str(), dots.c_str()));
 }
 
 }  // namespace
@@ -95,6 +111,10 @@ bool PollInProgress() {
     return state.pollRunning;
 }
 
+void HoldStatusForCheck(bool held) {
+    state.statusHeld = held;
+}
+
 void MonitorTick() {
     // A tick dispatched while an exchange waits (its events are pumped) must
     // not start a second exchange, nor count down the hold-off of the command
@@ -106,7 +126,9 @@ void MonitorTick() {
         SetLinkHoldOff(LinkHoldOff() - 1);
         return;
     }
-    CurrentShell().HideProgress();
+    if (!state.statusHeld) {
+        CurrentShell().HideProgress();
+    }
     PollController();
 }
 
@@ -117,10 +139,13 @@ void PollController() {
     const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo);
     if (r != LinkResult::kOk) {
         ReportFailedPoll(r);
-    } else if (!state.connected) {
-        AnnounceController();
     } else {
-        ShowStillConnected();
+        ++state.readCount;
+        if (!state.connected || DiffersFromAnnounced(state.monitorInfo)) {
+            AnnounceController();
+        } else {
+            ShowStillConnected();
+        }
     }
     // The poll's own read does not hold the monitor off.
     SetLinkHoldOff(0);

@@ -47,13 +47,13 @@ bool WaitForController() {
 
 }  // namespace
 
-void RunFirmwareUpdate() {
+void RunFirmwareUpdate(uint32_t checkBoundMs) {
     BeginOperation();
-    UpdateFirmware();
+    UpdateFirmware(checkBoundMs);
     EndOperation();
 }
 
-void UpdateFirmware() {
+void UpdateFirmware(uint32_t checkBoundMs) {
     DeviceInfo info{};
     const LinkResult r = ReadDeviceInfo(info);
     if (r != LinkResult::kOk) {
@@ -70,10 +70,10 @@ void UpdateFirmware() {
     if (!image) {
         return;
     }
-    WriteFirmware(info, *image);
+    WriteFirmware(info, *image, checkBoundMs);
 }
 
-void WriteFirmware(const DeviceInfo& info, const FirmwareImage& image) {
+void WriteFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs) {
     if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
         return;  // no loaded file's image: nothing to write
     }
@@ -117,6 +117,14 @@ void WriteFirmware(const DeviceInfo& info, const FirmwareImage& image) {
     const LinkResult r = WriteBlock(kWriteFirmwareCommand, 0, data, kBlockSize);
     if (r != LinkResult::kOk) {
         ShowUpdateFailed(r);
+        return;
+    }
+    // Every chunk answered (or forgiven) is not yet an update: only the
+    // controller running the new firmware is.
+    const FirmwareCheckResult check = CheckNewFirmware(fileVersion, checkBoundMs);
+    LogFirmwareCheck(check);
+    if (check.outcome != FirmwareCheck::kRunning) {
+        ShowUpdateFailed(LinkResult::kNotStarted);
         return;
     }
     ShowNotice(kNoticeShowMs, kNoticeFlashMs, SelectText(kTextUpdated), fileVersion / 100u,

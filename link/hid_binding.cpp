@@ -29,13 +29,14 @@ LinkResult BindHidLibrary() {
         return LinkResult::kNoLibrary;
     }
     HidApi found;
-    // Resolve all of them, as the program has always done, then judge.
+    // Only entry points that hidapi 0.10 has are required, so that the older
+    // hidapi of long-term-support systems works too. Resolve every required
+    // one, then judge.
     bool complete = true;
     complete &= Resolve(library, "hid_init", found.init);
     complete &= Resolve(library, "hid_enumerate", found.enumerate);
     complete &= Resolve(library, "hid_free_enumeration", found.freeEnumeration);
     complete &= Resolve(library, "hid_open_path", found.openPath);
-    complete &= Resolve(library, "hid_get_device_info", found.getDeviceInfo);
     complete &= Resolve(library, "hid_get_manufacturer_string", found.getManufacturerString);
     complete &= Resolve(library, "hid_get_product_string", found.getProductString);
     complete &= Resolve(library, "hid_send_feature_report", found.sendFeatureReport);
@@ -44,6 +45,8 @@ LinkResult BindHidLibrary() {
     if (!complete) {
         return LinkResult::kNoFunction;
     }
+    // Since hidapi 0.13; without it the enumeration's own IDs are used.
+    Resolve(library, "hid_get_device_info", found.getDeviceInfo);
     Resolve(library, "hid_error", found.error);
     link.hid = found;
     link.bound = true;

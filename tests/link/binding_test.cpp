@@ -1,6 +1,9 @@
 // Binding the HID library at run time: results 1 and 2, retried each time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "link/bridge.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
@@ -13,6 +16,7 @@ using Binding = SimLinkTest;
 
 TEST_F(Binding, BindsTheLibraryFoundByItsSonameAndFindsTheBridge) {
     ASSERT_EQ(BindHidLibrary(), LinkResult::kOk);
+    EXPECT_NE(BoundHid().getDeviceInfo, nullptr);
     EXPECT_STREQ(HidLibraryName(), "libhidapi-hidraw.so.0");
     EXPECT_EQ(OpenBridge(), LinkResult::kOk);
     EXPECT_NE(LinkHandle(), nullptr);
@@ -56,6 +60,19 @@ TEST_F(Binding, LibraryMissingAnEntryPointGivesTwoAndIsRetried) {
 
     SetHidLibraryName(nullptr);
     EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
+}
+
+TEST_F(Binding, OlderHidapiWithoutDeviceInfoStillFindsTheBridge) {
+    // hidapi before 0.13 has no hid_get_device_info; this copy of the virtual
+    // controller is a second instance, with its own bridge plugged in.
+    SetHidLibraryName(TOUCHFLASH_SIM_OLD_LIBRARY);
+    ASSERT_EQ(BindHidLibrary(), LinkResult::kOk);
+    EXPECT_EQ(BoundHid().getDeviceInfo, nullptr);
+    EXPECT_EQ(OpenBridge(), LinkResult::kOk);
+    uint8_t info[33] = {};
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
+    EXPECT_TRUE(std::any_of(std::begin(info), std::end(info), [](uint8_t b) { return b != 0; }));
+    CloseBridge();
 }
 
 }  // namespace
