@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/window_shell.h"
 #include "settings/shell.h"
 #include "settings/texts.h"
 
@@ -118,7 +117,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     move(537, 516);
 
     ConnectHandlers();
-    shell_ = std::make_unique<WindowShell>(*this);
+    shell_ = MakeWindowShell(*this);
     InstallShell(shell_.get());
     FormCreate();
 }

@@ -1,7 +1,7 @@
 // The program's one main window: every component with its name, the event
 // handlers, and the window side of the shell (log, status, boxes, notices,
 // progress, waits) that the rest of the program reaches through the
-// WindowShell adapter (app/window_shell.h).
+// WindowShell adapter (app/window_shell.h, made by MakeWindowShell).
 #pragma once
 
 #include <QMainWindow>
@@ -28,7 +28,6 @@ class QToolBar;
 class QToolButton;
 class QTranslator;
 class QWidget;
-class WindowShell;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -155,7 +154,7 @@ class TMainForm : public QMainWindow {
     void RunPendingClick();
     void CarryOutPendingClose();
 
-    std::unique_ptr<WindowShell> shell_;
+    std::unique_ptr<Shell> shell_;
     // Qt's Russian texts, installed while Russian is in force.
     QTranslator* qtTranslator_ = nullptr;
 
@@ -174,6 +173,9 @@ class TMainForm : public QMainWindow {
 
 // The one main window while it exists, else nullptr.
 TMainForm* MainForm();
+
+// The window as the program's shell (WindowShell, app/window_shell.cpp).
+std::unique_ptr<Shell> MakeWindowShell(TMainForm& form);
 
 // The program's own version, the only one it shows of itself.
 inline constexpr const char* ProgramVersion = "1.02";

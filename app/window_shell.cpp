@@ -8,6 +8,10 @@
 #include "app/pump_wait.h"
 #include "settings/file_chooser.h"
 
+std::unique_ptr<Shell> MakeWindowShell(TMainForm& form) {
+    return std::make_unique<WindowShell>(form);
+}
+
 void WindowShell::AppendLogLine(const std::string& line) {
     form_.AppendLogLine(line);
 }
