@@ -53,6 +53,7 @@ void TMainForm::MemoDblClick() {
 
 void TMainForm::SetStatusLine(const std::string& text) {
     StatusPanel0->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    UpdateAccessibleLabelNames();
 }
 
 QString TMainForm::StatusLine() const {
@@ -86,6 +87,7 @@ void TMainForm::ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
     ScheduleCallback(nullptr, 0);
     PanelMenu->show();
     PanelMenu->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    UpdateAccessibleLabelNames();
     if (hideAfterMs != 0) {
         ScheduleCallback([this] { HideNotice(); }, static_cast<uint32_t>(hideAfterMs));
     }
@@ -102,6 +104,7 @@ void TMainForm::HideNotice() {
     ScheduleCallback(nullptr, 0);
     PanelMenu->show();
     PanelMenu->clear();
+    UpdateAccessibleLabelNames();
 }
 
 void TMainForm::TimerFlashTimer() {
