@@ -6,7 +6,7 @@
 //   window=complete|incomplete   whether the toolbar's update button exists
 //   announced_ns            the update button enabled (controller announced)
 //   update_start_ns, update_end_ns, update_result, log_blocks, peak_rss_kib,
-//   chunks, chunk_period_ms, chunk_exchange_ms, chunk_host_ms,
+//   chunks, chunk_period_ms, chunk_exchange_ms, chunk_host_ms, write_ms,
 //   smallest_write_gap_ms and smallest_write_gap_after (the smallest time
 //   from an answer to the next firmware write, and the answer's byte 1; from
 //   the virtual controller's trace), paints, paint_time (per widget class, over
@@ -223,6 +223,7 @@ class Agent : public QObject {
         int anyAnswerByte = 0;
         long long smallestGapUs = -1;
         int smallestGapAfter = 0;
+        double firstEntry = -1;
         const int entries = count();
         for (int i = 0; i < entries; ++i) {
             TraceEntry entry{};
@@ -238,6 +239,9 @@ class Agent : public QObject {
                     smallestGapUs = gap;
                     smallestGapAfter = anyAnswerByte;
                 }
+            }
+            if (firstEntry < 0) {
+                firstEntry = entry.timeMs;  // the update's own read of the controller
             }
             if (entry.direction == 0 && entry.report[1] == 0x82) {
                 if (firstSend < 0) {
@@ -265,6 +269,11 @@ class Agent : public QObject {
             Report("chunk_period_ms", std::to_string((lastSend - firstSend) / (sends - 1)));
             Report("chunk_exchange_ms", std::to_string(exchangeMs / sends));
             Report("chunk_host_ms", std::to_string(hostMs / (sends - 1)));
+        }
+        if (sends > 0 && lastAnswer >= 0) {
+            // The writing: from the update's first request to the last chunk's
+            // answer; the check of the new firmware follows.
+            Report("write_ms", std::to_string(lastAnswer - firstEntry));
         }
     }
 

@@ -20,6 +20,8 @@ std::string LinkResultText(LinkResult code) {
             return SelectText(kTextResultTimeout);
         case kLinkAccessDenied:
             return SelectText(kTextResultAccessDenied);
+        case kLinkNotStarted:
+            return SelectText(kTextResultNotStarted);
         case kLinkBridgeInUse:
             return SelectText(kTextResultBridgeInUse);
         case kLinkBadParameters:

@@ -38,6 +38,8 @@ struct LocalizedText {
       "The controller is in use by another program")                                              \
     X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \
     X(kTextResultFailed, "Ошибка результата", "Failed result")                                    \
+    X(kTextResultNotStarted, "Контроллер не запустил новую прошивку",                             \
+      "The controller did not start the new firmware")                                            \
     X(kTextResultUnknown, "Неизвестная ошибка USB: %d", "Unknown error USB: %d")                  \
     /* Connection monitor */                                                                      \
     X(kTextBannerDisconnected, "********** Контроллер отключен **********",                       \
@@ -85,6 +87,16 @@ struct LocalizedText {
     X(kTextUpdateFailed, "Ошибка обновления прошивки\n%s", "Failed to update the firmware\n%s")   \
     X(kTextUpdated, "Устройство обновлено до версии %u.%02u",                                     \
       "The device is updated to version %u.%02u")                                                 \
+    /* The check of the new firmware after the last chunk */                                      \
+    X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
+    X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \
+      "The controller runs firmware version %u.%02u")                                             \
+    X(kTextFirmwareLastSeen, "Контроллер сообщил: \"%s\", версия приложения %u.%02u",             \
+      "The controller reported \"%s\", application version %u.%02u")                              \
+    X(kTextFirmwareLastSeenNoApp, "Контроллер сообщил: \"%s\", приложение не загружено",          \
+      "The controller reported \"%s\", application is not loaded")                                \
+    X(kTextFirmwareNotSeen, "Контроллер не отвечал после записи прошивки",                        \
+      "The controller did not answer after the firmware was written")                             \
     /* Settings file */                                                                           \
     X(kTextSettingsReadError, "Ошибка чтения файла конфигурации программы",                       \
       "Error reading the configuration file of the program")                                      \

@@ -26,10 +26,12 @@ TEST(LinkResultText, EveryCodeInBothLanguages) {
         {5, "Вышел таймаут ожидания ответа", "Out of the timeout response"},
         {6, "Нет доступа к контроллеру: установите правило udev, описанное в README",
          "Access to the controller was denied: install the udev rule described in the README"},
+        {7, "Контроллер не запустил новую прошивку",
+         "The controller did not start the new firmware"},
         {8, "Контроллер занят другой программой", "The controller is in use by another program"},
         {-254, "Ошибка в параметрах", "Error in parameters"},
         {-253, "Ошибка результата", "Failed result"},
-        {7, "Неизвестная ошибка USB: 7", "Unknown error USB: 7"},
+        {9, "Неизвестная ошибка USB: 9", "Unknown error USB: 9"},
         {-1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
         {-255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"},
     };
