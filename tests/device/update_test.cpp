@@ -317,7 +317,9 @@ TEST_F(Update, ReconnectionWaitEndsAfterFiveSecondsOrFiftyWaits) {
         RunFirmwareUpdate();
 
         EXPECT_EQ(waits, c.expectedWaits);
-        EXPECT_EQ(shell.notices.size(), c.updated ? 1u : 0u);
+        // Seen in time, the image is written after the first block (the check
+        // of the new firmware that follows is not driven here).
+        EXPECT_EQ(SentRequests(kFirmwareWrite).size() > 1, c.updated);
         if (!c.updated) {
             ASSERT_EQ(shell.boxes.size(), 1u);
             EXPECT_EQ(shell.boxes[0].text, "Failed to update the firmware\nFailed result");
