@@ -4,8 +4,10 @@
 // WindowShell adapter (app/window_shell.h, made by MakeWindowShell).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -110,7 +112,10 @@ class TMainForm : public QMainWindow {
     void SpeedButtonResetClick();
 
     // ---- Log, status, notices, progress (feedback.cpp) ----
+    // Lines reach the log pane in batches, at most one a repaint period.
     void AppendLogLine(const std::string& line);
+    // Puts the lines still waiting for the next batch into the log pane now.
+    void FlushLogLines();
     void ClearLogLines();
     void MemoDblClick();
     void SetStatusLine(const std::string& text);
@@ -159,6 +164,9 @@ class TMainForm : public QMainWindow {
     QTranslator* qtTranslator_ = nullptr;
 
     std::function<void()> callbackSlot_;
+    QStringList pendingLogLines_;
+    QTimer* logFlushTimer_ = nullptr;
+    QElapsedTimer logFlushClock_;
     std::string progressCaption_;
     int64_t progressTotal_ = 0;
 
@@ -182,3 +190,6 @@ inline constexpr const char* ProgramVersion = "1.02";
 // Lines the activity log keeps; older ones are dropped (about ten full
 // updates' worth of exchange-log lines).
 inline constexpr int kMaxLogLines = 5000;
+// The log pane takes new lines at most once in this time (about 30 times a
+// second), however fast they come.
+inline constexpr int kLogRepaintPeriodMs = 33;

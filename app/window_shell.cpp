@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QToolButton>
 
 #include "app/main_form.h"
@@ -56,6 +57,10 @@ void WindowShell::Wait(uint32_t milliseconds) {
 
 void WindowShell::ProcessPendingEvents() {
     QCoreApplication::processEvents();
+}
+
+void WindowShell::ProcessPaintAndTimerEvents() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool WindowShell::ExchangeLogOn() const {

@@ -22,6 +22,7 @@ class WindowShell final : public Shell {
     void SetButtonsEnabled(bool enabled) override;
     void Wait(uint32_t milliseconds) override;
     void ProcessPendingEvents() override;
+    void ProcessPaintAndTimerEvents() override;
     bool ExchangeLogOn() const override;
     bool MonitorTimerOn() const override;
     void SetMonitorTimer(bool on) override;

@@ -1,6 +1,7 @@
 #include "link/bridge.h"
 
 #include <array>
+#include <utility>
 
 #include "link/hid_binding.h"
 
@@ -57,18 +58,26 @@ void NarrowHidString(std::span<wchar_t> text) {
 }
 
 LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t productId,
-                         const char* product, hid_device** handle) {
+                         const char* product, hid_device** handle, BridgeLock* lock) {
     const HidApi& hid = BoundHid();
     *handle = nullptr;
     LinkResult result = LinkResult::kDisconnected;
     bool unopenedMatch = false;
+    bool heldElsewhere = false;
     hid_device* found = nullptr;
+    BridgeLock candidateLock;
 
     // Only devices with the sought IDs are listed: the same results as
     // walking every HID interface, without opening all of them.
     hid_device_info* list = hid.enumerate(vendorId, productId);
     for (hid_device_info* entry = list; entry != nullptr && found == nullptr; entry = entry->next) {
         if (entry->path == nullptr) {
+            continue;
+        }
+        // Locked before it is opened: a bridge another program holds is not
+        // touched at all.
+        if (lock != nullptr && candidateLock.Acquire(entry->path) == BridgeLockResult::kInUse) {
+            heldElsewhere = true;
             continue;
         }
         hid_device* candidate = hid.openPath(entry->path);
@@ -112,7 +121,14 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
 
     if (found != nullptr) {
         *handle = found;
+        if (lock != nullptr) {
+            *lock = std::move(candidateLock);
+        }
         return LinkResult::kOk;
+    }
+    candidateLock.Release();
+    if (heldElsewhere) {
+        return LinkResult::kBridgeInUse;
     }
     if (result == LinkResult::kDisconnected && unopenedMatch) {
         return LinkResult::kAccessDenied;
@@ -131,7 +147,7 @@ LinkResult OpenBridge() {
     }
     hid_device* handle = nullptr;
     const LinkResult found = FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId,
-                                           kBridgeProduct, &handle);
+                                           kBridgeProduct, &handle, &link.lock);
     if (found == LinkResult::kOk) {
         link.handle = handle;
         link.closeHandle = BoundHid().close;
@@ -146,6 +162,7 @@ void CloseBridge() {
         link.handle = nullptr;
         link.closeHandle = nullptr;
     }
+    link.lock.Release();
 }
 
 hid_device* LinkHandle() {

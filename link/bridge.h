@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "link/bridge_lock.h"
 #include "link/link_state.h"
 #include "link/result.h"
 
@@ -16,14 +17,19 @@ inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 // Opens the first listed device with the IDs whose strings match (any
 // strings when either is nullptr). kOk found (handle open); kDisconnected
 // nothing matches; kCommError a string of the last ID match could not be
-// read; kAccessDenied a device with the IDs is listed but cannot be opened.
+// read; kAccessDenied a device with the IDs is listed but cannot be opened;
+// kBridgeInUse (only with `lock`) every match is held by another program.
+// With `lock`, a device whose node another program has locked is left
+// alone, and the found one's lock is handed over in `lock`.
 [[nodiscard]] LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer,
-                                       uint16_t productId, const char* product,
-                                       hid_device** handle);
+                                       uint16_t productId, const char* product, hid_device** handle,
+                                       BridgeLock* lock = nullptr);
 // Binds the library and finds the bridge unless it is open already; kOk when
-// it is open afterwards, else the reason.
+// it is open afterwards, else the reason. The open bridge's device node stays
+// locked until CloseBridge().
 [[nodiscard]] LinkResult OpenBridge();
-// Closes the bridge if open; the next exchange searches for it again.
+// Closes the bridge if open and releases its lock; the next exchange
+// searches for it again.
 void CloseBridge();
 // The open bridge, or nullptr.
 hid_device* LinkHandle();

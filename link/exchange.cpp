@@ -1,5 +1,8 @@
 #include "link/exchange.h"
 
+#include <chrono>
+#include <thread>
+
 #include "link/bridge.h"
 #include "link/clock.h"
 #include "link/exchange_log.h"
@@ -13,17 +16,36 @@ namespace {
 // controller may be busy writing its flash or restarting).
 constexpr uint8_t kForgivingCommand = 0x82;
 constexpr uint32_t kAnswerDeadlineMs = 1000;
-constexpr uint32_t kFirmwareWritePauseMs = 20;
+constexpr uint64_t kFirmwareWritePauseUs = 20000;
+// While the controller is silent the window still gets its paint and timer
+// events this often.
+constexpr uint32_t kPaintPeriodMs = 50;
 
-// What is left of the pause after the last firmware write's answer: the
-// program's own work between two writes (progress, painting) counts towards it.
-uint32_t FirmwareWritePause() {
+// What is left of the pause after the end of the last exchange of any
+// command: the controller needs the pause between the end of whatever went
+// before and a firmware write; the program's own work in between (progress,
+// painting) counts towards it.
+uint64_t FirmwareWritePauseLeftUs() {
     const LinkState& link = LinkRunState();
-    if (!link.firmwareWriteEnded) {
-        return kFirmwareWritePauseMs;
+    if (!link.exchangeEnded) {
+        return kFirmwareWritePauseUs;
     }
-    const uint32_t since = static_cast<uint32_t>(TickCount() - link.firmwareWriteEndTick);
-    return since >= kFirmwareWritePauseMs ? 0 : kFirmwareWritePauseMs - since;
+    const uint64_t since = MonotonicMicroseconds() - link.exchangeEndUs;
+    return since >= kFirmwareWritePauseUs ? 0 : kFirmwareWritePauseUs - since;
+}
+
+// The window's events run for the whole milliseconds of the pause; the last
+// fraction of a millisecond is slept, so the pause is never cut short.
+void PauseBeforeFirmwareWrite() {
+    uint64_t left = FirmwareWritePauseLeftUs();
+    if (left >= 1000) {
+        PumpWait(static_cast<uint32_t>(left / 1000));
+        left = FirmwareWritePauseLeftUs();
+    }
+    while (left > 0 && left < 1000) {
+        std::this_thread::sleep_for(std::chrono::microseconds(left));
+        left = FirmwareWritePauseLeftUs();
+    }
 }
 
 void CompleteRequest(LinkReport& report) {
@@ -120,7 +142,7 @@ ExchangeResult ExchangeReport(LinkReport& report) {
     CompleteRequest(report);
     const bool forgiving = report[kCommandByte] == kForgivingCommand;
     if (forgiving) {
-        PumpWait(FirmwareWritePause());
+        PauseBeforeFirmwareWrite();
     }
     LogExchange(kDirectionSent, report);
 
@@ -129,6 +151,7 @@ ExchangeResult ExchangeReport(LinkReport& report) {
     if (delivered) {
         report.fill(0);
         const uint32_t start = TickCount();
+        uint32_t lastPaint = start;
         for (;;) {
             report[kReportIdByte] = kReportId;
             result = PollReport(report);
@@ -138,9 +161,16 @@ ExchangeResult ExchangeReport(LinkReport& report) {
             }
             if (report[kCommandByte] == 0) {
                 // Nothing yet: poll again at once until the deadline.
-                if (static_cast<uint32_t>(TickCount() - start) >= kAnswerDeadlineMs) {
+                const uint32_t now = TickCount();
+                if (static_cast<uint32_t>(now - start) >= kAnswerDeadlineMs) {
                     result = LinkResult::kTimeout;
                     break;
+                }
+                if (static_cast<uint32_t>(now - lastPaint) >= kPaintPeriodMs) {
+                    // The window keeps painting; user input waits for the end
+                    // of the exchange.
+                    CurrentShell().ProcessPaintAndTimerEvents();
+                    lastPaint = TickCount();
                 }
                 continue;
             }
@@ -149,11 +179,9 @@ ExchangeResult ExchangeReport(LinkReport& report) {
             break;
         }
     }
+    link.exchangeEnded = true;
+    link.exchangeEndUs = MonotonicMicroseconds();
     link.busy = false;
-    if (forgiving) {
-        link.firmwareWriteEnded = true;
-        link.firmwareWriteEndTick = TickCount();
-    }
 
     // Forgive only what went wrong after the request reached the bridge: a
     // firmware write that never left the host must not pass for written.

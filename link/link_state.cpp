@@ -1,5 +1,7 @@
 #include "link/link_state.h"
 
+#include <utility>
+
 LinkState& LinkRunState() {
     static LinkState state;
     return state;
@@ -16,5 +18,6 @@ void ResetLinkState() {
         fresh.bound = link.bound;
         fresh.hid = link.hid;
     }
-    link = fresh;
+    // The bridge's lock is released with the state moved over it.
+    link = std::move(fresh);
 }

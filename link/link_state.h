@@ -1,13 +1,16 @@
 // Everything the link keeps for the whole run, in one place, and its one
 // reset. Only the link's own files reach into LinkState; the rest of the
 // program uses the functions named for what they do (LinkBusy, LinkHoldOff,
-// LinkHandle, ...). The bottom of the link: it includes no other link file.
+// LinkHandle, ...). The bottom of the link: of the link's files it includes
+// only the bridge lock, which includes none.
 #pragma once
 
 #include <hidapi/hidapi.h>
 
 #include <cstdint>
 #include <string>
+
+#include "link/bridge_lock.h"
 
 // The library the program binds unless a test names another.
 inline constexpr const char* kHidLibrarySoname = "libhidapi-hidraw.so.0";
@@ -41,12 +44,14 @@ struct LinkState {
     // so that it is closed by its own library whatever is bound later.
     hid_device* handle = nullptr;
     decltype(&hid_close) closeHandle = nullptr;
+    // Held with the handle: other programs of ours leave this bridge alone.
+    BridgeLock lock;
     // True while an exchange runs.
     bool busy = false;
-    // When the last firmware write's exchange ended: the controller needs its
-    // pause after that answer.
-    bool firmwareWriteEnded = false;
-    uint32_t firmwareWriteEndTick = 0;
+    // When the last exchange of any command ended, in microseconds: a
+    // firmware write waits for its pause after that.
+    bool exchangeEnded = false;
+    uint64_t exchangeEndUs = 0;
     // Monitor ticks still to skip; every command sets it.
     int32_t holdOff = 0;
     // Time of the exchange log's first line; the flag lets a first line at

@@ -13,6 +13,7 @@ enum class LinkResult : int32_t {
     kTimeout = 5,           // no answer within 1000 ms
     kAccessDenied = 6,      // bridge listed but cannot be opened
     kNotStarted = 7,        // the new firmware not seen running
+    kBridgeInUse = 8,       // another program holds the bridge
     kBadParameters = -254,  // status 0xFE, or a write too long
     kFailedResult = -253,   // status 0xFD
 };

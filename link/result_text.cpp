@@ -22,6 +22,8 @@ std::string LinkResultText(LinkResult code) {
             return SelectText(kTextResultAccessDenied);
         case LinkResult::kNotStarted:
             return SelectText(kTextResultNotStarted);
+        case LinkResult::kBridgeInUse:
+            return SelectText(kTextResultBridgeInUse);
         case LinkResult::kBadParameters:
             return SelectText(kTextResultBadParameters);
         case LinkResult::kFailedResult:

@@ -38,6 +38,7 @@ void Shell::Wait(uint32_t milliseconds) {
 }
 
 void Shell::ProcessPendingEvents() {}
+void Shell::ProcessPaintAndTimerEvents() {}
 
 bool Shell::ExchangeLogOn() const {
     return false;

@@ -36,6 +36,9 @@ class Shell {
     virtual void Wait(uint32_t milliseconds);
     // Processes the events pending now, once.
     virtual void ProcessPendingEvents();
+    // Processes the pending paint and timer events only; user input stays
+    // queued for later.
+    virtual void ProcessPaintAndTimerEvents();
     // The "Communication log" switch.
     virtual bool ExchangeLogOn() const;
     virtual bool MonitorTimerOn() const;

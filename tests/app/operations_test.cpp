@@ -6,16 +6,19 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 
 #include "app/pump_wait.h"
 #include "device/connection.h"
 #include "link/bridge.h"
+#include "link/commands.h"
 #include "link/link_state.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
 #include "tests/app/form_fixture.h"
+#include "tests/app/paint_counter.h"
 
 namespace {
 
@@ -169,8 +172,12 @@ TEST_F(OperationsTest, StartUpPollsOnlyOnceTheLoopRunsAndAnnouncesTheController)
 
     EXPECT_TRUE(WaitFor([&] { return form.SpeedButtonUpdateDevice->isEnabled(); }, 5000));
     EXPECT_TRUE(form.SpeedButtonReset->isEnabled());
-    EXPECT_TRUE(form.Memo->toPlainText().startsWith(
-        QString::fromUtf8("********** Контроллер подключен *********")));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return form.Memo->toPlainText().startsWith(
+                QString::fromUtf8("********** Контроллер подключен *********"));
+        },
+        1000));
     EXPECT_TRUE(form.StatusLine().startsWith(QString::fromUtf8("Контроллер \"")));
 }
 
@@ -377,4 +384,31 @@ TEST_F(OperationsTest, ButtonsStayDisabledWhileAnUpdateWaitsForTheRestartedContr
     EXPECT_TRUE(boxes_.empty());
     // The operation over, the buttons follow the connection again.
     EXPECT_EQ(form.SpeedButtonUpdateDevice->isEnabled(), IsConnected());
+}
+
+TEST_F(OperationsTest, WindowKeepsPaintingWhileAnAnswerIsAwaited) {
+    TMainForm& form = MakeConnectedForm();
+    form.show();
+    WaitProcessingEvents(100);
+    PaintCounter counter(form.StatusPanel0);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        form.StatusPanel0->setText(QString::number(ticks));
+    });
+    ticker.start(20);
+    // The controller stays silent for the read's first attempt (1 s).
+    sim_inject_fault(0, kReadRequest, SIM_FAULT_NO_ANSWER, 0, 1);
+    sim_trace_clear();
+    counter.paints = 0;
+
+    uint8_t info[33];
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
+
+    // Timer ticks and paints went on about every 50 ms meanwhile.
+    EXPECT_GE(ticks, 5);
+    EXPECT_GE(counter.paints, 5);
+    // On the wire nothing changed: the silent attempt, then the second one.
+    EXPECT_EQ(CountSent(kReadRequest), 2);
 }

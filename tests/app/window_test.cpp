@@ -153,13 +153,16 @@ TEST_F(WindowTest, TimersHaveTheirIntervalsAndStates) {
         QTimer* timer;
         int interval;  // 0: set at every use
         bool active;
+        Qt::TimerType type;
     };
-    // The monitor runs from the end of start-up; the others wait for a use.
+    // The monitor runs from the end of start-up, on a precise timer so that
+    // its next poll comes 200 ms after the end of the last one; the others
+    // wait for a use.
     const TimerCase cases[] = {
-        {form.TimerQORZUMEKTOUCHTest, 200, true},
-        {form.TimerOnShow, 1, false},
-        {form.UniversalTimer, 0, false},
-        {form.TimerFlash, 0, false},
+        {form.TimerQORZUMEKTOUCHTest, 200, true, Qt::PreciseTimer},
+        {form.TimerOnShow, 1, false, Qt::CoarseTimer},
+        {form.UniversalTimer, 0, false, Qt::CoarseTimer},
+        {form.TimerFlash, 0, false, Qt::CoarseTimer},
     };
     for (const TimerCase& c : cases) {
         SCOPED_TRACE(c.timer->objectName().toStdString());
@@ -167,6 +170,7 @@ TEST_F(WindowTest, TimersHaveTheirIntervalsAndStates) {
             EXPECT_EQ(c.timer->interval(), c.interval);
         }
         EXPECT_EQ(c.timer->isActive(), c.active);
+        EXPECT_EQ(c.timer->timerType(), c.type);
     }
 }
 

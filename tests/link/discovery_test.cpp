@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "link/bridge.h"
+#include "link/bridge_lock.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
 #include "tests/link/sim_fixture.h"
+#include "tests/settings/temp_folder.h"
 
 namespace {
 
@@ -172,6 +174,62 @@ TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
     EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kDisconnected);
     sim_set_plugged(0, 1);
     EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kOk);
+}
+
+// One program per controller. A lock taken through another open file of the
+// node stands for another program: flock locks of two open files exclude
+// each other even within one process.
+TEST_F(Discovery, BridgeHeldByAnotherProgramIsLeftAlone) {
+    TempFolder folder;
+    const std::string node = folder.File("hidraw0");
+    WriteBytes(node, "");
+    sim_set_bridge_path(0, node.c_str());
+
+    BridgeLock other;
+    ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
+    uint8_t info[33];
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kBridgeInUse);
+    // Not forgiven: never sent.
+    EXPECT_EQ(WriteCommand(2, 0, std::span(info).first(32)), LinkResult::kBridgeInUse);
+    EXPECT_EQ(SentCount(), 0u);
+    EXPECT_EQ(LinkHandle(), nullptr);
+
+    // Another bridge nobody holds is taken instead.
+    sim_set_bridge_count(2);
+    EXPECT_EQ(BridgeUsed(), 1);
+    CloseBridge();
+    sim_set_bridge_count(1);
+
+    // Once the other program lets go, ours takes the bridge and holds it
+    // while it is open.
+    other.Release();
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
+    BridgeLock later;
+    EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kInUse);
+    // A failed transfer drops the handle and the lock with it.
+    sim_inject_fault(0, 0x83, SIM_FAULT_SEND_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
+    EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kLocked);
+    EXPECT_EQ(OpenBridge(), LinkResult::kBridgeInUse);
+    later.Release();
+    EXPECT_EQ(OpenBridge(), LinkResult::kOk);
+    CloseBridge();
+    EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kLocked);
+}
+
+TEST_F(Discovery, PathsThatCannotBeLockedAreUsedWithoutALock) {
+    TempFolder folder;
+    const std::string missing = folder.File("no-such-node");
+    for (const char* path : {"", missing.c_str()}) {
+        SCOPED_TRACE(path);
+        ResetLinkState();
+        sim_reset();
+        sim_set_bridge_path(0, path);  // "" gives "sim:0", no file at all
+        BridgeLock lock;
+        EXPECT_EQ(lock.Acquire(path), BridgeLockResult::kNotLockable);
+        EXPECT_EQ(OpenBridge(), LinkResult::kOk);
+        EXPECT_EQ(BridgeUsed(), 0);
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class LinkShellRecorder : public Shell {
     std::function<void()> onPumpOnce;
     int pumpWaits = 0;
     int pumpOnces = 0;
+    int paintPumps = 0;
 
     void Install() { InstallShell(this); }
 
@@ -44,6 +45,7 @@ class LinkShellRecorder : public Shell {
             onPumpOnce();
         }
     }
+    void ProcessPaintAndTimerEvents() override { ++paintPumps; }
 };
 
 // Puts shell, language and link back to their start state around a test.
