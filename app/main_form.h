@@ -147,8 +147,6 @@ class TMainForm : public QMainWindow {
 // The one main window while it exists, else nullptr.
 TMainForm* MainForm();
 
-// The program's own version, the only one it shows of itself.
-inline constexpr const char* ProgramVersion = "1.02";
 // Lines the activity log keeps; older ones are dropped (about ten full
 // updates' worth of exchange-log lines).
 inline constexpr int kMaxLogLines = 5000;
