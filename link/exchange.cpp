@@ -5,6 +5,7 @@
 #include "link/exchange_log.h"
 #include "link/hid_binding.h"
 #include "link/link_internal.h"
+#include "link/stop_request.h"
 #include "settings/shell.h"
 
 namespace {
@@ -120,6 +121,12 @@ LinkResult ExchangeReport(LinkReport& report) {
     const bool forgiving = report[kCommandByte] == kForgivingCommand;
     if (forgiving) {
         PumpWait(FirmwareWritePause());
+        // A stop asked for before or during the pause holds this write back
+        // whole: the controller gets no part of it.
+        if (FirmwareStopRequested()) {
+            linkBusy = false;
+            return kLinkStopped;
+        }
     }
     LogExchange(kDirectionSent, report);
 

@@ -20,6 +20,8 @@ std::string LinkResultText(LinkResult code) {
             return SelectText(kTextResultTimeout);
         case kLinkAccessDenied:
             return SelectText(kTextResultAccessDenied);
+        case kLinkStopped:
+            return SelectText(kTextResultStopped);
         case kLinkBadParameters:
             return SelectText(kTextResultBadParameters);
         case kLinkFailedResult:

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "link/bridge.h"
+#include "link/bridge_choice.h"
+#include "link/bridge_list.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
 #include "sim_fixture.h"
@@ -160,6 +162,55 @@ TEST_F(Discovery, AFailedTransferDropsTheHandleAndTheNextExchangeSearchesAgain) 
     const auto sent = Traced(SIM_TRACE_SENT);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bridge, 1);
+}
+
+TEST_F(Discovery, AChosenBridgeByPathOrSerialNumber) {
+    Configure({kFull, kFull, kFull});
+    for (int i = 0; i < 3; ++i) {
+        sim_set_restart_ms(i, 0);  // each case resets the controller it reaches
+    }
+    sim_set_bridge_serial(0, L"TF-0001");
+    sim_set_bridge_serial(1, L"TF-0002");
+    const struct {
+        const char* chosen;
+        int usedBridge;  // -1: none found
+    } cases[] = {
+        {"", 0}, {"TF-0002", 1}, {"sim:2", 2}, {"sim:1", 1}, {"TF-0003", -1}, {"tf-0002", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ResetLinkState();
+        ChooseBridge(c.chosen);
+        EXPECT_EQ(BridgeUsed(), c.usedBridge);
+        if (c.usedBridge < 0) {
+            EXPECT_EQ(OpenBridge(), kLinkDisconnected);
+        }
+    }
+    // Access is judged on the chosen bridge alone.
+    ResetLinkState();
+    Configure({kFull, kNoAccess});
+    ChooseBridge("sim:1");
+    EXPECT_EQ(OpenBridge(), kLinkAccessDenied);
+}
+
+TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
+    Configure({kFull, kLowerCase, kNoAccess, kUnplugged});
+    sim_set_bridge_serial(0, L"TF-\x0416");  // a Cyrillic letter, shown as UTF-8
+    std::vector<BridgeListing> bridges;
+    ASSERT_EQ(ListBridges(bridges), kLinkOk);
+    ASSERT_EQ(bridges.size(), 3u);
+    EXPECT_EQ(bridges[0].path, "sim:0");
+    EXPECT_EQ(bridges[0].serialNumber, "TF-Ж");
+    EXPECT_EQ(bridges[0].manufacturer, "QOR");
+    EXPECT_EQ(bridges[0].product, "I2C-VOSKET");
+    EXPECT_TRUE(bridges[0].isBridge);
+    EXPECT_EQ(bridges[0].access, kLinkOk);
+    EXPECT_EQ(bridges[1].manufacturer, "qor");
+    EXPECT_FALSE(bridges[1].isBridge);
+    EXPECT_EQ(bridges[2].path, "sim:2");
+    EXPECT_EQ(bridges[2].access, kLinkAccessDenied);
+    EXPECT_EQ(SentCount(), 0u);
+    EXPECT_EQ(LinkHandle(), nullptr);
 }
 
 TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {

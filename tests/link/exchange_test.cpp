@@ -9,6 +9,7 @@
 #include "link/bridge.h"
 #include "link/clock.h"
 #include "link/commands.h"
+#include "link/stop_request.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -215,6 +216,26 @@ TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousOne) {
     ASSERT_EQ(write(64), kLinkOk);
     EXPECT_EQ(waits, (std::vector<uint32_t>{20, 13, 0}));
     ResetLinkState();
+}
+
+// A stop asked for by a front end holds the next firmware write back whole,
+// also when it comes during the write's pause; other commands go on.
+TEST_F(Exchange, StopRequestHoldsTheNextFirmwareWriteBack) {
+    const uint8_t data[32] = {0x5A};
+    ASSERT_EQ(WriteCommand(2, 0, data, sizeof data), kLinkOk);
+    shell.onPumpWait = [](uint32_t) { RequestFirmwareStop(); };
+    sim_trace_clear();
+    EXPECT_EQ(WriteCommand(2, 32, data, sizeof data), kLinkStopped);
+    EXPECT_EQ(WriteBlock(2, 32, data, sizeof data, 32), kLinkStopped);
+    EXPECT_EQ(SentCount(), 0u);
+    EXPECT_FALSE(LinkBusy());
+    uint8_t info[33];
+    int32_t answered = 0;
+    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+    EXPECT_EQ(SentCount(), 1u);
+    ClearFirmwareStop();
+    shell.onPumpWait = nullptr;
+    EXPECT_EQ(WriteCommand(2, 32, data, sizeof data), kLinkOk);
 }
 
 TEST_F(Exchange, ForgivenWriteStillChecksTheOffsetLeftInTheBuffer) {
