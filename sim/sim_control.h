@@ -46,6 +46,8 @@ struct sim_bridge_identity {
  * bridge's identity and a default controller, and are plugged in. */
 void sim_set_bridge_count(int count);
 void sim_set_bridge_identity(int bridge, const struct sim_bridge_identity* identity);
+/* The bridge's USB serial number string (empty by default). */
+void sim_set_bridge_serial(int bridge, const wchar_t* serial);
 /* Plug (1) or unplug (0) at any time; an open handle to an unplugged bridge
  * fails every transfer, also after the bridge is plugged in again (it must be
  * opened anew). The controller keeps its state. */
@@ -79,19 +81,19 @@ void sim_set_answer_delay(int bridge, unsigned int empty_polls, unsigned int ms)
 
 /* ---- faults ---- */
 #define SIM_FAULT_NONE 0
-#define SIM_FAULT_NO_ANSWER 1       /* only empty answers: the host times out */
-#define SIM_FAULT_BAD_CHECKSUM 2    /* answer with a wrong checksum */
-#define SIM_FAULT_LENGTH_33 3       /* answer with length 33 and a right checksum */
-#define SIM_FAULT_WRONG_OFFSET 4    /* answer echoes another offset */
-#define SIM_FAULT_WRONG_COMMAND 5   /* answer carries another command byte */
-#define SIM_FAULT_STATUS_FE 6       /* answer 0xFE */
-#define SIM_FAULT_STATUS_FD 7       /* answer 0xFD */
-#define SIM_FAULT_SEND_FAILS 8      /* hid_send_feature_report returns -1 */
-#define SIM_FAULT_POLL_FAILS 9      /* hid_get_feature_report returns -1 */
-#define SIM_FAULT_SHORT_SEND 10     /* hid_send_feature_report moves fewer bytes */
-#define SIM_FAULT_SHORT_POLL 11     /* hid_get_feature_report returns fewer bytes */
-#define SIM_FAULT_BAD_REPORT_ID 12  /* answer with report ID 2 */
-#define SIM_FAULT_LOST_ANSWER 13    /* request carried out, then no answer */
+#define SIM_FAULT_NO_ANSWER 1      /* only empty answers: the host times out */
+#define SIM_FAULT_BAD_CHECKSUM 2   /* answer with a wrong checksum */
+#define SIM_FAULT_LENGTH_33 3      /* answer with length 33 and a right checksum */
+#define SIM_FAULT_WRONG_OFFSET 4   /* answer echoes another offset */
+#define SIM_FAULT_WRONG_COMMAND 5  /* answer carries another command byte */
+#define SIM_FAULT_STATUS_FE 6      /* answer 0xFE */
+#define SIM_FAULT_STATUS_FD 7      /* answer 0xFD */
+#define SIM_FAULT_SEND_FAILS 8     /* hid_send_feature_report returns -1 */
+#define SIM_FAULT_POLL_FAILS 9     /* hid_get_feature_report returns -1 */
+#define SIM_FAULT_SHORT_SEND 10    /* hid_send_feature_report moves fewer bytes */
+#define SIM_FAULT_SHORT_POLL 11    /* hid_get_feature_report returns fewer bytes */
+#define SIM_FAULT_BAD_REPORT_ID 12 /* answer with report ID 2 */
+#define SIM_FAULT_LOST_ANSWER 13   /* request carried out, then no answer */
 /* Apply `fault` to requests whose byte 1 is `command_byte` (0: any request):
  * let `skip` matching requests pass, then fault the next `count` (-1: all).
  * Faults that damage the answer on its way back (failed or short poll, bad
@@ -121,9 +123,10 @@ void sim_set_unmarked_app_version(int bridge, unsigned short fallback_version);
 unsigned short sim_flash_app_version(int bridge);
 
 /* ---- trace ---- */
-#define SIM_TRACE_SENT 0     /* report the host sent (set feature) */
-#define SIM_TRACE_ANSWERED 1 /* non-empty report the host read (get feature); failed
-                              * polls too, with result -1 */
+#define SIM_TRACE_SENT 0 /* report the host sent (set feature) */
+#define SIM_TRACE_ANSWERED                                    \
+    1 /* non-empty report the host read (get feature); failed \
+       * polls too, with result -1 */
 struct sim_trace_entry {
     unsigned int time_ms; /* since sim_reset */
     int bridge;
