@@ -1,0 +1,192 @@
+#include "cli/cli_shell.h"
+
+#include <thread>
+
+#include "device/connection.h"
+#include "settings/shell.h"
+
+namespace {
+
+// The window's monitor timer interval.
+constexpr auto kMonitorPeriod = std::chrono::milliseconds(200);
+
+bool IsYes(const std::string& answer) {
+    for (const char* yes : {"y", "Y", "yes", "Yes", "YES", "д", "Д", "да", "Да", "ДА"}) {
+        if (answer == yes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+}  // namespace
+
+CliShell::CliShell(Output& output, QuestionPolicy questions, bool exchangeLog, bool statusAsText)
+    : output_(output),
+      questions_(questions),
+      exchangeLog_(exchangeLog),
+      statusAsText_(statusAsText) {}
+
+CliShell::~CliShell() {
+    if (installed_) {
+        ResetShell();
+    }
+}
+
+void CliShell::Install() {
+    ShellRoutines r;
+    r.appendLogLine = [this](const std::string& line) { AppendLogLine(line); };
+    r.clearLog = [this] { ClearLogLines(); };
+    r.setStatus = [this](const std::string& text) { SetStatusLine(text); };
+    r.showBox = [this](int32_t flags, const std::string& text) {
+        switch (flags & 0xFF) {
+            case kBoxQuestion:
+            case kBoxWarning:
+                return AskYesNo(text) ? kBoxResultYes : kBoxResultNo;
+            case kBoxError:
+                ShowError(text);
+                return kBoxResultOk;
+            default:
+                ShowInformation(text);
+                return kBoxResultOk;
+        }
+    };
+    r.progressStart = [this](int32_t maximum, const std::string& caption) {
+        StartProgress(maximum, caption);
+    };
+    r.progressStep = [this](int32_t step) { StepProgress(step); };
+    r.progressHide = [this] { HideProgress(); };
+    r.showNotice = [this](int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text) {
+        ShowNoticeText(hideAfterMs, flashPeriodMs, text);
+    };
+    r.setButtonsEnabled = [this](bool enabled) { SetButtonsEnabled(enabled); };
+    r.pumpWait = [this](uint32_t milliseconds) { Wait(milliseconds); };
+    r.pumpOnce = [this] { ProcessPendingEvents(); };
+    r.exchangeLogOn = [this] { return ExchangeLogOn(); };
+    r.monitorTimerOn = [this] { return MonitorTimerOn(); };
+    r.setMonitorTimer = [this](bool on) { SetMonitorTimer(on); };
+    r.chooseFirmwareFile = [this] { return AskForFirmwareFile(); };
+    InstallShell(std::move(r));
+    installed_ = true;
+}
+
+void CliShell::AppendLogLine(const std::string& line) {
+    if (exchangeLineNext_) {
+        exchangeLineNext_ = false;
+        output_.ExchangeLine(line);
+        return;
+    }
+    output_.Log(line);
+}
+
+void CliShell::SetStatusLine(const std::string& text) {
+    output_.Status(text, statusAsText_);
+}
+
+void CliShell::ShowError(const std::string& text) {
+    // The command's result says it, once, at the end.
+    lastError_ = text;
+}
+
+void CliShell::ShowInformation(const std::string& text) {
+    output_.Log(text);
+}
+
+bool CliShell::AskYesNo(const std::string& text) {
+    lastQuestionText_ = text;
+    if (questions_.yes) {
+        output_.Answer(text, "yes", "y (--yes)");
+        lastQuestion_ = QuestionOutcome::kYes;
+        return true;
+    }
+    if (!questions_.terminal || questions_.in == nullptr) {
+        output_.Answer(text, "unasked", nullptr);
+        lastQuestion_ = QuestionOutcome::kUnasked;
+        return false;
+    }
+    output_.Prompt(text);
+    const bool yes = ReadAnswer();
+    output_.Answer(text, yes ? "yes" : "no", nullptr);
+    lastQuestion_ = yes ? QuestionOutcome::kYes : QuestionOutcome::kNo;
+    return yes;
+}
+
+bool CliShell::ReadAnswer() {
+    std::string answer;
+    // End of input or an interrupted read (Ctrl+C) is a No.
+    if (!std::getline(*questions_.in, answer)) {
+        questions_.in->clear();
+        return false;
+    }
+    return IsYes(Trimmed(answer));
+}
+
+void CliShell::StartProgress(int32_t maximum, const std::string& caption) {
+    output_.StartProgress(caption, maximum > 0 ? static_cast<uint64_t>(maximum) : 0);
+}
+
+void CliShell::StepProgress(int32_t step) {
+    if (step > 0) {
+        output_.StepProgress(static_cast<uint64_t>(step));
+    }
+}
+
+void CliShell::HideProgress() {
+    output_.HideProgress();
+}
+
+void CliShell::ShowNoticeText(int32_t, int32_t, const std::string& text) {
+    notice_ = text;
+}
+
+void CliShell::RunDueTick() {
+    if (monitorTimerOn_ && Clock::now() >= nextTick_) {
+        nextTick_ = Clock::now() + kMonitorPeriod;
+        MonitorTick();
+    }
+}
+
+void CliShell::Wait(uint32_t milliseconds) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        RunDueTick();
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            return;
+        }
+        const Clock::time_point wake = monitorTimerOn_ ? std::min(deadline, nextTick_) : deadline;
+        std::this_thread::sleep_until(wake);
+    }
+}
+
+void CliShell::ProcessPendingEvents() {
+    RunDueTick();
+}
+
+bool CliShell::ExchangeLogOn() {
+    exchangeLineNext_ = exchangeLog_;
+    return exchangeLog_;
+}
+
+void CliShell::SetMonitorTimer(bool on) {
+    // Like a window timer started anew: the next tick is a whole period away.
+    monitorTimerOn_ = on;
+    if (on) {
+        nextTick_ = Clock::now() + kMonitorPeriod;
+    }
+}
+
+void CliShell::ClearOutcome() {
+    lastError_.reset();
+    notice_.reset();
+    lastQuestion_ = QuestionOutcome::kNone;
+    lastQuestionText_.clear();
+}

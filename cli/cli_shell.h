@@ -1,0 +1,86 @@
+// The command line's side of the shell: what the device services show goes
+// to Output, questions are asked on a terminal (or answered by --yes), and
+// waits run the connection monitor's timer as the window's event loop does.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+
+#include "cli/output.h"
+
+// How the update's questions are answered.
+struct QuestionPolicy {
+    bool yes = false;       // --yes: every question is answered yes
+    bool terminal = false;  // standard input and error are a terminal: ask there
+    std::istream* in = nullptr;
+};
+
+enum class QuestionOutcome { kNone, kYes, kNo, kUnasked };
+
+class CliShell {
+  public:
+    CliShell(Output& output, QuestionPolicy questions, bool exchangeLog, bool statusAsText);
+    // Installs this shell for the program's routines; the destructor puts
+    // the quiet defaults back.
+    void Install();
+    ~CliShell();
+    CliShell(const CliShell&) = delete;
+    CliShell& operator=(const CliShell&) = delete;
+
+    // ---- The routines ----
+    void AppendLogLine(const std::string& line);
+    void ClearLogLines() {}
+    void SetStatusLine(const std::string& text);
+    void ShowError(const std::string& text);
+    void ShowInformation(const std::string& text);
+    bool AskYesNo(const std::string& text);
+    void StartProgress(int32_t maximum, const std::string& caption);
+    void StepProgress(int32_t step);
+    void HideProgress();
+    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text);
+    void SetButtonsEnabled(bool) {}
+    // Sleeps `milliseconds`, running the monitor's tick every 200 ms while
+    // its timer is on, as the window's event loop would.
+    void Wait(uint32_t milliseconds);
+    void ProcessPendingEvents();
+    bool ExchangeLogOn();
+    bool MonitorTimerOn() const { return monitorTimerOn_; }
+    void SetMonitorTimer(bool on);
+    std::string AskForFirmwareFile() { return firmwareFile_; }
+
+    // The file that the update's file chooser returns.
+    void SetFirmwareFile(const std::string& path) { firmwareFile_ = path; }
+
+    // ---- What the command learns of the operation ----
+    // The last error box's text, if any was shown.
+    const std::optional<std::string>& LastError() const { return lastError_; }
+    const std::optional<std::string>& Notice() const { return notice_; }
+    QuestionOutcome LastQuestion() const { return lastQuestion_; }
+    const std::string& LastQuestionText() const { return lastQuestionText_; }
+    void ClearOutcome();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    bool ReadAnswer();
+    void RunDueTick();
+
+    Output& output_;
+    QuestionPolicy questions_;
+    bool exchangeLog_;
+    bool statusAsText_;
+    bool installed_ = false;
+    // The exchange log asks whether it is on right before it writes its line.
+    bool exchangeLineNext_ = false;
+
+    std::string firmwareFile_;
+    bool monitorTimerOn_ = false;
+    Clock::time_point nextTick_{};
+
+    std::optional<std::string> lastError_;
+    std::optional<std::string> notice_;
+    QuestionOutcome lastQuestion_ = QuestionOutcome::kNone;
+    std::string lastQuestionText_;
+};

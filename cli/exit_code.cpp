@@ -1,0 +1,16 @@
+#include "cli/exit_code.h"
+
+ExitCode ExitCodeForLink(LinkResult result) {
+    switch (result) {
+        case kLinkOk:
+            return ExitCode::kSuccess;
+        case kLinkDisconnected:
+            return ExitCode::kNoController;
+        case kLinkAccessDenied:
+            return ExitCode::kNoAccess;
+        case kLinkStopped:
+            return ExitCode::kInterrupted;
+        default:
+            return ExitCode::kLinkFailure;
+    }
+}
