@@ -1,4 +1,5 @@
 // touchflash-cli: the command line's entry.
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,9 @@
 #include "cli/run.h"
 
 int main(int argc, char** argv) {
+    // The least timer slack the kernel grants: the 20 ms pause before every
+    // firmware write then ends within microseconds of its time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> words(argv + 1, argv + argc);
     CliStreams streams{std::cin, std::cout, std::cerr};

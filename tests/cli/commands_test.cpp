@@ -138,32 +138,47 @@ TEST_F(CliTest, DevicePicksABridgeBySerialNumberOrPath) {
 }
 
 TEST_F(CliTest, WatchFollowsTheControllerUntilInterrupted) {
+    struct Case {
+        const char* language;
+        bool json;
+        std::string status;  // the status line once the controller is announced
+        std::string shown;   // what the watch shows of the announcement
+    };
+    const Case cases[] = {
+        {"en", false, "Controller \"QOR-ZUMEK-BOOT\" is connected",
+         "******** Controller is connected *************\n"
+         "Controller \"QOR-ZUMEK-BOOT\" is connected\n"
+         "Controller          \"QOR-ZUMEK-BOOT\"\n"
+         "The serial number   1\n"},
+        {"ru", false, "Контроллер \"QOR-ZUMEK-BOOT\" подключен",
+         "********** Контроллер подключен *********\n"
+         "Контроллер \"QOR-ZUMEK-BOOT\" подключен\n"
+         "Контроллер        \"QOR-ZUMEK-BOOT\"\n"
+         "Серийный номер    1\n"},
+        {"en", true,
+         "{\"event\":\"status\",\"text\":\"Controller \\\"QOR-ZUMEK-BOOT\\\" is connected\"}",
+         "{\"event\":\"log\",\"text\":\"******** Controller is connected *************\"}\n"},
+    };
     const VirtualController controller;
-    for (const bool json : {false, true}) {
-        std::vector<std::string> args = {"watch", "--lang", "en"};
-        if (json) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.json ? " json" : ""));
+        std::vector<std::string> args = {"watch", "--lang", c.language};
+        if (c.json) {
             args.push_back("--json");
         }
         CliProcess watch(CliLaunch{args, {controller.Environment()}, {}});
-        // The monitor announces the controller: banner, device lines, status.
         std::string line;
         bool announced = false;
         while (!announced && watch.ReadLine(line, 10s)) {
-            announced = Contains(line, "Controller \\\"QOR-ZUMEK-BOOT\\\" is connected") ||
-                        line == "Controller \"QOR-ZUMEK-BOOT\" is connected";
+            announced = line == c.status;
         }
         EXPECT_TRUE(announced);
         watch.Signal(SIGINT);
         const CliRun run = watch.Wait();
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        if (json) {
-            EXPECT_EQ(Text(JsonResult(run), "event"), "result");
-        } else {
-            EXPECT_TRUE(Contains(run.out,
-                                 "******** Controller is connected *************\n"
-                                 "Controller \"QOR-ZUMEK-BOOT\" is connected\n"
-                                 "Controller          \"QOR-ZUMEK-BOOT\"\n"))
-                << run.out;
+        EXPECT_TRUE(Contains(run.out, c.shown)) << run.out;
+        if (c.json) {
+            JsonResult(run);
         }
     }
 }
