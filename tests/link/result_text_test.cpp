@@ -26,7 +26,7 @@ TEST(LinkResultText, EveryCodeInBothLanguages) {
         {5, "Вышел таймаут ожидания ответа", "Out of the timeout response"},
         {6, "Нет доступа к контроллеру: установите правило udev, описанное в README",
          "Access to the controller was denied: install the udev rule described in the README"},
-        {8, "Запись прошивки остановлена по запросу", "Firmware writing stopped on request"},
+        {9, "Запись прошивки остановлена по запросу", "Firmware writing stopped on request"},
         {-254, "Ошибка в параметрах", "Error in parameters"},
         {-253, "Ошибка результата", "Failed result"},
         {7, "Неизвестная ошибка USB: 7", "Unknown error USB: 7"},
