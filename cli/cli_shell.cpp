@@ -1,5 +1,7 @@
 #include "cli/cli_shell.h"
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "device/connection.h"
@@ -107,7 +109,7 @@ bool CliShell::AskYesNo(const std::string& text) {
         lastQuestion_ = QuestionOutcome::kYes;
         return true;
     }
-    if (!questions_.terminal || questions_.in == nullptr) {
+    if (!questions_.terminal) {
         output_.Answer(text, "unasked", nullptr);
         lastQuestion_ = QuestionOutcome::kUnasked;
         return false;
@@ -120,13 +122,22 @@ bool CliShell::AskYesNo(const std::string& text) {
 }
 
 bool CliShell::ReadAnswer() {
+    // Byte by byte from the descriptor itself, so that Ctrl+C (a signal
+    // caught without restarting reads) ends the wait for an answer: then,
+    // as at the end of input, the answer is No.
     std::string answer;
-    // End of input or an interrupted read (Ctrl+C) is a No.
-    if (!std::getline(*questions_.in, answer)) {
-        questions_.in->clear();
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(questions_.inputFd, &c, 1);
+        if (got == 1 && c != '\n') {
+            answer += c;
+            continue;
+        }
+        if (got == 1) {
+            return IsYes(Trimmed(answer));
+        }
         return false;
     }
-    return IsYes(Trimmed(answer));
 }
 
 void CliShell::StartProgress(int32_t maximum, const std::string& caption) {

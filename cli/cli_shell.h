@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <istream>
 #include <optional>
 #include <string>
 
@@ -15,7 +14,7 @@
 struct QuestionPolicy {
     bool yes = false;       // --yes: every question is answered yes
     bool terminal = false;  // standard input and error are a terminal: ask there
-    std::istream* in = nullptr;
+    int inputFd = 0;        // where the answer is read
 };
 
 enum class QuestionOutcome { kNone, kYes, kNo, kUnasked };

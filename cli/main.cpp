@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> words(argv + 1, argv + argc);
-    CliStreams streams{std::cin, std::cout, std::cerr};
+    CliStreams streams{STDIN_FILENO, std::cout, std::cerr};
     streams.inIsTerminal = ::isatty(STDIN_FILENO) != 0;
     streams.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
     streams.localeLanguage =

@@ -61,7 +61,7 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     }
 
     const QuestionPolicy questions{options.yes, streams.inIsTerminal && streams.errIsTerminal,
-                                   &streams.in};
+                                   streams.inFd};
     CliShell shell(output, questions, options.log, options.command == Command::kWatch);
     shell.Install();
     ChooseBridge(options.device);

@@ -2,14 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 // Where the command line reads and writes, and what it knows of them.
 struct CliStreams {
-    std::istream& in;
+    int inFd = 0;  // answers to questions
     std::ostream& out;
     std::ostream& err;
     bool inIsTerminal = false;

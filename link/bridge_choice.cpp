@@ -2,27 +2,11 @@
 
 #include <hidapi/hidapi.h>
 
+#include "settings/text_format.h"
+
 namespace {
 
 std::string chosen;
-
-void AppendUtf8(std::string& text, char32_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (code >> 18));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -50,10 +34,7 @@ std::string WideToUtf8(const wchar_t* text) {
         return utf8;
     }
     for (; *text != 0; ++text) {
-        const auto code = static_cast<char32_t>(*text);
-        // Surrogates and values past Unicode cannot stand in UTF-8.
-        const bool valid = code < 0xD800 || (code > 0xDFFF && code <= 0x10FFFF);
-        AppendUtf8(utf8, valid ? code : U'\uFFFD');
+        AppendUtf8(utf8, static_cast<char32_t>(*text));
     }
     return utf8;
 }

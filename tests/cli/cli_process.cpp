@@ -229,8 +229,13 @@ CliRun RunCliOnTerminal(const CliLaunch& launch, const std::vector<std::string>&
         run.out.append(buffer, static_cast<std::size_t>(got));
         const std::size_t prompt = run.out.find("[y/N]", searchFrom);
         if (prompt != std::string::npos && answered < answers.size()) {
-            const std::string typed = answers[answered++] + "\n";
-            [[maybe_unused]] const ssize_t written = write(master, typed.data(), typed.size());
+            const std::string& answer = answers[answered++];
+            if (answer == kCtrlC) {
+                kill(pid, SIGINT);
+            } else {
+                const std::string typed = answer + "\n";
+                [[maybe_unused]] const ssize_t written = write(master, typed.data(), typed.size());
+            }
             searchFrom = prompt + 5;
         }
     }

@@ -52,6 +52,9 @@ class CliProcess {
     int status_ = 0;
 };
 
+// Stands in `answers` for Ctrl+C: the program gets SIGINT instead of an answer.
+inline constexpr const char* kCtrlC = "<Ctrl+C>";
+
 // Runs on a pseudo-terminal (standard input, output and error); each time
 // the output shows "[y/N]", the next of `answers` is typed.
 CliRun RunCliOnTerminal(const CliLaunch& launch, const std::vector<std::string>& answers);

@@ -95,7 +95,8 @@ TEST_F(CliTest, QuestionOnATerminal) {
         const char* answer;
         int code;
     };
-    for (const Case c : {Case{"y", 0}, Case{"n", 5}, Case{"", 5}, Case{"да", 0}}) {
+    for (const Case c :
+         {Case{"y", 0}, Case{"n", 5}, Case{"", 5}, Case{"да", 0}, Case{kCtrlC, 130}}) {
         SCOPED_TRACE(c.answer);
         const VirtualController controller({"start_mode = app", "app.app_version = 131"});
         const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
@@ -113,11 +114,15 @@ TEST_F(CliTest, QuestionOnATerminal) {
             EXPECT_TRUE(Contains(run.out, "2000/2000 bytes")) << run.out;
             EXPECT_TRUE(Contains(run.out, " left")) << run.out;
             ExpectFlashHolds(controller, FirmwareData(130, 2000));
-        } else {
+        } else if (c.code == 5) {
             EXPECT_TRUE(Contains(run.out,
                                  "Are you trying to download an older version than the "
                                  "device: answered no"))
                 << run.out;
+            EXPECT_TRUE(controller.Flash().empty());
+        } else {
+            // Ctrl+C while the question waits: no answer, nothing written.
+            EXPECT_TRUE(Contains(run.out, "Interrupted after 0 bytes written")) << run.out;
             EXPECT_TRUE(controller.Flash().empty());
         }
     }
