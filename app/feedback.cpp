@@ -31,6 +31,7 @@ void TMainForm::MemoDblClick() {
 
 void TMainForm::SetStatusLine(const std::string& text) {
     StatusPanel0->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    UpdateAccessibleLabelNames();
 }
 
 QString TMainForm::StatusLine() const {
@@ -64,6 +65,7 @@ void TMainForm::ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
     ScheduleCallback(nullptr, 0);
     PanelMenu->show();
     PanelMenu->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    UpdateAccessibleLabelNames();
     if (hideAfterMs != 0) {
         ScheduleCallback([this] { HideNotice(); }, static_cast<uint32_t>(hideAfterMs));
     }
@@ -80,6 +82,7 @@ void TMainForm::HideNotice() {
     ScheduleCallback(nullptr, 0);
     PanelMenu->show();
     PanelMenu->clear();
+    UpdateAccessibleLabelNames();
 }
 
 void TMainForm::TimerFlashTimer() {

@@ -1,7 +1,9 @@
 // Switching the window between Russian and English.
 #include <QAction>
+#include <QTranslator>
 
 #include "app/main_form.h"
+#include "app/qt_translation.h"
 #include "device/connection.h"
 #include "settings/form_translation.h"
 #include "settings/language.h"
@@ -22,8 +24,13 @@ int32_t TMainForm::SetLanguage(int32_t code) {
     // The next successful poll announces the controller again, in the new
     // language.
     SetConnected(false);
+    // Qt's texts first: the shortcuts shown in the hints name their keys in
+    // the new language.
+    FollowLanguageInQt(*qtTranslator_, LanguageIndex(), QtTranslationsFolder());
     UpdateWindowTitle();
     TranslateForm(MainWindowTranslations, this);
+    ShowShortcutsInHints();
+    UpdateAccessibleTexts();
     return LanguageIndex();
 }
 

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -17,9 +18,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
 
 #include "settings/shell.h"
+#include "settings/texts.h"
 
 // The resource initialiser lives in a static library; call it by name.
 static void InitIconResources() {
@@ -41,6 +46,22 @@ constexpr const char* kHintUpdate = "Обновление ПО устройст�
 constexpr const char* kHintReset = "Сброс устройства";
 constexpr const char* kHintPanelMenu =
     "Выберите параметры в меню, после нажатия правой кнопки мыши";
+
+// A height of the window's description, or more when the font needs it.
+int HeightForFont(int designHeight, const QFont& font, int padding) {
+    return std::max(designHeight, QFontMetrics(font).height() + padding);
+}
+
+// The width the status line needs for the longest text it shows, in either
+// language, with the status bar's margins.
+int WidestStatusLine(const QFontMetrics& metrics) {
+    const char* russian = kTextResultAccessDenied.pieces;
+    const char* english = russian + std::strlen(russian) + 1;
+    constexpr int kMargins = 8;
+    return std::max(metrics.horizontalAdvance(QString::fromUtf8(russian)),
+                    metrics.horizontalAdvance(QString::fromUtf8(english))) +
+           kMargins;
+}
 
 QToolButton* MakeSpeedButton(QWidget* parent, const char* name, int left) {
     auto* button = new QToolButton(parent);
@@ -81,7 +102,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildStatusBar();
     BuildTimers();
     BuildPopupMenu();
-    setFixedSize(kClientWidth, kClientHeight);
+    BuildKeyboardAccess();
+    qtTranslator_ = new QTranslator(this);
+    // Larger fonts make the toolbar and the status bar taller, and the
+    // window wider where the longest status line needs it; the log gives up
+    // nothing for it.
+    const int width = std::max(kClientWidth, WidestStatusLine(StatusPanel0->fontMetrics()));
+    // The notice panel and its gauge take the extra width.
+    PanelMenu->resize(PanelMenu->width() + width - kClientWidth, PanelMenu->height());
+    CGaugeProgressProcent->resize(CGaugeProgressProcent->width() + width - kClientWidth,
+                                  CGaugeProgressProcent->height());
+    setFixedSize(width, kClientHeight + (MainToolBar->height() - kToolBarHeight) +
+                            (StatusBar->height() - kStatusBarHeight));
     move(537, 516);
 
     ConnectHandlers();
@@ -107,9 +139,12 @@ void TMainForm::BuildToolBar() {
     MainToolBar->setObjectName("MainToolBar");
     MainToolBar->setMovable(false);
     MainToolBar->setFloatable(false);
-    MainToolBar->setFixedHeight(kToolBarHeight);
+    // The notice panel and with it the toolbar grow with the font.
+    const int panelHeight = HeightForFont(22, fixedFont, 2);
+    const int toolBarHeight = std::max(kToolBarHeight, panelHeight + 7);
+    MainToolBar->setFixedHeight(toolBarHeight);
     MainToolBar->setMinimumWidth(kClientWidth);
-    MainToolBar->resize(kClientWidth, kToolBarHeight);
+    MainToolBar->resize(kClientWidth, toolBarHeight);
     MainToolBar->setFont(fixedFont);
     MainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, MainToolBar);
@@ -137,7 +172,7 @@ void TMainForm::BuildToolBar() {
 
     PanelMenu = new QLabel(MainToolBar);
     PanelMenu->setObjectName("PanelMenu");
-    PanelMenu->setGeometry(74, 2, 412, 22);
+    PanelMenu->setGeometry(74, 2, 412, panelHeight);
     PanelMenu->setFrameShape(QFrame::NoFrame);
     PanelMenu->setAlignment(Qt::AlignCenter);
     // Notices may carry outside text (versions, names): never rich text.
@@ -150,7 +185,7 @@ void TMainForm::BuildToolBar() {
 
     CGaugeProgressProcent = new QProgressBar(PanelMenu);
     CGaugeProgressProcent->setObjectName("CGaugeProgressProcent");
-    CGaugeProgressProcent->setGeometry(0, 0, 413, 22);
+    CGaugeProgressProcent->setGeometry(0, 0, 413, panelHeight);
     CGaugeProgressProcent->setOrientation(Qt::Horizontal);
     CGaugeProgressProcent->setRange(0, 100);
     CGaugeProgressProcent->setValue(0);
@@ -202,11 +237,13 @@ void TMainForm::BuildStatusBar() {
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName("StatusBar");
     StatusBar->setSizeGripEnabled(false);
-    StatusBar->setFixedHeight(kStatusBarHeight);
     StatusPanel0 = new QLabel(StatusBar);
     StatusPanel0->setObjectName("StatusPanel0");
     StatusPanel0->setTextFormat(Qt::PlainText);
     StatusBar->addWidget(StatusPanel0, 1);
+    // The bar's own layout knows what its font needs; never below the
+    // design height.
+    StatusBar->setFixedHeight(std::max(kStatusBarHeight, StatusBar->sizeHint().height()));
     setStatusBar(StatusBar);
 }
 

@@ -17,11 +17,13 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QShortcut;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QTranslator;
 class QWidget;
 
 class TMainForm : public QMainWindow {
@@ -58,6 +60,9 @@ class TMainForm : public QMainWindow {
     QMenu* MenuItemLanguagex = nullptr;
     QAction* MenuItemLanguageRussianx = nullptr;
     QAction* MenuItemLanguageEnglishx = nullptr;
+    // The menu key and Shift+F10 open PopupMenu as a right click does.
+    QShortcut* MenuKeyShortcut = nullptr;
+    QShortcut* ShiftF10Shortcut = nullptr;
 
     // ---- Start-up and shut-down (startup.cpp) ----
     void FormCreate();
@@ -78,6 +83,15 @@ class TMainForm : public QMainWindow {
     void MenuItemLanguageRussianxClick();
     void MenuItemLanguageEnglishxClick();
     void SpeedButtonLanguageMakerxClick();
+
+    // ---- Keyboard and screen readers (accessibility.cpp) ----
+    void OpenPopupMenuFromKeyboard();
+    // The shortcut of each toolbar button after its hint, as "hint (Ctrl+U)".
+    void ShowShortcutsInHints();
+    // Accessible names and descriptions in the current language.
+    void UpdateAccessibleTexts();
+    // The status line's and the notice panel's names carry their text.
+    void UpdateAccessibleLabelNames();
 
     // ---- Settings (settings_io.cpp) ----
     void LoadSettings();
@@ -123,6 +137,7 @@ class TMainForm : public QMainWindow {
     void BuildPages();
     void BuildTimers();
     void BuildPopupMenu();
+    void BuildKeyboardAccess();
     void ConnectHandlers();
     void InstallShellRoutines();
     void PanelMenuContextMenu(const QPoint& pos);
@@ -131,6 +146,9 @@ class TMainForm : public QMainWindow {
     void RunOrDeferClick(PendingClick click);
     void RunPendingClick();
     void CarryOutPendingClose();
+
+    // Qt's Russian texts, installed while Russian is in force.
+    QTranslator* qtTranslator_ = nullptr;
 
     std::function<void()> callbackSlot_;
     std::string progressCaption_;

@@ -94,6 +94,8 @@ void TMainForm::SaveSettings() {
     if (!settings) {
         return;
     }
+    // The per-user folder does not exist before the first save.
+    CreateSettingsFolder();
     // Stops at the first failed write: the keys before it stay written.
     const bool written =
         settings->WriteInteger(kMainSettings, "MainTop", y()) &&

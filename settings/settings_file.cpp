@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "language.h"
+#include "settings_location.h"
 #include "shell.h"
 #include "texts.h"
 
@@ -24,15 +25,20 @@ std::string CurrentSettingsPath() {
 }  // namespace
 
 std::string SettingsFilePath() {
-    std::error_code ec;
-    fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || program.empty()) {
-        // No /proc: the settings go to the working folder under the program's name.
-        program = "touchflash";
+    // Fixed by the first call, at start-up: a program rebuilt or upgraded
+    // while it runs still saves into its own file.
+    static const std::string path = ChooseSettingsFilePath(ReadSettingsPlaceFacts());
+    return path;
+}
+
+bool CreateSettingsFolder() {
+    const fs::path folder = fs::path(CurrentSettingsPath()).parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) {
+        return true;
     }
-    // replace_extension appends when the name has no extension.
-    program.replace_extension(".ini");
-    return program.string();
+    fs::create_directories(folder, error);
+    return !error;
 }
 
 void SetSettingsFilePath(const std::string& path) {
@@ -68,6 +74,7 @@ bool StoreFirmwarePath(const std::string& path) {
     // Straight to the file, without OpenSettings: remembering the folder is a
     // convenience, and a failure here must not interrupt the update with a box.
     // The writer itself refuses a file it could not read.
+    CreateSettingsFolder();
     IniFile settings(CurrentSettingsPath());
     return settings.WriteString(kSectionFirmware, kKeyFirmwarePath, path);
 }

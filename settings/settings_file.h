@@ -6,8 +6,8 @@
 
 #include "ini_file.h"
 
-// The running program's path with its extension replaced by ".ini"
-// (".ini" appended when it has none).
+// The settings file of this run (see settings_location.h), computed once at
+// the first call; the program makes that call at start-up.
 std::string SettingsFilePath();
 // Tests point the settings at a file of their own; empty puts the program's back.
 void SetSettingsFilePath(const std::string& path);
@@ -16,6 +16,10 @@ void SetSettingsFilePath(const std::string& path);
 // read; then the error box "Error reading the configuration file of the
 // program" has been shown (once per run). A missing file is not an error.
 std::unique_ptr<IniFile> OpenSettings();
+
+// Creates the settings file's folder when it is missing (the per-user folder
+// on the first save); false when it could not be created.
+bool CreateSettingsFolder();
 
 // Section "DirectoryProg", key "PROG": the firmware file chosen last.
 std::string ReadStoredFirmwarePath();

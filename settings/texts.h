@@ -127,7 +127,26 @@ struct LocalizedText {
     /* Firmware file chooser */                                                                   \
     X(kTextDialogTitle, "Выбор файла обновления прошивки устройства",                             \
       "The choice of device firmware update file")                                                \
-    X(kTextDialogError, "Ошибка создания формы диалога", "Failed to create the dialog")
+    X(kTextDialogError, "Ошибка создания формы диалога", "Failed to create the dialog")           \
+    /* What screen readers say of the window's parts */                                           \
+    X(kTextAccessUpdateName, "Обновление ПО устройства", "Firmware update")                       \
+    X(kTextAccessUpdateDescription, "Выбрать файл прошивки .LDR и записать его в контроллер",     \
+      "Choose a firmware file (.LDR) and write it into the controller")                           \
+    X(kTextAccessResetName, "Сброс устройства", "Reset device")                                   \
+    X(kTextAccessResetDescription, "Перезапустить подключённый контроллер",                       \
+      "Restart the connected controller")                                                         \
+    X(kTextAccessNoticesName, "Сообщения", "Notices")                                             \
+    X(kTextAccessNoticesDescription,                                                              \
+      "Сообщения программы. Меню параметров открывается клавишей меню или Shift+F10",             \
+      "The program's notices. The options menu opens with the menu key or Shift+F10")             \
+    X(kTextAccessProgressName, "Ход обновления", "Update progress")                               \
+    X(kTextAccessStatusName, "Состояние", "Status")                                               \
+    X(kTextAccessStatusDescription, "Подключён ли контроллер и что с ним происходит",             \
+      "Whether the controller is connected, and what is being done with it")                      \
+    X(kTextAccessLogName, "Журнал", "Activity log")                                               \
+    X(kTextAccessLogDescription,                                                                  \
+      "Сведения о контроллере и ход операций; двойной щелчок очищает журнал",                     \
+      "The controller's details and the course of each operation; a double click clears it")
 
 #define TOUCHFLASH_DECLARE_TEXT(name, russian, english) \
     inline constexpr LocalizedText name{russian "\0" english "\0"};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built program on a virtual X display with the virtual controller in
 # place of the HID library, from a copy of its folder so that the settings file
-# is its own; asks it to close after a few seconds (SIGTERM, which the program
-# turns into a normal close) and checks the settings it wrote on the way out.
+# is its own; replaces the program's file as a rebuild would, asks it to close
+# after a few seconds (SIGTERM, which the program turns into a normal close)
+# and checks the settings it wrote on the way out, into its own file.
 # Usage: smoke_test.sh <program> <virtual controller folder>
 set -euo pipefail
 
@@ -26,6 +27,7 @@ status=0
 xvfb-run -a bash -c '
     "$1" & pid=$!
     sleep 3
+    cp "$1" "$1.new" && mv -f "$1.new" "$1"
     kill -TERM "$pid"
     wait "$pid"
 ' run "$work/touchflash" >"$work/output.txt" 2>&1 || status=$?
@@ -37,6 +39,11 @@ if [ "$status" -ne 0 ]; then
 fi
 
 ini="$work/touchflash.ini"
+if ls "$work" | grep -q deleted; then
+    echo "settings written under the replaced program's name:"
+    ls "$work"
+    exit 1
+fi
 if [ ! -f "$ini" ]; then
     echo "no settings file was written"
     cat "$work/output.txt"

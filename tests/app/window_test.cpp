@@ -136,7 +136,10 @@ TEST_F(WindowTest, ButtonsCarryPicturesAndHints) {
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.size(), QSize(16, 16));
         EXPECT_FALSE(button->property("hint").toString().isEmpty());
-        EXPECT_EQ(button->toolTip(), button->property("hint").toString());
+        // The hint, then the button's shortcut.
+        EXPECT_EQ(button->toolTip(), button->property("hint").toString() + " (" +
+                                         button->shortcut().toString(QKeySequence::NativeText) +
+                                         ")");
     }
     // Both start disabled: no controller is connected yet.
     EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
@@ -275,8 +278,8 @@ TEST_F(WindowTest, TranslationFollowsTheLanguageAndLeavesTheXNamesAlone) {
     EXPECT_EQ(form.PageControlMain->tabText(0), "Monitoring");
     EXPECT_EQ(form.MenuItemDebug->text(), "Debug");
     EXPECT_EQ(form.MenuItemLog->text(), "Communication log");
-    EXPECT_EQ(form.SpeedButtonUpdateDevice->toolTip(), "Firmware update");
-    EXPECT_EQ(form.SpeedButtonReset->toolTip(), "Reset device");
+    EXPECT_EQ(form.SpeedButtonUpdateDevice->toolTip(), "Firmware update (Ctrl+U)");
+    EXPECT_EQ(form.SpeedButtonReset->toolTip(), "Reset device (Ctrl+R)");
     EXPECT_EQ(form.PanelMenu->toolTip(),
               "Select Options from the menu after clicking the right mouse button");
     EXPECT_EQ(form.MenuItemLanguageRussianx->text(), QString::fromUtf8("Русский"));
@@ -288,7 +291,7 @@ TEST_F(WindowTest, TranslationFollowsTheLanguageAndLeavesTheXNamesAlone) {
     EXPECT_EQ(form.PageControlMain->tabText(0), QString::fromUtf8("Мониторинг"));
     EXPECT_EQ(form.MenuItemDebug->text(), QString::fromUtf8("Отладка"));
     EXPECT_EQ(form.MenuItemLog->text(), QString::fromUtf8("Лог обмена"));
-    EXPECT_EQ(form.SpeedButtonUpdateDevice->toolTip(),
+    EXPECT_EQ(form.SpeedButtonUpdateDevice->property("hint").toString(),
               QString::fromUtf8("Обновление ПО устройства"));
     EXPECT_EQ(form.PanelMenu->toolTip(), panelHint);
 }

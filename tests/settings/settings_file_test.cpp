@@ -108,8 +108,10 @@ TEST_F(SettingsFileTest, StoringTheFirmwarePathIsSilentBestEffort) {
     EXPECT_FALSE(StoreFirmwarePath("/fw/two\nlines.LDR"));
     EXPECT_FALSE(fs::exists(SettingsPath()));
 
-    // A folder that does not exist.
-    SetSettingsFilePath(folder_.File("gone/touchflash.ini"));
+    // A folder that cannot be made: a file stands in its place.
+    WriteBytes(folder_.File("plain"), "");
+    SetSettingsFilePath(folder_.File("plain/gone/touchflash.ini"));
+    EXPECT_FALSE(CreateSettingsFolder());
     EXPECT_FALSE(StoreFirmwarePath("/fw/new.LDR"));
     EXPECT_TRUE(boxes_.empty());
 }

@@ -1,0 +1,93 @@
+// Reaching the window without a mouse and hearing it through a screen reader:
+// shortcuts for both toolbar buttons (shown in their hints), the menu key and
+// Shift+F10 for the notice panel's menu, Tab between the buttons and the log,
+// and accessible names and descriptions in the language in force. What the
+// mouse does is left as it was.
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "app/main_form.h"
+#include "settings/language.h"
+#include "settings/texts.h"
+
+namespace {
+
+QString Text(LocalizedText text) {
+    return QString::fromUtf8(SelectText(text));
+}
+
+void Describe(QWidget* widget, LocalizedText name, LocalizedText description) {
+    widget->setAccessibleName(Text(name));
+    widget->setAccessibleDescription(Text(description));
+}
+
+// A label's name is its role and what it says now, so a screen reader
+// reads both: "Status: Controller is disconnected".
+void NameLabel(QLabel* label, LocalizedText name) {
+    const QString text = label->text();
+    label->setAccessibleName(text.isEmpty() ? Text(name) : Text(name) + ": " + text);
+}
+
+}  // namespace
+
+void TMainForm::BuildKeyboardAccess() {
+    // A button's own shortcut clicks it, so it runs the click's handler and
+    // does nothing while the button is disabled.
+    SpeedButtonUpdateDevice->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    SpeedButtonReset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    // Tab reaches the buttons; a click still leaves the focus where it was.
+    SpeedButtonUpdateDevice->setFocusPolicy(Qt::TabFocus);
+    SpeedButtonReset->setFocusPolicy(Qt::TabFocus);
+    // The log holds no tabs worth typing: Tab leaves it.
+    Memo->setTabChangesFocus(true);
+
+    MenuKeyShortcut = new QShortcut(QKeySequence(Qt::Key_Menu), this);
+    MenuKeyShortcut->setObjectName("MenuKeyShortcut");
+    ShiftF10Shortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    ShiftF10Shortcut->setObjectName("ShiftF10Shortcut");
+    for (QShortcut* shortcut : {MenuKeyShortcut, ShiftF10Shortcut}) {
+        connect(shortcut, &QShortcut::activated, this, [this] { OpenPopupMenuFromKeyboard(); });
+    }
+}
+
+void TMainForm::OpenPopupMenuFromKeyboard() {
+    // Under the panel's left edge, where the keyboard user's eye is.
+    PopupMenu->popup(PanelMenu->mapToGlobal(QPoint(0, PanelMenu->height())));
+    // The first item the user can see is selected, so the arrows and Enter
+    // work at once and a screen reader names it.
+    for (QAction* item : PopupMenu->actions()) {
+        if (item->isVisible() && item->isEnabled()) {
+            PopupMenu->setActiveAction(item);
+            break;
+        }
+    }
+}
+
+void TMainForm::ShowShortcutsInHints() {
+    for (QToolButton* button : {SpeedButtonUpdateDevice, SpeedButtonReset}) {
+        const QString hint = button->property("hint").toString();
+        const QString keys = button->shortcut().toString(QKeySequence::NativeText);
+        button->setToolTip(keys.isEmpty() ? hint : hint + " (" + keys + ")");
+    }
+}
+
+void TMainForm::UpdateAccessibleTexts() {
+    Describe(SpeedButtonUpdateDevice, kTextAccessUpdateName, kTextAccessUpdateDescription);
+    Describe(SpeedButtonReset, kTextAccessResetName, kTextAccessResetDescription);
+    Describe(Memo, kTextAccessLogName, kTextAccessLogDescription);
+    PanelMenu->setAccessibleDescription(Text(kTextAccessNoticesDescription));
+    StatusPanel0->setAccessibleDescription(Text(kTextAccessStatusDescription));
+    CGaugeProgressProcent->setAccessibleName(Text(kTextAccessProgressName));
+    UpdateAccessibleLabelNames();
+}
+
+void TMainForm::UpdateAccessibleLabelNames() {
+    NameLabel(PanelMenu, kTextAccessNoticesName);
+    NameLabel(StatusPanel0, kTextAccessStatusName);
+}

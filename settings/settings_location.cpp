@@ -1,0 +1,105 @@
+#include "settings_location.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsSystemFolder(const fs::path& folder) {
+    auto part = folder.begin();
+    return part != folder.end() && *part == "/" && ++part != folder.end() && *part == "usr";
+}
+
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string AccountHome(uid_t user) {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+        return {};
+    }
+    return found->pw_dir;
+}
+
+// True unless `path` exists and belongs to someone other than `user`.
+bool OwnedByOrMissing(const std::string& path, uid_t user) {
+    struct stat info {};
+    return path.empty() || stat(path.c_str(), &info) != 0 || info.st_uid == user;
+}
+
+}  // namespace
+
+std::string ChooseSettingsFilePath(const SettingsPlaceFacts& facts) {
+    fs::path beside =
+        facts.programPath.empty() ? fs::path("touchflash") : fs::path(facts.programPath);
+    // replace_extension appends when the name has none.
+    beside.replace_extension(".ini");
+    const fs::path folder = fs::path(facts.programPath).parent_path();
+    const bool besideProgram =
+        !facts.programPath.empty() && facts.programFolderWritable && !IsSystemFolder(folder);
+    if (besideProgram || facts.configHome.empty()) {
+        // Without a configuration folder there is no better place; a write
+        // that fails there is reported as any other.
+        return beside.string();
+    }
+    return (fs::path(facts.configHome) / "touchflash" / "touchflash.ini").string();
+}
+
+std::string ChooseConfigHome(const std::string& xdgConfigHome, const std::string& home,
+                             const std::string& accountHome, bool environmentTrusted) {
+    if (environmentTrusted) {
+        // A relative $XDG_CONFIG_HOME is to be ignored.
+        if (IsAbsolute(xdgConfigHome)) {
+            return xdgConfigHome;
+        }
+        if (IsAbsolute(home)) {
+            return (fs::path(home) / ".config").string();
+        }
+    }
+    if (IsAbsolute(accountHome)) {
+        return (fs::path(accountHome) / ".config").string();
+    }
+    return {};
+}
+
+SettingsPlaceFacts ReadSettingsPlaceFacts() {
+    SettingsPlaceFacts facts;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        facts.programPath = program.string();
+        const std::string folder = program.parent_path().string();
+        facts.programFolderWritable =
+            !folder.empty() && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
+
+    const uid_t user = geteuid();
+    const std::string xdgConfigHome = Environment("XDG_CONFIG_HOME");
+    const std::string home = Environment("HOME");
+    // Root with a user's environment (sudo may keep $HOME) would leave
+    // root-owned folders in that user's home, which the user can then no
+    // longer write to: root keeps to its own home then.
+    const std::string named = IsAbsolute(xdgConfigHome) ? xdgConfigHome : home;
+    const bool trusted = user != 0 || OwnedByOrMissing(named, user);
+    facts.configHome = ChooseConfigHome(xdgConfigHome, home, AccountHome(user), trusted);
+    return facts;
+}

@@ -1,0 +1,290 @@
+// The window at home on a Linux desktop: Qt's own texts in the program's
+// language, the keyboard, and what screen readers hear.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
+#include <functional>
+
+#include "app/qt_translation.h"
+#include "form_fixture.h"
+#include "link/link_state.h"
+#include "settings/file_chooser.h"
+#include "sim/sim_control.h"
+
+namespace {
+
+// The Yes button of a real question box asked now, without its mnemonic.
+QString YesButtonOfABox(TMainForm& form) {
+    QString seen;
+    QTimer::singleShot(0, &form, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        seen = box->button(QMessageBox::Yes)->text().remove('&');
+        box->button(QMessageBox::No)->click();
+    });
+    ShowMessageBox(kBoxQuestion, "%s", "?");
+    return seen;
+}
+
+// The Yes button of a box made now, outside the window.
+QString YesButtonText() {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text().remove('&');
+}
+
+constexpr unsigned char kResetRequest = 0x83;
+
+// Requests the program sent with this byte 1.
+int CountSent(unsigned char requestByte) {
+    int sent = 0;
+    for (int i = 0; i < sim_trace_count(); ++i) {
+        sim_trace_entry entry{};
+        if (sim_trace_get(i, &entry) && entry.direction == SIM_TRACE_SENT &&
+            entry.report[1] == requestByte) {
+            ++sent;
+        }
+    }
+    return sent;
+}
+
+// Processes events until `done` or two seconds have passed.
+bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 2000) {
+        QTest::qWait(10);
+    }
+    return done();
+}
+
+bool QtRussianInstalled() {
+    return QFile::exists(QtTranslationsFolder() + "/qtbase_ru.qm");
+}
+
+QString AccessibleText(QWidget* widget, QAccessible::Text which) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(which) : QString();
+}
+
+}  // namespace
+
+class DesktopTest : public FormTest {
+  protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        sim_reset();
+        ResetLinkState();
+    }
+
+    void TearDown() override {
+        FormTest::TearDown();
+        ResetLinkState();
+        sim_reset();
+    }
+
+    // A shown, active window: shortcuts only reach the active one.
+    TMainForm& MakeActiveForm() {
+        TMainForm& form = MakeForm();
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        return form;
+    }
+};
+
+TEST_F(DesktopTest, BoxButtonsFollowTheLanguageBothWays) {
+    TMainForm& form = MakeForm();
+    form.show();
+    SetBoxResponder(nullptr);
+    const QString russianYes = QtRussianInstalled() ? QString::fromUtf8("Да") : "Yes";
+
+    form.SetLanguage(kLanguageEnglish);
+    EXPECT_EQ(YesButtonOfABox(form), "Yes");
+    form.SetLanguage(kLanguageRussian);
+    EXPECT_EQ(YesButtonOfABox(form), russianYes);
+    form.MenuItemLanguageEnglishx->trigger();
+    EXPECT_EQ(YesButtonOfABox(form), "Yes");
+    form.MenuItemLanguageRussianx->trigger();
+    EXPECT_EQ(YesButtonOfABox(form), russianYes);
+
+    // The window's own translator goes with the window.
+    form_.reset();
+    EXPECT_EQ(YesButtonText(), "Yes");
+}
+
+TEST_F(DesktopTest, StartUpInRussianLoadsQtsRussianTexts) {
+    if (!QtRussianInstalled()) {
+        GTEST_SKIP() << "Qt's Russian translation is not installed";
+    }
+    WriteSettings("[MainSettings]\nLang=0\n");
+    MakeForm();
+    EXPECT_EQ(YesButtonText(), QString::fromUtf8("Да"));
+}
+
+TEST_F(DesktopTest, MissingQtCatalogueLeavesQtsTextsInEnglish) {
+    QTemporaryDir empty;
+    QTranslator translator;
+    EXPECT_FALSE(FollowLanguageInQt(translator, kLanguageRussian, empty.path()));
+    EXPECT_EQ(YesButtonText(), "Yes");
+    EXPECT_FALSE(FollowLanguageInQt(translator, kLanguageEnglish, empty.path()));
+    EXPECT_EQ(YesButtonText(), "Yes");
+
+    if (QtRussianInstalled()) {
+        EXPECT_TRUE(FollowLanguageInQt(translator, kLanguageRussian, QtTranslationsFolder()));
+        EXPECT_EQ(YesButtonText(), QString::fromUtf8("Да"));
+        EXPECT_FALSE(FollowLanguageInQt(translator, kLanguageEnglish, QtTranslationsFolder()));
+        EXPECT_EQ(YesButtonText(), "Yes");
+    }
+}
+
+TEST_F(DesktopTest, FileDialogSpeaksTheProgramsLanguage) {
+    TMainForm& form = MakeForm();
+    QString cancel;
+    SetFileDialogRunner([&](QFileDialog& dialog) {
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        cancel = buttons != nullptr ? buttons->button(QDialogButtonBox::Cancel)->text() : "";
+        return false;
+    });
+    form.SetLanguage(kLanguageEnglish);
+    ChooseFirmwareFile(&form);
+    EXPECT_EQ(cancel.remove('&'), "Cancel");
+    form.SetLanguage(kLanguageRussian);
+    ChooseFirmwareFile(&form);
+    EXPECT_EQ(cancel.remove('&'), QtRussianInstalled() ? QString::fromUtf8("Отмена") : "Cancel");
+    SetFileDialogRunner(nullptr);
+}
+
+TEST_F(DesktopTest, ScreenReadersHearNamesAndDescriptionsInTheLanguage) {
+    TMainForm& form = MakeForm();
+    struct Part {
+        QWidget* widget;
+        const char* russian;
+        const char* english;
+    };
+    const Part parts[] = {
+        {form.SpeedButtonUpdateDevice, "Обновление ПО устройства", "Firmware update"},
+        {form.SpeedButtonReset, "Сброс устройства", "Reset device"},
+        {form.Memo, "Журнал", "Activity log"},
+        {form.CGaugeProgressProcent, "Ход обновления", "Update progress"},
+    };
+    for (const int32_t language : {kLanguageEnglish, kLanguageRussian, kLanguageEnglish}) {
+        form.SetLanguage(language);
+        for (const Part& part : parts) {
+            SCOPED_TRACE(part.widget->objectName().toStdString());
+            const char* name = language == kLanguageRussian ? part.russian : part.english;
+            EXPECT_EQ(AccessibleText(part.widget, QAccessible::Name), QString::fromUtf8(name));
+        }
+        for (QWidget* widget :
+             {static_cast<QWidget*>(form.SpeedButtonUpdateDevice),
+              static_cast<QWidget*>(form.SpeedButtonReset), static_cast<QWidget*>(form.Memo),
+              static_cast<QWidget*>(form.PanelMenu), static_cast<QWidget*>(form.StatusPanel0)}) {
+            EXPECT_FALSE(AccessibleText(widget, QAccessible::Description).isEmpty())
+                << widget->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(AccessibleText(form.Memo, QAccessible::Description),
+              "The controller's details and the course of each operation; a double click "
+              "clears it");
+
+    // The two labels are named by their role and what they say now.
+    SetStatusText("Controller is disconnected");
+    EXPECT_EQ(AccessibleText(form.StatusPanel0, QAccessible::Name),
+              "Status: Controller is disconnected");
+    ShowNotice(0, 0, "%s", "The device is updated to version 1.30");
+    EXPECT_EQ(AccessibleText(form.PanelMenu, QAccessible::Name),
+              "Notices: The device is updated to version 1.30");
+    form.SetLanguage(kLanguageRussian);
+    EXPECT_EQ(AccessibleText(form.StatusPanel0, QAccessible::Name),
+              QString::fromUtf8("Состояние: Controller is disconnected"));
+    form.HideNotice();
+    EXPECT_EQ(AccessibleText(form.PanelMenu, QAccessible::Name), QString::fromUtf8("Сообщения"));
+}
+
+TEST_F(DesktopTest, ShortcutsAreShownInTheHintsAndRunTheButtonsHandlers) {
+    TMainForm& form = MakeActiveForm();
+    form.SetLanguage(kLanguageEnglish);
+    EXPECT_EQ(form.SpeedButtonUpdateDevice->toolTip(), "Firmware update (Ctrl+U)");
+    EXPECT_EQ(form.SpeedButtonReset->toolTip(), "Reset device (Ctrl+R)");
+    // The hint itself stays the translated text.
+    EXPECT_EQ(form.SpeedButtonReset->property("hint").toString(), "Reset device");
+    form.SetLanguage(kLanguageRussian);
+    EXPECT_TRUE(form.SpeedButtonUpdateDevice->toolTip().startsWith(
+        QString::fromUtf8("Обновление ПО устройства (")));
+
+    // Before the controller is announced the buttons are disabled, and so
+    // are their keys.
+    int dialogs = 0;
+    SetFileDialogRunner([&](QFileDialog&) {
+        ++dialogs;
+        return false;
+    });
+    QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(CountSent(kResetRequest), 0);
+    EXPECT_EQ(dialogs, 0);
+
+    // Enabled, a key does what a click does: the reset is sent, the update
+    // asks for its file.
+    EnableToolButtons(true);
+    form.SpeedButtonReset->click();
+    EXPECT_EQ(CountSent(kResetRequest), 1);
+    EnableToolButtons(true);
+    // The key presses the button and lets it go a moment later, as a click.
+    QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([] { return CountSent(kResetRequest) == 2; }));
+
+    EnableToolButtons(true);
+    form.SpeedButtonUpdateDevice->click();
+    EXPECT_EQ(dialogs, 1);
+    EnableToolButtons(true);
+    QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return dialogs == 2; }));
+    SetFileDialogRunner(nullptr);
+}
+
+TEST_F(DesktopTest, MenuKeyAndShiftF10OpenTheNoticePanelsMenu) {
+    TMainForm& form = MakeActiveForm();
+    form.Memo->setFocus();
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+        QTest::keyClick(&form, key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(form.PopupMenu->isVisible());
+        // The debug items are hidden: the language menu is the first one shown.
+        EXPECT_EQ(form.PopupMenu->activeAction(), form.MenuItemLanguagex->menuAction());
+        form.PopupMenu->hide();
+    }
+    // The memo keeps its own menu off, as before.
+    EXPECT_EQ(form.Memo->contextMenuPolicy(), Qt::PreventContextMenu);
+}
+
+TEST_F(DesktopTest, TabLeavesTheLogForTheButtons) {
+    TMainForm& form = MakeActiveForm();
+    EnableToolButtons(true);
+    form.Memo->setFocus();
+    QTest::keyClick(form.Memo, Qt::Key_Tab);
+    EXPECT_FALSE(form.Memo->toPlainText().contains('\t'));
+    EXPECT_NE(QApplication::focusWidget(), form.Memo);
+    // A mouse click does not take the focus away from where it is.
+    form.Memo->setFocus();
+    QTest::mouseClick(form.SpeedButtonReset, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), form.Memo);
+}

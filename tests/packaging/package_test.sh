@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Builds the Debian package into a scratch folder and checks it as a user of
+# it would: its files, lintian, the desktop entry, the AppStream metainfo;
+# then unpacks it and starts the unpacked program offscreen against the
+# virtual controller, from a read-only folder and with a scratch home, as an
+# ordinary user. The program must announce the controller and, on close,
+# save its settings into the per-user file.
+# Usage: package_test.sh <build folder> <virtual controller folder> <bench agent>
+set -euo pipefail
+
+build=$1
+sim_folder=$2
+agent=$3
+
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli setpriv; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is not installed: skipped"
+        exit 77
+    fi
+done
+if [ ! -f "$agent" ]; then
+    echo "the program agent $agent is missing (a build without benchmarks?)"
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+chmod 755 "$work"
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/touchflash_*.deb)
+echo "package: $(basename "$deb")"
+
+# The files, and nothing else.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
+sort >"$work/expected.txt" <<'FILES'
+./usr/bin/touchflash
+./usr/lib/udev/rules.d/70-touchflash.rules
+./usr/share/applications/touchflash.desktop
+./usr/share/doc/touchflash/README.md
+./usr/share/doc/touchflash/changelog.gz
+./usr/share/doc/touchflash/copyright
+./usr/share/icons/hicolor/128x128/apps/touchflash.png
+./usr/share/icons/hicolor/16x16/apps/touchflash.png
+./usr/share/icons/hicolor/24x24/apps/touchflash.png
+./usr/share/icons/hicolor/256x256/apps/touchflash.png
+./usr/share/icons/hicolor/32x32/apps/touchflash.png
+./usr/share/icons/hicolor/48x48/apps/touchflash.png
+./usr/share/icons/hicolor/64x64/apps/touchflash.png
+./usr/share/icons/hicolor/scalable/apps/touchflash.svg
+./usr/share/man/man1/touchflash.1.gz
+./usr/share/metainfo/touchflash.metainfo.xml
+FILES
+diff -u "$work/expected.txt" "$work/files.txt" || fail "file list"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libhidapi-hidraw0 libqt6widgets6 libqt6gui6 libqt6core6; do
+    grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed"
+done
+dpkg-deb -I "$deb" postinst | grep -q 'udevadm trigger --subsystem-match=hidraw' \
+    || fail "postinst does not retrigger hidraw devices"
+
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian"
+
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work/root/usr/share/applications/touchflash.desktop" \
+    || fail "desktop-file-validate"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/touchflash.metainfo.xml" \
+    || fail "appstreamcli"
+for size in 16 24 32 48 64 128 256; do
+    png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/touchflash.png"
+    # Width and height stand in the PNG header at bytes 16 to 23.
+    read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
+        awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
+    [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "icon $size is ${width}x$height"
+done
+zcat "$work/root/usr/share/man/man1/touchflash.1.gz" | grep -q '^\.TH TOUCHFLASH 1' \
+    || fail "manual page"
+
+# The unpacked program, from a folder its user cannot write to, as an
+# ordinary user (root may write anywhere).
+home="$work/home"
+mkdir -p "$home"
+chmod -R a-w "$work/root/usr/bin"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$home"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+# The build folder may lie where that user cannot reach: the virtual
+# controller and the agent go into the scratch folder.
+mkdir -p "$work/lib"
+cp "$sim_folder/libhidapi-hidraw.so.0" "$agent" "$work/lib/"
+report="$home/report.txt"
+(
+    cd "$home"
+    exec env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen \
+        LD_LIBRARY_PATH="$work/lib" LD_PRELOAD="$work/lib/$(basename "$agent")" \
+        TOUCHFLASH_BENCH_REPORT="$report" \
+        "${as_user[@]}" "$work/root/usr/bin/touchflash"
+) >"$work/output.txt" 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+    grep -q '^announced_ns=' "$report" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+announced=yes
+grep -q '^announced_ns=' "$report" 2>/dev/null || announced=no
+kill -TERM "$pid" 2>/dev/null || true
+status=0
+wait "$pid" || status=$?
+if [ "$announced" != yes ] || [ "$status" -ne 0 ]; then
+    cat "$work/output.txt" "$report" 2>/dev/null || true
+    fail "the unpacked program: announced=$announced, exit status $status"
+fi
+echo "controller announced"
+
+ini="$home/.config/touchflash/touchflash.ini"
+[ -f "$ini" ] || { ls -laR "$home"; fail "no per-user settings file"; }
+[ ! -e "$work/root/usr/bin/touchflash.ini" ] || fail "settings written beside the program"
+keys=$(sed -n '/^\[MainSettings\]/,/^\[/p' "$ini" | grep -o '^[A-Za-z]*=' | tr -d '=' | tr '\n' ' ')
+[ "$keys" = "MainTop MainLeft ActivePage Lang Log Debug " ] || { cat "$ini"; fail "keys: $keys"; }
+echo "settings saved in the per-user file:"
+cat "$ini"
