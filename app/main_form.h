@@ -72,6 +72,11 @@ class TMainForm : public QMainWindow {
     bool ShutDownBegun() const { return shutDownBegun_; }
     // A close request that waits for the running operation or exchange.
     bool ClosePending() const { return closePending_; }
+    // SIGTERM or SIGINT (signal_close.cpp): closes as the close button does,
+    // but no box waits for a person any more: an open dialog is dismissed and
+    // every later box goes to standard error.
+    void CloseOnSignal();
+    bool ClosingOnSignal() const { return closingOnSignal_; }
 
     // ---- Debug mode and title (debug_mode.cpp, window_title.cpp) ----
     void ApplyDebugMode(bool show);
@@ -160,6 +165,7 @@ class TMainForm : public QMainWindow {
     bool closePending_ = false;
     bool shutDownBegun_ = false;
     bool closeAllowed_ = false;
+    bool closingOnSignal_ = false;
 };
 
 // The one main window while it exists, else nullptr.

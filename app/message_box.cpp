@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QShowEvent>
+#include <cstdio>
 
 #include "app/main_form.h"
 #include "link/exchange.h"
@@ -118,7 +119,16 @@ int32_t TMainForm::ShowBox(int32_t flags, const std::string& text) {
     // can only end after the box); otherwise the link is already free.
     WaitLinkFree();
 
-    const int32_t result = Responder() ? Responder()(request) : RunBox(this, request);
+    int32_t result = request.yesNo ? kBoxResultNo : kBoxResultOk;
+    if (!closingOnSignal_) {
+        result = Responder() ? Responder()(request) : RunBox(this, request);
+    }
+    if (closingOnSignal_) {
+        // Closing on a signal nobody is asked any more (a box up when it came
+        // has been dismissed): the message goes where a terminal or a service
+        // manager keeps it.
+        std::fprintf(stderr, "touchflash: %s\n", text.c_str());
+    }
     SetMonitorTimer(monitorWasOn);
     return result;
 }

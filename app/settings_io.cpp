@@ -61,11 +61,13 @@ void TMainForm::LoadSettings() {
     const QSize outer = frameGeometry().size();
     const QPoint centred = CentredWindowPosition(screen, outer);
 
+    // Centred first: a box about the settings file is placed over the window,
+    // which must stand where it will be seen, not at its design position.
+    move(centred);
     const std::unique_ptr<IniFile> settings = OpenSettings();
     if (!settings) {
         // The settings cannot be read (the box has been shown): start in
-        // Russian, centred, rather than half off the screen and untitled.
-        move(centred);
+        // Russian, centred, rather than untitled.
         SetLanguage(kLanguageRussian);
         return;
     }

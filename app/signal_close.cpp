@@ -3,10 +3,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QWidget>
 #include <csignal>
+
+#include "app/main_form.h"
 
 namespace {
 
@@ -20,17 +23,30 @@ void NoteSignal(int) {
 
 }  // namespace
 
-void CloseOnTerminationSignal(QWidget* window) {
+void TMainForm::CloseOnSignal() {
+    closingOnSignal_ = true;
+    // A box or the file dialog up now would hold the close until someone
+    // answers it: each is dismissed as Escape would.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible() && dialog->isModal()) {
+            dialog->reject();
+        }
+    }
+    close();
+}
+
+void CloseOnTerminationSignal(TMainForm* window) {
     if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
         return;
     }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
-    QPointer<QWidget> target(window);
+    QPointer<TMainForm> target(window);
     QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
         if (target) {
-            target->close();
+            target->CloseOnSignal();
         }
     });
     struct sigaction action {};

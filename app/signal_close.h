@@ -2,8 +2,8 @@
 // ending or a service manager stopping the program still saves its settings.
 #pragma once
 
-class QWidget;
+class TMainForm;
 
 // Installs the handlers; a signal then asks `window` to close, through the
-// same route as its close button.
-void CloseOnTerminationSignal(QWidget* window);
+// same route as its close button, without waiting on any box.
+void CloseOnTerminationSignal(TMainForm* window);

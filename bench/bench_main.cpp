@@ -88,7 +88,7 @@ bool CheckRun(BenchReport& report, const std::string& key, const std::string& la
     return false;
 }
 
-// Where the time of an update went: waits, exchanges, the rest.
+// Where the time of the writing went: waits, exchanges, the rest.
 std::string UpdateBreakdown(const UpdateRun& run) {
     const double perPauseMs =
         run.pumps.count > 0
@@ -99,40 +99,63 @@ std::string UpdateBreakdown(const UpdateRun& run) {
            FormatNumber(run.pumps.requestedSeconds, 3) + " s asked (" +
            FormatNumber(perPauseMs, 3) + " ms late each), chunk exchanges " +
            FormatNumber(run.chunkExchangeSeconds, 3) + " s, the rest " +
-           FormatNumber(run.seconds - run.pumps.actualSeconds - run.chunkExchangeSeconds, 3) +
+           FormatNumber(run.writeSeconds - run.pumps.actualSeconds - run.chunkExchangeSeconds, 3) +
            " s; " + std::to_string(run.emptyPolls) + " empty polls";
+}
+
+// The check of the new firmware: from the last chunk's answer to the notice.
+// The monitor's first poll comes after its hold-off (10 ticks x 200 ms after
+// the last command, then the next tick); the controller must have started
+// the written application by then.
+void AddCheck(BenchReport& report, const std::string& key, const UpdateRun& run) {
+    Figure check;
+    check.key = key;
+    check.label = "  check of the new firmware";
+    check.value = run.checkSeconds;
+    check.unit = "s";
+    check.decimals = 3;
+    check.note = "last chunk to the notice; the monitor's first poll came " +
+                 FormatNumber(run.lastChunkToFirstPoll, 3) +
+                 " s after the last chunk (hold-off 10 ticks x 200 ms = 2.000 s, then the next "
+                 "tick); the controller starts the written application " +
+                 FormatNumber(run.startMs / 1000.0, 3) +
+                 " s after it, well inside the hold-off; bound 10 s";
+    report.Add(check);
 }
 
 void AddLargestUpdate(BenchReport& report, const std::string& key, const std::string& what,
                       const UpdateRun& run, unsigned answerMs) {
-    const std::string label = "Update 8192 B, " + what;
+    const std::string label = "Update 8192 B, " + what + ", write";
     if (!CheckRun(report, key, label, run)) {
         return;
     }
-    // The controller's own answer time: every exchange of the update (the
+    // The controller's own answer time: every exchange of the writing (the
     // device read and the chunks) waits for it once.
     const double answerSeconds = (run.imageChunks + 1) * answerMs / 1000.0;
     const double limit = kUpdateSlack * kFloorSeconds + answerSeconds;
     Figure time;
     time.key = key;
     time.label = label;
-    time.value = run.seconds;
+    time.value = run.writeSeconds;
     time.unit = "s";
     time.decimals = 3;
     time.target = "<= " + Seconds3(limit);
-    time.verdict = AtMost(run.seconds, limit);
-    time.note = "best of " + std::to_string(kLargeRuns) + ": " + UpdateBreakdown(run);
+    time.verdict = AtMost(run.writeSeconds, limit);
+    time.note = "best of " + std::to_string(kLargeRuns) +
+                ": click to the last chunk's answer; whole update " + Seconds3(run.seconds) + "; " +
+                UpdateBreakdown(run);
     report.Add(time);
 
     Figure ratio;
     ratio.key = key + "_ratio";
     ratio.label = "  ratio to the 5.14 s floor";
-    ratio.value = run.seconds / kFloorSeconds;
+    ratio.value = run.writeSeconds / kFloorSeconds;
     ratio.unit = "x";
     ratio.decimals = 4;
     ratio.target = "<= " + FormatNumber(limit / kFloorSeconds, 4) + " x";
-    ratio.verdict = AtMost(run.seconds, limit);
+    ratio.verdict = AtMost(run.writeSeconds, limit);
     report.Add(ratio);
+    AddCheck(report, key + "_check", run);
 }
 
 // The fastest of `runs` updates: other work on the machine only ever adds
@@ -144,7 +167,7 @@ UpdateRun BestOf(int runs, const UpdateCase& updateCase) {
         if (!run.succeeded) {
             return run;
         }
-        if (i == 0 || run.seconds < best.seconds) {
+        if (i == 0 || run.writeSeconds < best.writeSeconds) {
             best = run;
         }
     }
@@ -167,18 +190,21 @@ void RunUpdateBenches(BenchReport& report) {
     UpdateCase smallCase;
     smallCase.fileSize = 42;
     const UpdateRun small = BestOf(kSmallRuns, smallCase);
-    if (CheckRun(report, "update_42_s", "Update 42 B, answers at once", small)) {
+    if (CheckRun(report, "update_42_s", "Update 42 B, answers at once, write", small)) {
         const double floor = small.imageChunks * kChunkPauseSeconds;
         Figure figure;
         figure.key = "update_42_s";
-        figure.label = "Update 42 B, answers at once";
-        figure.value = small.seconds;
+        figure.label = "Update 42 B, answers at once, write";
+        figure.value = small.writeSeconds;
         figure.unit = "s";
         figure.decimals = 4;
         figure.target = "<= " + FormatNumber(kUpdateSlack * floor, 4) + " s";
-        figure.verdict = AtMost(small.seconds, kUpdateSlack * floor);
-        figure.note = "best of " + std::to_string(kSmallRuns) + ": " + UpdateBreakdown(small);
+        figure.verdict = AtMost(small.writeSeconds, kUpdateSlack * floor);
+        figure.note = "best of " + std::to_string(kSmallRuns) +
+                      ": click to the last chunk's answer; whole update " +
+                      Seconds3(small.seconds) + "; " + UpdateBreakdown(small);
         report.Add(figure);
+        AddCheck(report, "update_42_check_s", small);
     }
 
     std::fprintf(stderr, "Update of a controller that runs its application...\n");
@@ -192,7 +218,8 @@ void RunUpdateBenches(BenchReport& report) {
         total.value = app.seconds;
         total.unit = "s";
         total.decimals = 3;
-        total.note = "first block, refusal, reconnection wait, image";
+        total.note = "first block, refusal, reconnection wait, image, check of the new firmware (" +
+                     Seconds3(app.checkSeconds) + ")";
         report.Add(total);
 
         Figure wait;
@@ -229,15 +256,16 @@ void RunUpdateBenches(BenchReport& report) {
         CheckRun(report, "update_8192_nolog_s", "Update 8192 B, exchange log off", unlogged)) {
         Figure ratio;
         ratio.key = "exchange_log_ratio";
-        ratio.label = "Exchange log on / off (update time)";
-        ratio.value = logged.seconds / unlogged.seconds;
+        ratio.label = "Exchange log on / off (write time)";
+        ratio.value = logged.writeSeconds / unlogged.writeSeconds;
         ratio.unit = "x";
         ratio.decimals = 4;
         ratio.target = "<= " + FormatNumber(kLogSlowdownLimit, 2) + " x";
         ratio.verdict = AtMost(ratio.value, kLogSlowdownLimit);
-        ratio.note = Seconds3(logged.seconds) + " against " + Seconds3(unlogged.seconds) + "; " +
-                     std::to_string(logged.logLines) + " log lines in one update, against " +
-                     std::to_string(unlogged.logLines) + " without the exchange log";
+        ratio.note = "writing: " + Seconds3(logged.writeSeconds) + " against " +
+                     Seconds3(unlogged.writeSeconds) + "; " + std::to_string(logged.logLines) +
+                     " log lines in one update, against " + std::to_string(unlogged.logLines) +
+                     " without the exchange log";
         report.Add(ratio);
     }
 

@@ -26,6 +26,17 @@ BenchWorld::BenchWorld() {
         pumps.actualSeconds += WallSeconds() - start;
     };
     routines.exchangeLogOn = [this] { return exchangeLogOn; };
+    // The last chunk's step ends the writing; the notice ends the check.
+    routines.progressStep = [this, step = routines.progressStep](int32_t units) {
+        step(units);
+        lastStepAt = WallSeconds();
+        pumpsAtLastStep = pumps;
+    };
+    routines.showNotice = [this, notice = routines.showNotice](
+                              int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text) {
+        notice(hideAfterMs, flashPeriodMs, text);
+        noticeAt = WallSeconds();
+    };
     InstallShell(std::move(routines));
     shell.monitorTimerOn = true;
 }

@@ -33,6 +33,11 @@ class BenchWorld {
     ShellRecorder shell;
     PumpTotals pumps;
     bool exchangeLogOn = false;
+    // When (WallSeconds) the last progress step and the last notice came.
+    double lastStepAt = 0;
+    double noticeAt = 0;
+    // The waits up to the last progress step: those of the writing.
+    PumpTotals pumpsAtLastStep;
 };
 
 // Every trace entry the virtual controller holds, in order.

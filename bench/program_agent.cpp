@@ -6,8 +6,8 @@
 //   window=complete|incomplete   whether the toolbar's update button exists
 //   announced_ns            the update button enabled (controller announced)
 //   update_start_ns, update_end_ns, update_result, log_blocks, peak_rss_kib,
-//   chunks, chunk_period_ms, chunk_exchange_ms, chunk_host_ms (from the
-//   virtual controller's trace), paints, paint_time (per widget class, over
+//   chunks, chunk_period_ms, chunk_exchange_ms, chunk_host_ms, write_ms (from
+//   the virtual controller's trace), paints, paint_time (per widget class, over
 //   the update, or at rest from the announcement to the end of the run)
 // It can also act as the user:
 //   TOUCHFLASH_BENCH_BRIDGES=0       the virtual controller has no bridge
@@ -213,11 +213,15 @@ class Agent : public QObject {
         double firstSend = -1;
         double lastSend = -1;
         double lastAnswer = -1;
+        double firstEntry = -1;
         const int entries = count();
         for (int i = 0; i < entries; ++i) {
             TraceEntry entry{};
             if (get(i, &entry) == 0) {
                 continue;
+            }
+            if (firstEntry < 0) {
+                firstEntry = entry.timeMs;  // the update's own read of the controller
             }
             if (entry.direction == 0 && entry.report[1] == 0x82) {
                 if (firstSend < 0) {
@@ -239,6 +243,11 @@ class Agent : public QObject {
             Report("chunk_period_ms", std::to_string((lastSend - firstSend) / (sends - 1)));
             Report("chunk_exchange_ms", std::to_string(exchangeMs / sends));
             Report("chunk_host_ms", std::to_string(hostMs / (sends - 1)));
+        }
+        if (sends > 0 && lastAnswer >= 0) {
+            // The writing: from the update's first request to the last chunk's
+            // answer; the check of the new firmware follows.
+            Report("write_ms", std::to_string(lastAnswer - firstEntry));
         }
     }
 

@@ -14,8 +14,10 @@ namespace {
 constexpr uint8_t kFirmwareWrite = 0x82;
 constexpr uint8_t kReadInfo = 0x01;
 constexpr uint16_t kFileVersion = 200;
-// The virtual controller's default absence after a reset or a refusal.
+// The virtual controller's default absence after a reset or a refusal, and
+// its pause after the last write before it starts the written application.
 constexpr unsigned kRestartMs = 300;
+constexpr unsigned kStartMs = 500;
 
 std::vector<uint8_t> BenchFile(std::size_t size) {
     sim::LdrContents contents;
@@ -87,6 +89,7 @@ void AnalyseTrace(const UpdateCase& updateCase, UpdateRun& run) {
             run.refusalToImage = Seconds(entries[imageStart].time_ms - refusedAt);
         }
     }
+    std::size_t lastAnswer = entries.size();
     for (std::size_t i = imageStart; i < entries.size(); ++i) {
         if (!IsSent(entries[i], kFirmwareWrite)) {
             continue;
@@ -96,6 +99,14 @@ void AnalyseTrace(const UpdateCase& updateCase, UpdateRun& run) {
             entries, i + 1, [](const auto& e) { return e.direction == SIM_TRACE_ANSWERED; });
         if (answer < entries.size()) {
             run.chunkExchangeSeconds += Seconds(entries[answer].time_ms - entries[i].time_ms);
+            lastAnswer = answer;
+        }
+    }
+    if (lastAnswer < entries.size()) {
+        const std::size_t poll =
+            FindEntry(entries, lastAnswer, [](const auto& e) { return IsSent(e, kReadInfo); });
+        if (poll < entries.size()) {
+            run.lastChunkToFirstPoll = Seconds(entries[poll].time_ms - entries[lastAnswer].time_ms);
         }
     }
 }
@@ -106,7 +117,9 @@ UpdateRun RunUpdate(const UpdateCase& updateCase) {
     UpdateRun run;
     BenchWorld world;
     run.restartMs = kRestartMs;
+    run.startMs = kStartMs;
     sim_set_restart_ms(0, kRestartMs);
+    sim_set_idle_start_ms(0, kStartMs);
     sim_set_answer_delay(0, updateCase.answerPolls, updateCase.answerMs);
     if (updateCase.application) {
         sim_device_info info{};
@@ -124,13 +137,20 @@ UpdateRun RunUpdate(const UpdateCase& updateCase) {
     world.ChooseFile(file);
     world.shell.everyLine.clear();
     world.pumps = PumpTotals{};
+    world.pumpsAtLastStep = PumpTotals{};
     sim_trace_clear();
 
     const double start = WallSeconds();
     RunFirmwareUpdate();
     run.seconds = WallSeconds() - start;
+    if (world.lastStepAt > start) {
+        run.writeSeconds = world.lastStepAt - start;
+        if (world.noticeAt > world.lastStepAt) {
+            run.checkSeconds = world.noticeAt - world.lastStepAt;
+        }
+    }
 
-    run.pumps = world.pumps;
+    run.pumps = world.pumpsAtLastStep;
     run.emptyPolls = sim_empty_poll_count();
     run.logLines = static_cast<int>(world.shell.everyLine.size());
     run.peakResidentKib = PeakResidentKib();

@@ -19,9 +19,11 @@ struct UpdateCase {
 struct UpdateRun {
     bool succeeded = false;
     std::string failure;
-    double seconds = 0;  // the click handler from start to end
+    double seconds = 0;       // the click handler from start to end
+    double writeSeconds = 0;  // from the start to the last chunk's answer
+    double checkSeconds = 0;  // from the last chunk's answer to the notice
     int imageChunks = 0;
-    PumpTotals pumps;
+    PumpTotals pumps;  // the waits of the writing
     // Request sent to answer read, summed over the image's chunks (trace, 1 ms steps).
     double chunkExchangeSeconds = 0;
     unsigned long emptyPolls = 0;  // "nothing yet" answers the host read
@@ -34,6 +36,10 @@ struct UpdateRun {
     double refusalToAnnouncement = 0;
     double refusalToImage = 0;
     unsigned restartMs = 0;
+    // The check: from the last chunk's answer to the monitor's first poll
+    // after it, and how long the controller takes to start what was written.
+    double lastChunkToFirstPoll = 0;
+    unsigned startMs = 0;
 };
 
 UpdateRun RunUpdate(const UpdateCase& updateCase);

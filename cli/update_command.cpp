@@ -14,8 +14,8 @@ namespace {
 
 // Every link result whose text an error box can carry on its second line.
 constexpr LinkResult kKnownResults[] = {
-    kLinkNoLibrary,    kLinkNoFunction, kLinkCommError,     kLinkDisconnected, kLinkTimeout,
-    kLinkAccessDenied, kLinkStopped,    kLinkBadParameters, kLinkFailedResult,
+    kLinkNoLibrary,    kLinkNoFunction, kLinkCommError, kLinkDisconnected,  kLinkTimeout,
+    kLinkAccessDenied, kLinkNotStarted, kLinkStopped,   kLinkBadParameters, kLinkFailedResult,
 };
 
 // Boxes about the file itself.

@@ -20,10 +20,17 @@ ConnectionState state;
 // not 0, whatever a poll announces meanwhile.
 int operationDepth = 0;
 bool pollRunning = false;
+bool statusHeld = false;
+
+void ShowMonitorStatus(const std::string& text) {
+    if (!statusHeld) {
+        SetStatusText(text);
+    }
+}
 
 // Lost or never found: the latest link error stands in the status line.
 void ReportFailedPoll(LinkResult r) {
-    SetStatusText(LinkResultText(r));
+    ShowMonitorStatus(LinkResultText(r));
     if (state.connected) {
         LogLine("%s", SelectText(kTextBannerDisconnected));
         state.connected = false;
@@ -37,11 +44,22 @@ void AnnounceController() {
     state.dotCount = 0;
     ClearLog();
     LogLine("%s", SelectText(kTextBannerConnected));
-    SetStatusText(
+    ShowMonitorStatus(
         FormatText(SelectText(kTextStatusConnected), InfoDisplayName(state.monitorInfo).c_str()));
     PrintDeviceInfo(state.monitorInfo);
+    state.announcedInfo = state.monitorInfo;
     state.connected = true;
     GateButtons(false);
+}
+
+// The controller answers, but not as the log shows it: a boot loader that has
+// started the new application, for one, without the bridge going away.
+bool DiffersFromAnnounced(const DeviceInfo& info) {
+    const DeviceInfo& shown = state.announcedInfo;
+    return InfoRawName(info) != InfoRawName(shown) ||
+           InfoSerialNumber(info) != InfoSerialNumber(shown) ||
+           InfoBootVersion(info) != InfoBootVersion(shown) ||
+           InfoAppVersion(info) != InfoAppVersion(shown);
 }
 
 // The row of dots shows that polling goes on.
@@ -51,8 +69,8 @@ void ShowStillConnected() {
         state.dotCount = 0;
     }
     const std::string dots(static_cast<std::size_t>(state.dotCount), '.');
-    SetStatusText(FormatText(SelectText(kTextStatusConnectedDots),
-                             InfoDisplayName(state.monitorInfo).c_str(), dots.c_str()));
+    ShowMonitorStatus(FormatText(SelectText(kTextStatusConnectedDots),
+                                 InfoDisplayName(state.monitorInfo).c_str(), dots.c_str()));
 }
 
 }  // namespace
@@ -100,6 +118,10 @@ bool PollInProgress() {
     return pollRunning;
 }
 
+void HoldStatusForCheck(bool held) {
+    statusHeld = held;
+}
+
 void MonitorTick() {
     // A tick dispatched while an exchange waits (its events are pumped) must
     // not start a second exchange, nor count down the hold-off of the command
@@ -111,7 +133,9 @@ void MonitorTick() {
         SetLinkHoldOff(LinkHoldOff() - 1);
         return;
     }
-    ProgressHide();
+    if (!statusHeld) {
+        ProgressHide();
+    }
     PollController();
 }
 
@@ -124,10 +148,13 @@ void PollController() {
                                      state.monitorInfo.size(), answered);
     if (r != kLinkOk) {
         ReportFailedPoll(r);
-    } else if (!state.connected) {
-        AnnounceController();
     } else {
-        ShowStillConnected();
+        ++state.readCount;
+        if (!state.connected || DiffersFromAnnounced(state.monitorInfo)) {
+            AnnounceController();
+        } else {
+            ShowStillConnected();
+        }
     }
     // The poll's own read does not hold the monitor off.
     SetLinkHoldOff(0);
@@ -139,6 +166,7 @@ void ResetDeviceState() {
     state = ConnectionState{};
     operationDepth = 0;
     pollRunning = false;
+    statusHeld = false;
     ClearFirmwareImage();
     ClearUpdateInfo();
 }

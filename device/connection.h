@@ -10,6 +10,11 @@ struct ConnectionState {
     bool connected = false;
     int32_t dotCount = 0;
     DeviceInfo monitorInfo{};
+    // The record the log shows: the one read at the last announcement.
+    DeviceInfo announcedInfo{};
+    // Successful reads of the monitor so far (wraps); tells a waiting
+    // operation that a read came after a given moment.
+    uint32_t readCount = 0;
 };
 
 const ConnectionState& Connection();
@@ -28,6 +33,10 @@ void BeginOperation();
 void EndOperation();
 // True while PollController runs.
 bool PollInProgress();
+// While an update checks its new firmware, the status line and the progress
+// gauge are the check's: the polls go on (and announce a changed controller)
+// but neither write the status line nor hide the gauge.
+void HoldStatusForCheck(bool held);
 
 // The body of the monitor timer's tick.
 void MonitorTick();

@@ -1,13 +1,15 @@
 #include "device/firmware_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
-#include <memory>
 
 #include "link/byte_order.h"
+#include "settings/file_descriptor.h"
 #include "settings/language.h"
 #include "settings/shell.h"
 
@@ -15,10 +17,41 @@ namespace {
 
 FirmwareImage image;
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, CloseFile>;
+// Opens `path` for reading only when it is a regular file (links followed).
+// A pipe or a device typed into the file dialog would block the window on
+// open or read: it is looked at before it is opened, and the file opened is
+// looked at again, in case the name was swapped in between.
+int OpenRegularFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to `count` bytes; fewer only at the end of the file or on an error.
+std::size_t ReadUpTo(int fd, uint8_t* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd, bytes + done, count - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
 
 // What the messages show of a path: the name and the extension, never the folder.
 struct ShownName {
@@ -35,10 +68,10 @@ void ShowFileError(LocalizedText text, const ShownName& shown) {
     ShowMessageBox(kBoxError, SelectText(text), shown.name.c_str(), shown.extension.c_str());
 }
 
-// The file's length, or -1 when it cannot be told (not a regular file).
-long long FileLength(std::FILE* file) {
+// The file's length, or -1 when it cannot be told.
+long long FileLength(int fd) {
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
         return -1;
     }
     return static_cast<long long>(info.st_size);
@@ -87,15 +120,15 @@ uint16_t FileCrc16(const uint8_t* bytes, std::size_t count) {
 bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
     const ShownName shown = ShownNameOf(path);
 
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    FileDescriptor file(OpenRegularFile(path));
+    if (!file.IsOpen()) {
         ShowFileError(kTextFileOpenError, shown);
         return false;
     }
 
     // A file without a single data byte would start a gauge of maximum 0 and
     // an "update" that writes only the CRC: refused like an oversized one.
-    const long long length = FileLength(file.get());
+    const long long length = FileLength(file.Get());
     if (length < 0 || length > static_cast<long long>(kFirmwareMaxSize) ||
         length <= static_cast<long long>(kFirmwareOverhead)) {
         ShowFileError(kTextFileSizeError, shown);
@@ -106,8 +139,8 @@ bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
     // Zero the whole buffer first: the update sends 30 bytes past the CRC,
     // and none of them may come from a file loaded earlier.
     image.bytes.fill(0);
-    const std::size_t read = std::fread(image.bytes.data(), 1, image.size, file.get());
-    file.reset();
+    const std::size_t read = ReadUpTo(file.Get(), image.bytes.data(), image.size);
+    file.Close();
     if (read != image.size) {
         ShowFileError(kTextFileReadError, shown);
         return false;

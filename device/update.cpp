@@ -57,13 +57,13 @@ void ClearUpdateInfo() {
     updateInfo.fill(0);
 }
 
-void RunFirmwareUpdate() {
+void RunFirmwareUpdate(uint32_t checkBoundMs) {
     BeginOperation();
-    UpdateFirmware();
+    UpdateFirmware(checkBoundMs);
     EndOperation();
 }
 
-void UpdateFirmware() {
+void UpdateFirmware(uint32_t checkBoundMs) {
     const LinkResult r = ReadDeviceInfo(updateInfo);
     if (r != kLinkOk) {
         ShowMessageBox(kBoxError, SelectText(kTextReadConfigError), LinkResultText(r).c_str());
@@ -78,10 +78,10 @@ void UpdateFirmware() {
     if (!LoadFirmwareFile(path, updateInfo)) {
         return;
     }
-    WriteFirmware();
+    WriteFirmware(checkBoundMs);
 }
 
-void WriteFirmware() {
+void WriteFirmware(uint32_t checkBoundMs) {
     const FirmwareImage& image = LoadedFirmware();
     if (image.size <= kFirmwareOverhead) {
         return;  // no file with firmware data has been loaded
@@ -128,6 +128,14 @@ void WriteFirmware() {
     const LinkResult r = WriteBlock(kWriteFirmwareCommand, 0, data, total, kBlockSize);
     if (r != kLinkOk) {
         ShowUpdateFailed(r);
+        return;
+    }
+    // Every chunk answered (or forgiven) is not yet an update: only the
+    // controller running the new firmware is.
+    const FirmwareCheckResult check = CheckNewFirmware(fileVersion, checkBoundMs);
+    LogFirmwareCheck(check);
+    if (check.outcome != FirmwareCheck::kRunning) {
+        ShowUpdateFailed(kLinkNotStarted);
         return;
     }
     ShowNotice(kNoticeShowMs, kNoticeFlashMs, SelectText(kTextUpdated), fileVersion / 100u,

@@ -86,7 +86,10 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
             }
             continue;
         }
-        hid_device_info* info = hid.getDeviceInfo(candidate);
+        // The opened device's own IDs where the library can tell them (the
+        // list may be out of date by now), else the list's.
+        const hid_device_info* info =
+            hid.getDeviceInfo != nullptr ? hid.getDeviceInfo(candidate) : entry;
         if (info == nullptr || info->vendor_id != vendorId || info->product_id != productId) {
             hid.close(candidate);
             continue;

@@ -58,13 +58,14 @@ LinkResult BindHidLibrary() {
         return kLinkNoLibrary;
     }
     HidApi found;
-    // Resolve all of them, as the program has always done, then judge.
+    // Only entry points that hidapi 0.10 has are required, so that the older
+    // hidapi of long-term-support systems works too. Resolve every required
+    // one, then judge.
     bool complete = true;
     complete &= Resolve(library, "hid_init", found.init);
     complete &= Resolve(library, "hid_enumerate", found.enumerate);
     complete &= Resolve(library, "hid_free_enumeration", found.freeEnumeration);
     complete &= Resolve(library, "hid_open_path", found.openPath);
-    complete &= Resolve(library, "hid_get_device_info", found.getDeviceInfo);
     complete &= Resolve(library, "hid_get_manufacturer_string", found.getManufacturerString);
     complete &= Resolve(library, "hid_get_product_string", found.getProductString);
     complete &= Resolve(library, "hid_send_feature_report", found.sendFeatureReport);
@@ -73,6 +74,8 @@ LinkResult BindHidLibrary() {
     if (!complete) {
         return kLinkNoFunction;
     }
+    // Since hidapi 0.13; without it the enumeration's own IDs are used.
+    Resolve(library, "hid_get_device_info", found.getDeviceInfo);
     api = found;
     bound = true;
     // hidapi initialises itself on first use as well; this makes it explicit

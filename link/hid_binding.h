@@ -14,6 +14,7 @@ struct HidApi {
     decltype(&hid_enumerate) enumerate = nullptr;
     decltype(&hid_free_enumeration) freeEnumeration = nullptr;
     decltype(&hid_open_path) openPath = nullptr;
+    // Optional (hidapi 0.13 and later): nullptr when the library lacks it.
     decltype(&hid_get_device_info) getDeviceInfo = nullptr;
     decltype(&hid_get_manufacturer_string) getManufacturerString = nullptr;
     decltype(&hid_get_product_string) getProductString = nullptr;

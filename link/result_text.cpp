@@ -22,6 +22,8 @@ std::string LinkResultText(LinkResult code) {
             return SelectText(kTextResultAccessDenied);
         case kLinkStopped:
             return SelectText(kTextResultStopped);
+        case kLinkNotStarted:
+            return SelectText(kTextResultNotStarted);
         case kLinkBadParameters:
             return SelectText(kTextResultBadParameters);
         case kLinkFailedResult:

@@ -1,13 +1,13 @@
 #include "ini_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "file_save.h"
 
 namespace fs = std::filesystem;
 
@@ -105,10 +105,14 @@ struct Line {
     std::size_t next;   // just past the line break
 };
 
+// Some editors start a UTF-8 file with a byte-order mark: it belongs to no
+// line, so the first section is found behind it, and it stays in the file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Lines end at CR LF, LF or a lone CR; the last line may have no break.
 std::vector<Line> SplitLines(const std::string& content) {
     std::vector<Line> lines;
-    std::size_t pos = 0;
+    std::size_t pos = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (pos < content.size()) {
         const std::size_t end = content.find_first_of("\r\n", pos);
         if (end == std::string::npos) {
@@ -324,72 +328,6 @@ bool IsUsableKey(std::string_view key) {
            key.front() != ';' && key.front() != '#';
 }
 
-// Writes `content` and closes `file`; false when any byte did not reach it.
-bool WriteAndClose(std::FILE* file, const std::string& content) {
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
-
-// Writes through a new file in the same folder and renames it over the old
-// one, so a failure halfway leaves the old file as it was. When the folder
-// cannot take a new file but the file itself is writable, the file is
-// rewritten in place.
-bool SaveFile(const std::string& path, const std::string& content) {
-    std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        // Replace the file the link points to, not the link.
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (ec) {
-            return false;
-        }
-        target = resolved;
-    }
-    const bool existed = fs::exists(target, ec);
-    if (existed) {
-        // A file the user made read-only stays as it is, as on Windows; the
-        // rename below would otherwise replace it regardless.
-        std::FILE* check = std::fopen(target.c_str(), "r+b");
-        if (check == nullptr) {
-            return false;
-        }
-        std::fclose(check);
-    }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path temporary = target;
-        temporary += ".~" + std::to_string(attempt);
-        std::FILE* file = std::fopen(temporary.c_str(), "wbx");  // never reuse a stray file
-        if (file == nullptr) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            break;
-        }
-        if (!WriteAndClose(file, content)) {
-            fs::remove(temporary, ec);
-            return false;
-        }
-        if (existed) {
-            const fs::perms perms = fs::status(target, ec).permissions();
-            if (!ec) {
-                fs::permissions(temporary, perms, ec);
-            }
-        }
-        fs::rename(temporary, target, ec);
-        if (ec) {
-            fs::remove(temporary, ec);
-            return false;
-        }
-        return true;
-    }
-    if (!existed) {
-        return false;
-    }
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    return file != nullptr && WriteAndClose(file, content);
-}
-
 }  // namespace
 
 IniFileState ProbeIniFile(const std::string& path) {
@@ -437,7 +375,13 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         // Only the value changes; the key as spelled in the file, the blanks
         // around "=" and the line break stay.
         const Line& line = lines[*found.keyLine];
-        const std::size_t valueStart = line.begin + ParseLine(LineText(content, line)).valueOffset;
+        const ParsedLine parsed = ParseLine(LineText(content, line));
+        if (Unquote(parsed.value) == value) {
+            // The value is there already: its line stays byte for byte, blanks
+            // and quotes included, and the file is not rewritten.
+            return IsWritableFile(path_);
+        }
+        const std::size_t valueStart = line.begin + parsed.valueOffset;
         updated = content.substr(0, valueStart) + written + content.substr(line.end);
     } else if (found.sectionLine) {
         // A new key goes after the section's last non-blank line, before the
@@ -455,7 +399,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         }
     } else {
         updated = content;
-        if (!updated.empty()) {
+        if (!lines.empty()) {
             const Line& last = lines.back();
             // The blank line repeats the last line's own break, for the same reason.
             std::string lastBreak = content.substr(last.end, last.next - last.end);
@@ -469,7 +413,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         }
         updated += "[" + section + "]" + newline + key + "=" + written + newline;
     }
-    return SaveFile(path_, updated);
+    return SaveFileContent(path_, updated);
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {

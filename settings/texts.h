@@ -38,6 +38,8 @@ struct LocalizedText {
       "Firmware writing stopped on request")                                                      \
     X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \
     X(kTextResultFailed, "Ошибка результата", "Failed result")                                    \
+    X(kTextResultNotStarted, "Контроллер не запустил новую прошивку",                             \
+      "The controller did not start the new firmware")                                            \
     X(kTextResultUnknown, "Неизвестная ошибка USB: %d", "Unknown error USB: %d")                  \
     /* Connection monitor */                                                                      \
     X(kTextBannerDisconnected, "********** Контроллер отключен **********",                       \
@@ -120,6 +122,16 @@ struct LocalizedText {
       "Stopping before the next chunk... (Ctrl+C again quits at once)")                           \
     X(kTextCliInterrupted, "Прервано: записано байт: %u; контроллер оставлен как есть",           \
       "Interrupted after %u bytes written; the controller is left as it is")                      \
+    /* The check of the new firmware after the last chunk */                                      \
+    X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
+    X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \
+      "The controller runs firmware version %u.%02u")                                             \
+    X(kTextFirmwareLastSeen, "Контроллер сообщил: \"%s\", версия приложения %u.%02u",             \
+      "The controller reported \"%s\", application version %u.%02u")                              \
+    X(kTextFirmwareLastSeenNoApp, "Контроллер сообщил: \"%s\", приложение не загружено",          \
+      "The controller reported \"%s\", application is not loaded")                                \
+    X(kTextFirmwareNotSeen, "Контроллер не отвечал после записи прошивки",                        \
+      "The controller did not answer after the firmware was written")                             \
     /* Settings file */                                                                           \
     X(kTextSettingsReadError, "Ошибка чтения файла конфигурации программы",                       \
       "Error reading the configuration file of the program")                                      \

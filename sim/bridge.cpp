@@ -42,6 +42,7 @@ void Bridge::ClearFaults() {
     faults.Clear();
     rawAnswers_.clear();
     unplugAfter_ = 0;
+    controller.SetStartVersionFault(std::nullopt);
 }
 
 int Bridge::Send(const unsigned char* data, std::size_t length, TimePoint now) {

@@ -11,6 +11,12 @@ constexpr uint8_t kReadDeviceInfo = 0x01;
 constexpr uint8_t kWriteFirmware = 0x82;
 constexpr uint8_t kWriteReset = 0x83;
 constexpr std::size_t kNameBytesSent = 22;
+// A marked image: "TFAP", the version and the data's length, little-endian.
+constexpr std::size_t kMarkVersionAt = 4;
+constexpr std::size_t kMarkLengthAt = 6;
+constexpr unsigned kMarkSize = 8;
+constexpr unsigned kMaxDataSize = 8182;
+constexpr unsigned kCrcSize = 2;
 
 void CopyName(char (&to)[23], const char* from) {
     std::memset(to, 0, sizeof to);
@@ -49,6 +55,7 @@ void Controller::SetMode(int mode) {
     mode_ = mode == SIM_MODE_APP ? SIM_MODE_APP : SIM_MODE_BOOT;
     absent_ = false;
     sessionWritten_ = false;
+    sessionBlocks_.clear();
     changed_ = true;
 }
 
@@ -59,19 +66,20 @@ void Controller::Advance(TimePoint now) {
             case AfterRestart::Boot:
                 mode_ = SIM_MODE_BOOT;
                 sessionWritten_ = false;
+                sessionBlocks_.clear();
                 break;
             case AfterRestart::App:
                 mode_ = SIM_MODE_APP;
                 break;
             case AfterRestart::StartApp:
-                StartApplication();
+                StartIfImageWhole();
                 break;
         }
         changed_ = true;
     }
     if (!absent_ && mode_ == SIM_MODE_BOOT && sessionWritten_ && idleStartMs_ != 0 &&
         now - lastWrite_ >= std::chrono::milliseconds(idleStartMs_)) {
-        StartApplication();
+        StartIfImageWhole();
     }
 }
 
@@ -113,6 +121,7 @@ std::optional<Report> Controller::HandleFirmwareWrite(const Report& request, Tim
     if (length > 0) {
         flashEnd_ = std::max(flashEnd_, offset + length);
         sessionWritten_ = true;
+        NoteStoredBlocks(offset, length);
         changed_ = true;
     }
     lastWrite_ = now;
@@ -153,12 +162,64 @@ void Controller::Restart(AfterRestart after, TimePoint now) {
     changed_ = true;
 }
 
+void Controller::NoteStoredBlocks(unsigned offset, unsigned length) {
+    if (offset == 0) {
+        // A new image begins: only what arrives from here on counts.
+        sessionBlocks_.assign(SIM_FLASH_SIZE / kBlockBytes, false);
+        sessionEnd_ = 0;
+    }
+    if (sessionBlocks_.empty()) {
+        return;  // no image begun since the boot loader started
+    }
+    for (unsigned block = offset / kBlockBytes; block <= (offset + length - 1) / kBlockBytes;
+         ++block) {
+        sessionBlocks_[block] = true;
+    }
+    sessionEnd_ = std::max(sessionEnd_, offset + length);
+}
+
+bool Controller::ImageWhole() const {
+    if (sessionBlocks_.empty()) {
+        return false;
+    }
+    // A marked image says how long it is (its data, then the CRC); of another
+    // image the boot loader knows only what arrived.
+    unsigned imageEnd = sessionEnd_;
+    if (flashEnd_ >= kMarkSize && std::memcmp(flash_.data(), "TFAP", 4) == 0) {
+        const unsigned length = GetLe16(&flash_[kMarkLengthAt]);
+        if (length >= kMarkSize && length <= kMaxDataSize) {
+            imageEnd = length + kCrcSize;
+        }
+    }
+    for (unsigned block = 0; block * kBlockBytes < imageEnd; ++block) {
+        if (!sessionBlocks_[block]) {
+            return false;
+        }
+    }
+    return imageEnd > 0;
+}
+
+void Controller::StartIfImageWhole() {
+    if (ImageWhole()) {
+        StartApplication();
+        return;
+    }
+    // A boot loader that checks its image does not start a broken one; it
+    // waits for the next image.
+    mode_ = SIM_MODE_BOOT;
+    sessionWritten_ = false;
+    sessionBlocks_.clear();
+    changed_ = true;
+}
+
 void Controller::StartApplication() {
     sim_device_info& app = info_[1];
-    app.app_version = FlashAppVersion();
+    app.app_version = startVersionFault_.value_or(FlashAppVersion());
+    startVersionFault_.reset();
     CopyName(app.name, kApplicationName);
     mode_ = SIM_MODE_APP;
     sessionWritten_ = false;
+    sessionBlocks_.clear();
     changed_ = true;
 }
 
@@ -174,8 +235,8 @@ void Controller::ClearFlash() {
 }
 
 uint16_t Controller::FlashAppVersion() const {
-    if (flashEnd_ >= 6 && std::memcmp(flash_.data(), "TFAP", 4) == 0) {
-        return GetLe16(&flash_[4]);
+    if (flashEnd_ >= kMarkVersionAt + 2 && std::memcmp(flash_.data(), "TFAP", 4) == 0) {
+        return GetLe16(&flash_[kMarkVersionAt]);
     }
     return unmarkedVersion_;
 }
@@ -183,6 +244,11 @@ uint16_t Controller::FlashAppVersion() const {
 void Controller::SetStartPending(bool pending, TimePoint now) {
     sessionWritten_ = pending;
     lastWrite_ = now;
+    // Kept writes count as one image from offset 0.
+    sessionBlocks_.clear();
+    if (pending && flashEnd_ > 0) {
+        NoteStoredBlocks(0, flashEnd_);
+    }
 }
 
 bool Controller::TakeChanged() {

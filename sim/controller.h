@@ -23,6 +23,7 @@ inline constexpr char kBootLoaderName[] = "QOR-ZUMEK-BOOT";
 inline constexpr unsigned kDefaultRestartMs = 300;
 inline constexpr unsigned kDefaultIdleStartMs = 500;
 inline constexpr uint16_t kDefaultUnmarkedVersion = 0x0101;
+inline constexpr unsigned kBlockBytes = 32;
 
 sim_device_info DefaultDeviceInfo(int mode);
 
@@ -61,6 +62,10 @@ class Controller {
     void SetUnmarkedAppVersion(uint16_t version) { unmarkedVersion_ = version; }
     uint16_t UnmarkedAppVersion() const { return unmarkedVersion_; }
     uint16_t FlashAppVersion() const;
+    // The next start of a written application reports `version` instead of
+    // the image's (a controller that comes back running another version);
+    // nullopt: the image's version.
+    void SetStartVersionFault(std::optional<uint16_t> version) { startVersionFault_ = version; }
 
     // The boot loader holds writes that it will start once they stop.
     bool StartPending() const { return sessionWritten_; }
@@ -75,7 +80,13 @@ class Controller {
     std::optional<Report> HandleFirmwareWrite(const Report& request, TimePoint now);
     Report DeviceInfoAnswer(const Report& request) const;
     void Restart(AfterRestart after, TimePoint now);
+    // Starts the written application if the image is whole; otherwise the
+    // boot loader stays and forgets the writes of its session.
+    void StartIfImageWhole();
     void StartApplication();
+    // Every 32-byte block of the image arrived since the write at offset 0.
+    bool ImageWhole() const;
+    void NoteStoredBlocks(unsigned offset, unsigned length);
 
     std::array<sim_device_info, 2> info_;
     int mode_ = SIM_MODE_BOOT;
@@ -87,6 +98,11 @@ class Controller {
     bool sessionWritten_ = false;
     TimePoint lastWrite_{};
     unsigned storedChunks_ = 0;
+    // The blocks that arrived since the write at offset 0 that began the
+    // boot loader's session (all false before such a write).
+    std::vector<bool> sessionBlocks_;
+    unsigned sessionEnd_ = 0;
+    std::optional<uint16_t> startVersionFault_;
     std::vector<uint8_t> flash_;
     unsigned flashEnd_ = 0;
     uint16_t unmarkedVersion_ = kDefaultUnmarkedVersion;

@@ -22,7 +22,9 @@ std::vector<uint8_t> MarkedFirmwareData(uint16_t appVersion, std::size_t size) {
                                  'A',
                                  'P',
                                  static_cast<uint8_t>(appVersion & 0xFF),
-                                 static_cast<uint8_t>(appVersion >> 8)};
+                                 static_cast<uint8_t>(appVersion >> 8),
+                                 static_cast<uint8_t>(size & 0xFF),
+                                 static_cast<uint8_t>((size >> 8) & 0xFF)};
     for (std::size_t i = data.size(); i < size; ++i) {
         data.push_back(static_cast<uint8_t>(i * 7 + 3));
     }

@@ -8,8 +8,9 @@
 //  last 2      CRC-16/XMODEM of everything before them, low byte first
 //
 // Files are at most 8192 bytes. By convention the data of a sample file
-// starts with "TFAP" and the application version (little-endian), so that
-// the virtual controller knows which version it runs once the data is written.
+// starts with "TFAP", the application version and the length of the data
+// (both little-endian), so that the virtual controller knows which version it
+// runs once the data is written, and whether all of it arrived.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +37,8 @@ struct LdrContents {
     bool corruptCrc = false;  // store a CRC that does not match
 };
 
-// Firmware data of `size` bytes: the "TFAP" mark, the version, then a
-// counting pattern. Shorter sizes cut the mark.
+// Firmware data of `size` bytes: the "TFAP" mark, the version, the size, then
+// a counting pattern. Shorter sizes cut the mark.
 std::vector<uint8_t> MarkedFirmwareData(uint16_t appVersion, std::size_t size);
 
 // The whole file; empty when the data does not fit in 8192 bytes.

@@ -16,7 +16,8 @@ const char kUsage[] =
     "  --product N     product code (default 1)\n"
     "  --type N        type code (default 2)\n"
     "  --size N        bytes of firmware data (default 1024, at most 8182); the data\n"
-    "                  starts with \"TFAP\" and the version, then a counting pattern\n"
+    "                  starts with \"TFAP\", the version and the size, then a counting\n"
+    "                  pattern\n"
     "  --data HEX      the firmware data itself, as hexadecimal digits (no mark added)\n"
     "  --corrupt       store a wrong CRC\n"
     "Numbers are decimal, or hexadecimal after 0x.\n";

@@ -133,6 +133,13 @@ void sim_unplug_after_chunks(int bridge, int n) {
     }
 }
 
+void sim_start_other_version(int bridge, unsigned short version) {
+    ModelAccess model;
+    if (Bridge* target = model->FindBridge(bridge)) {
+        target->controller.SetStartVersionFault(version);
+    }
+}
+
 void sim_clear_faults(void) {
     ModelAccess model;
     for (int i = 0; i < model->BridgeCount(); ++i) {

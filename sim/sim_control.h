@@ -11,7 +11,9 @@
  * Running its application it refuses the first command-2 write with 0xFD and
  * restarts into its boot loader. When command-2 writes stop for
  * sim_set_idle_start_ms() it starts the written application (see
- * sim_flash_app_version for the version it then reports). */
+ * sim_flash_app_version for the version it then reports), but only when every
+ * 32-byte block of the image arrived since the write at offset 0 began it; a
+ * broken image leaves it in its boot loader. */
 #ifndef TOUCHFLASH_SIM_CONTROL_H
 #define TOUCHFLASH_SIM_CONTROL_H
 
@@ -104,7 +106,12 @@ void sim_inject_fault(int bridge, unsigned char command_byte, int fault, int ski
 /* Unplug the bridge just after the n-th command-2 chunk (counted from this
  * call) has been stored. */
 void sim_unplug_after_chunks(int bridge, int n);
-/* Every bridge: faults, a pending unplug after chunks, queued raw answers. */
+/* The next start of a written application reports `version` as its
+ * application version, whatever the image says: a controller that comes back
+ * running another version. Cleared by that start and by sim_clear_faults. */
+void sim_start_other_version(int bridge, unsigned short version);
+/* Every bridge: faults, a pending unplug after chunks, a pending start of
+ * another version, queued raw answers. */
 void sim_clear_faults(void);
 /* Custom answer: the next answer to a request with byte 1 `command_byte` (0:
  * any) is these 38 bytes exactly (tests of answer handling); the request is
@@ -118,7 +125,10 @@ unsigned int sim_get_flash(int bridge, unsigned char* buffer, unsigned int capac
 void sim_clear_flash(int bridge);
 /* Version the started application reports: when the flash begins with the
  * four bytes "TFAP", the next two bytes (little-endian) are the version;
- * otherwise `fallback_version`, as set here (default 0x0101). */
+ * otherwise `fallback_version`, as set here (default 0x0101). The two bytes
+ * after the version (little-endian) are the length of the image's data when
+ * they lie between 8 and 8182: the image is then that data and the two CRC
+ * bytes after it; otherwise it is what was written since offset 0. */
 void sim_set_unmarked_app_version(int bridge, unsigned short fallback_version);
 unsigned short sim_flash_app_version(int bridge);
 

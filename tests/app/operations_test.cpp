@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QToolButton>
 #include <functional>
 
@@ -242,6 +243,50 @@ TEST_F(OperationsTest, CloseDuringAnUpdateIsCarriedOutWhenItHasEnded) {
     EXPECT_TRUE(form.ShutDownBegun());
     EXPECT_FALSE(form.MonitorTimerOn());
     EXPECT_NE(ReadSettings().find("Lang=0"), std::string::npos);
+}
+
+// After the last chunk the update waits for the controller to run the new
+// firmware: the window says so, keeps the gauge full and the buttons disabled,
+// and a close that comes meanwhile waits for the end as during the writing.
+TEST_F(OperationsTest, CloseDuringTheCheckOfTheNewFirmwareIsCarriedOutAfterIt) {
+    TMainForm& form = MakeConnectedForm();
+    form.show();
+    ChooseFile(WriteFirmwareFile(123, 32 * 3));
+    const QString checking = QString::fromUtf8("Проверка новой прошивки…");
+    bool asked = false;
+    bool gaugeFull = false;
+    bool buttonsEnabled = true;
+    bool closedDuringCheck = true;
+    WrapShell([&](ShellRoutines& r) {
+        r.pumpWait = [&, pumpWait = r.pumpWait](uint32_t ms) {
+            if (!asked && form.StatusLine() == checking) {
+                asked = true;
+                gaugeFull =
+                    form.CGaugeProgressProcent->isVisible() &&
+                    form.CGaugeProgressProcent->value() == form.CGaugeProgressProcent->maximum();
+                buttonsEnabled =
+                    form.SpeedButtonUpdateDevice->isEnabled() || form.SpeedButtonReset->isEnabled();
+                closedDuringCheck = form.close();
+            }
+            pumpWait(ms);
+        };
+    });
+
+    form.SpeedButtonUpdateDevice->click();
+
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(gaugeFull);
+    EXPECT_FALSE(buttonsEnabled);
+    EXPECT_FALSE(closedDuringCheck);
+    // The check went on to the end: the monitor saw the new application...
+    EXPECT_TRUE(form.Memo->toPlainText().contains(QString::fromUtf8("Версия приложения 1.23")));
+    EXPECT_TRUE(form.Memo->toPlainText().endsWith(
+        QString::fromUtf8("Контроллер запустил прошивку версии 1.23")));
+    EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии 1.23"));
+    EXPECT_TRUE(boxes_.empty());
+    // ...and then the window closed and saved its settings.
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ShutDownBegun());
 }
 
 TEST_F(OperationsTest, LanguageSwitchDuringAnUpdateLetsItGoOnInTheNewLanguage) {

@@ -3,12 +3,18 @@
 #include "app/settings_io.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
+#include <csignal>
 #include <sstream>
 
+#include "app/signal_close.h"
 #include "form_fixture.h"
 
 namespace {
@@ -222,8 +228,17 @@ TEST_F(SettingsIoTest, UnreadableFileStartsCentredInRussianAndIsLeftAlone) {
     const std::string binary("[MainSettings]\nMainTop=60\0\1\2Lang=1\n", 34);
     WriteSettings(binary);
     SetLanguageIndex(kLanguageEnglish);
+    // The box is placed over the main window: it must already stand where it
+    // will be seen, not at its design position (off a small screen).
+    QPoint windowAtBox;
+    SetBoxResponder([this, &windowAtBox](const BoxRequest& request) {
+        boxes_.push_back(request);
+        windowAtBox = MainForm()->pos();
+        return kBoxResultOk;
+    });
     TMainForm& form = MakeForm();
     ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(windowAtBox, QPoint(kCentredLeft, kCentredTop));
     EXPECT_EQ(boxes_[0].text, "Error reading the configuration file of the program");
     EXPECT_EQ(form.pos(), QPoint(kCentredLeft, kCentredTop));
     EXPECT_EQ(LanguageIndex(), kLanguageRussian);
@@ -236,4 +251,66 @@ TEST_F(SettingsIoTest, UnreadableFileStartsCentredInRussianAndIsLeftAlone) {
     EXPECT_TRUE(form.close());
     EXPECT_EQ(ReadSettings(), binary);
     EXPECT_EQ(boxes_.size(), 1u);
+}
+
+namespace {
+
+// A path under a plain file: nothing can be written there, even by root.
+std::string UnwritablePath(const QTemporaryDir& folder) {
+    const std::string blocker = folder.filePath("not-a-folder").toStdString();
+    QFile file(QString::fromStdString(blocker));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    return blocker + "/touchflash.ini";
+}
+
+// Spins the event loop until the window has gone or ten seconds have passed.
+void WaitUntilHidden(const QWidget& window) {
+    QElapsedTimer waited;
+    waited.start();
+    while (window.isVisible() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+}  // namespace
+
+TEST_F(SettingsIoTest, OnASignalAFailedSaveGoesToStandardErrorAndTheWindowCloses) {
+    TMainForm& form = MakeForm();
+    form.show();
+    const std::string path = UnwritablePath(folder_);
+    SetSettingsFilePath(path);
+    form.SetLanguage(kLanguageEnglish);
+    CloseOnTerminationSignal(&form);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    WaitUntilHidden(form);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ClosingOnSignal());
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_NE(said.find("Unable to write to " + path), std::string::npos) << said;
+}
+
+TEST_F(SettingsIoTest, ASignalDismissesABoxThatIsUpAndTheWindowCloses) {
+    TMainForm& form = MakeForm();
+    form.show();
+    SetSettingsFilePath(UnwritablePath(folder_));
+    form.SetLanguage(kLanguageEnglish);
+    CloseOnTerminationSignal(&form);
+    SetBoxResponder(nullptr);  // a real box, waiting for a person
+    QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+    // Should the signal leave the box up, the test still ends (and fails).
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+        }
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(form.ShowBox(kBoxWarning, "Write it anyway?"), kBoxResultNo);
+    WaitUntilHidden(form);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_NE(said.find("touchflash: Write it anyway?"), std::string::npos) << said;
+    EXPECT_NE(said.find("Unable to write to "), std::string::npos) << said;
 }

@@ -169,8 +169,4 @@ TEST_F(CliTest, BridgeInUseByAnotherProgram) {
     GTEST_SKIP() << "waits for the advisory lock on the bridge (issue 9, item 4)";
 }
 
-TEST_F(CliTest, UpdateNotConfirmed) {
-    GTEST_SKIP() << "waits for the confirmation of the update (issue 12)";
-}
-
 }  // namespace

@@ -1,9 +1,15 @@
 #include "device/firmware_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/connection.h"
@@ -231,12 +237,51 @@ TEST_F(LoadFirmware, MessagesShowNameAndExtensionOnlyAndAsTheyAre) {
     EXPECT_EQ(shell_.log[1], "Файл обновления   \"ok%s\"");
 }
 
-TEST_F(LoadFirmware, SomethingThatIsNotAFileIsRefusedWithOneBox) {
+TEST_F(LoadFirmware, OnlyARegularFileIsOpenedAndNothingElseBlocks) {
     SetLanguageIndex(kLanguageEnglish);
-    std::filesystem::create_directories(folder_.Path() / "folder.LDR");
-    EXPECT_FALSE(Load((folder_.Path() / "folder.LDR").string()));
-    ASSERT_EQ(shell_.boxes.size(), 1u);
-    EXPECT_EQ(shell_.boxes[0].text, "Error file size \"folder.LDR\"");
+    namespace fs = std::filesystem;
+    fs::create_directories(folder_.Path() / "folder.LDR");
+    const fs::path pipe = folder_.Path() / "pipe.LDR";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, folder_.Path() / "link-to-pipe.LDR");
+    fs::create_symlink(folder_.Write("sample.LDR", SampleFile42()), folder_.Path() / "link.LDR");
+
+    // A loader that opened the pipe for reading would wait for a writer: this
+    // one lets it go on each time, so that such a loader fails here instead of
+    // hanging. It waits for a reader in turn, which the test gives it at the end.
+    std::atomic<bool> done{false};
+    std::thread writer([&pipe, &done] {
+        while (!done) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    });
+
+    const struct {
+        std::string path;
+        std::string shown;
+    } refused[] = {
+        {(folder_.Path() / "folder.LDR").string(), "folder.LDR"},
+        {pipe.string(), "pipe.LDR"},
+        {(folder_.Path() / "link-to-pipe.LDR").string(), "link-to-pipe.LDR"},
+        {"/dev/zero", "zero"},
+    };
+    for (const auto& c : refused) {
+        shell_.boxes.clear();
+        EXPECT_FALSE(Load(c.path)) << c.path;
+        ASSERT_EQ(shell_.boxes.size(), 1u) << c.path;
+        EXPECT_EQ(shell_.boxes[0].text, "Error opening file \"" + c.shown + "\"");
+    }
+    shell_.boxes.clear();
+    EXPECT_TRUE(Load((folder_.Path() / "link.LDR").string()));
+    EXPECT_TRUE(shell_.boxes.empty());
+
+    done = true;
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(reader);
 }
 
 TEST_F(LoadFirmware, WritingWithoutALoadedFileDoesNothing) {

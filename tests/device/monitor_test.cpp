@@ -154,6 +154,75 @@ TEST_F(Monitor, NewNameAfterReconnectionIsShownConverted) {
     EXPECT_EQ(shell.status, "Controller \"Тест?\" is connected.");
 }
 
+// The controller answers without a loss in between, but not as the log shows
+// it (a boot loader that started the new application, for one): the log must
+// not go on showing a controller that is gone.
+TEST_F(Monitor, ControllerThatAnswersOtherwiseIsAnnouncedAnew) {
+    struct Change {
+        const char* what;
+        sim_device_info info;
+        const char* line;  // the changed line of the new announcement
+    };
+    const Change changes[] = {
+        {"name and version", SimInfo(123, "QOR-ZUMEK-APPL"), "Application version 1.23"},
+        {"application version", SimInfo(5, "QOR-ZUMEK-BOOT"), "Application version 0.05"},
+        {"serial number", SimInfo(0, "QOR-ZUMEK-BOOT", 77), "The serial number   77"},
+    };
+    for (const Change& change : changes) {
+        const sim_device_info first = SimInfo(0, "QOR-ZUMEK-BOOT");
+        sim_set_device_info(0, SIM_MODE_BOOT, &first);
+        ResetDeviceState();
+        Announce();
+        MonitorTick();  // unchanged: dots only
+        ASSERT_EQ(shell.logClears, 1) << change.what;
+
+        sim_set_device_info(0, SIM_MODE_BOOT, &change.info);
+        MonitorTick();
+
+        EXPECT_EQ(shell.logClears, 2) << change.what;
+        ASSERT_EQ(shell.log.size(), 5u) << change.what;
+        EXPECT_EQ(shell.log[0], kEnglishConnected) << change.what;
+        EXPECT_NE(std::find(shell.log.begin(), shell.log.end(), change.line), shell.log.end())
+            << change.what;
+        EXPECT_EQ(std::count(shell.everyLine.begin(), shell.everyLine.end(), kEnglishDisconnected),
+                  0)
+            << change.what;
+        EXPECT_EQ(shell.status, "Controller \"" + std::string(change.info.name) + "\" is connected")
+            << change.what;
+        EXPECT_TRUE(shell.buttonsEnabled) << change.what;
+        // Announced once: the next poll only adds a dot.
+        MonitorTick();
+        EXPECT_EQ(shell.logClears, 2) << change.what;
+        shell.logClears = 0;
+        shell.everyLine.clear();
+    }
+}
+
+// While an update checks its new firmware the polls go on, announce a changed
+// controller and end the connection of a lost one, but the status line and the
+// gauge are the check's.
+TEST_F(Monitor, HeldStatusLeavesTheStatusLineAndTheGaugeAlone) {
+    Announce();
+    HoldStatusForCheck(true);
+    shell.status = "checking";
+    const sim_device_info app = SimInfo(123, "QOR-ZUMEK-APPL");
+    sim_set_device_info(0, SIM_MODE_BOOT, &app);
+    MonitorTick();
+    EXPECT_EQ(shell.log[1], "Controller          \"QOR-ZUMEK-APPL\"");
+    MonitorTick();
+    sim_set_plugged(0, 0);
+    MonitorTick();
+    EXPECT_FALSE(IsConnected());
+    EXPECT_EQ(shell.log.back(), kEnglishDisconnected);
+    EXPECT_EQ(shell.status, "checking");
+    EXPECT_EQ(shell.progressHides, 0);
+
+    HoldStatusForCheck(false);
+    MonitorTick();
+    EXPECT_EQ(shell.status, "Controller is disconnected");
+    EXPECT_EQ(shell.progressHides, 1);
+}
+
 TEST_F(Monitor, AfterACommandTenTicksOnlyCountDown) {
     Announce();
     const int readsBefore = static_cast<int>(SentRequests(0x01).size());

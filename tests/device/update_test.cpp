@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "device/firmware_file.h"
 #include "device/reset.h"
 #include "device_sim_fixture.h"
+#include "link/clock.h"
 #include "link/result.h"
 #include "settings/shell.h"
 
@@ -55,10 +57,32 @@ std::vector<uint8_t> SentCommandBytes() {
     return commands;
 }
 
+const std::string kChecking = "Checking the new firmware…";
+
 class Update : public DeviceSimTest {
   protected:
+    // The file the chooser returns; the controller starts what is written as
+    // the file's version (unless a test changes that).
     void Choose(const std::vector<uint8_t>& file, const std::string& name = "fw.LDR") {
         shell.chosenFile = folder.Write(name, file);
+        if (file.size() >= 6) {
+            sim_set_unmarked_app_version(0, static_cast<unsigned short>(file[4] | (file[5] << 8)));
+        }
+    }
+    // Waits return at once until the update checks the new firmware; from
+    // there on they take real time and drive the monitor again, so that the
+    // controller has the time to start what was written.
+    void QuickUntilTheCheck(std::function<void(uint32_t)> onWait = {}) {
+        shell.realTime = false;
+        shell.onPumpWait = [this, onWait](uint32_t ms) {
+            if (onWait) {
+                onWait(ms);
+            }
+            if (shell.status == kChecking) {
+                shell.realTime = true;
+                shell.driveMonitor = true;
+            }
+        };
     }
     void SetBootInfo(unsigned short appVersion) {
         const sim_device_info info = SimInfo(appVersion, "QOR-ZUMEK-BOOT");
@@ -77,20 +101,14 @@ class Update : public DeviceSimTest {
                 enabledDuringOperation || (OperationRunning() && shell.buttonsEnabled);
         };
     }
-    // Lets the controller start what was written and reads it again.
-    void ReadBackController() {
-        shell.driveMonitor = false;
-        shell.Pump(400);
-        SetLinkHoldOff(0);
-        PollController();
-    }
     bool enabledDuringOperation = false;
 };
 
 TEST_F(Update, BootLoaderControllerGetsTheSampleInTwoChunks) {
-    sim_set_unmarked_app_version(0, 123);
     Announce();
+    shell.everyLine.clear();
     sim_trace_clear();
+    WatchButtons();
     Choose(SampleFile42());
 
     RunFirmwareUpdate();
@@ -111,11 +129,26 @@ TEST_F(Update, BootLoaderControllerGetsTheSampleInTwoChunks) {
     EXPECT_EQ(shell.notices[0].hideAfterMs, 3000);
     EXPECT_EQ(shell.notices[0].flashPeriodMs, 250);
 
-    std::vector<std::string> expectedLog = kDeviceLinesBoot;
-    expectedLog.insert(expectedLog.end(),
-                       {"******************* Update *******************",
-                        "The update file           \"fw.LDR\"", "Application version       1.23"});
-    EXPECT_EQ(shell.log, expectedLog);
+    std::vector<std::string> expectedLines = kDeviceLinesBoot;
+    expectedLines.insert(expectedLines.end(), {"******************* Update *******************",
+                                               "The update file           \"fw.LDR\"",
+                                               "Application version       1.23"});
+    EXPECT_EQ(std::vector<std::string>(shell.everyLine.begin(),
+                                       shell.everyLine.begin() + expectedLines.size()),
+              expectedLines);
+    // The boot loader started the new application: the monitor announced it
+    // anew (the log never shows the boot loader that is gone), then the check
+    // named the version it runs.
+    EXPECT_EQ(shell.log, (std::vector<std::string>{
+                             "******** Controller is connected *************",
+                             "Controller          \"QOR-ZUMEK-APPL\"", "The serial number   1",
+                             "Boot version        1.00", "Application version 1.23",
+                             "The controller runs firmware version 1.23"}));
+    // The check's status stood until the notice; the gauge was not hidden.
+    ASSERT_GE(shell.statuses.size(), 2u);
+    EXPECT_EQ(shell.statuses.back(), kChecking);
+    EXPECT_EQ(shell.progressHides, 0);
+    EXPECT_FALSE(enabledDuringOperation);
     // Gated for the operation, then enabled again for the connected controller.
     EXPECT_EQ(shell.buttonHistory.back(), true);
     EXPECT_FALSE(OperationRunning());
@@ -125,14 +158,11 @@ TEST_F(Update, BootLoaderControllerGetsTheSampleInTwoChunks) {
     const std::vector<uint8_t> tail = SampleTail();
     expectedFlash.insert(expectedFlash.end(), tail.begin(), tail.end());
     EXPECT_EQ(StoredFlash(), expectedFlash);
-    ReadBackController();
     EXPECT_EQ(sim_get_mode(0), SIM_MODE_APP);
-    EXPECT_EQ(InfoAppVersion(Connection().monitorInfo), 123);
-    EXPECT_EQ(InfoRawName(Connection().monitorInfo), "QOR-ZUMEK-APPL");
 }
 
 TEST_F(Update, LargestFileIsSentWithTheBlockAfterItsCrc) {
-    shell.realTime = false;  // the 20 ms pauses before each chunk only count
+    QuickUntilTheCheck();  // the 20 ms pauses before each chunk only count
     const std::vector<uint8_t> data = Pattern(8182);
     const std::vector<uint8_t> file = MakeLdr({}, data);
     ASSERT_EQ(file.size(), 8192u);
@@ -158,7 +188,6 @@ TEST_F(Update, LargestFileIsSentWithTheBlockAfterItsCrc) {
 
 TEST_F(Update, ApplicationRefusesTheFirstBlockRestartsAndGetsTheImage) {
     RunApplication();
-    sim_set_unmarked_app_version(0, 123);
     Announce();
     sim_trace_clear();
     WatchButtons();
@@ -176,20 +205,29 @@ TEST_F(Update, ApplicationRefusesTheFirstBlockRestartsAndGetsTheImage) {
     EXPECT_EQ(writes[2].offset, 32);
     EXPECT_EQ(writes[2].data, SampleTail());
     // The device read, the first block alone, the monitor's polls until it saw
-    // the controller again, then the image.
+    // the controller again, the image, then the monitor's polls of the check.
     const std::vector<uint8_t> commands = SentCommandBytes();
-    ASSERT_GE(commands.size(), 5u);
+    const auto lastWrite = std::find(commands.rbegin(), commands.rend(), kFirmwareWrite).base() - 1;
+    const std::size_t image = static_cast<std::size_t>(lastWrite - commands.begin()) - 1;
+    ASSERT_GE(image, 3u);
     EXPECT_EQ(commands[0], kReadInfo);
     EXPECT_EQ(commands[1], kFirmwareWrite);
     EXPECT_EQ(commands[2], kReadInfo);
-    EXPECT_EQ(commands[commands.size() - 3], kReadInfo);
-    EXPECT_EQ(commands[commands.size() - 2], kFirmwareWrite);
-    EXPECT_EQ(commands[commands.size() - 1], kFirmwareWrite);
+    EXPECT_EQ(commands[image - 1], kReadInfo);
+    EXPECT_EQ(commands[image], kFirmwareWrite);
+    EXPECT_TRUE(std::all_of(lastWrite + 1, commands.end(),
+                            [](uint8_t command) { return command == kReadInfo; }));
 
-    // The announcement of the restarted boot loader replaced the log.
-    ASSERT_FALSE(shell.log.empty());
-    EXPECT_EQ(shell.log[0], "******** Controller is connected *************");
-    EXPECT_EQ(shell.log[1], "Controller          \"QOR-ZUMEK-BOOT\"");
+    // The announcement of the restarted boot loader replaced the log before
+    // the image went out; the new application's came after it.
+    const std::vector<std::string> bootAnnounced = {
+        "******** Controller is connected *************", "Controller          \"QOR-ZUMEK-BOOT\""};
+    EXPECT_NE(std::search(shell.everyLine.begin(), shell.everyLine.end(), bootAnnounced.begin(),
+                          bootAnnounced.end()),
+              shell.everyLine.end());
+    ASSERT_GE(shell.log.size(), 2u);
+    EXPECT_EQ(shell.log[1], "Controller          \"QOR-ZUMEK-APPL\"");
+    EXPECT_EQ(shell.log.back(), "The controller runs firmware version 1.23");
     EXPECT_EQ(shell.progressSteps, (std::vector<int32_t>{32, 32}));
     ASSERT_EQ(shell.notices.size(), 1u);
     EXPECT_EQ(shell.notices[0].text, "The device is updated to version 1.23");
@@ -197,7 +235,6 @@ TEST_F(Update, ApplicationRefusesTheFirstBlockRestartsAndGetsTheImage) {
     EXPECT_FALSE(enabledDuringOperation);
     EXPECT_TRUE(IsConnected());
     EXPECT_TRUE(shell.buttonsEnabled);
-    ReadBackController();
     EXPECT_EQ(InfoAppVersion(Connection().monitorInfo), 123);
 }
 
@@ -232,13 +269,12 @@ TEST_F(Update, ControllerAnnouncedDuringTheLastWaitIsUpdated) {
     Announce();
     sim_trace_clear();
     shell.driveMonitor = false;
-    shell.realTime = false;
     int waits = 0;
-    shell.onPumpWait = [&](uint32_t ms) {
+    QuickUntilTheCheck([&](uint32_t ms) {
         if (ms == 100 && ++waits == 50) {
             PollController();
         }
-    };
+    });
     Choose(SampleFile42());
 
     RunFirmwareUpdate();
@@ -255,16 +291,15 @@ TEST_F(Update, FirstBlockThatNeverReachedTheBridgeAlsoWaits) {
     Announce();
     sim_trace_clear();
     shell.driveMonitor = false;
-    shell.realTime = false;
     // The first block's send fails; the controller is announced at the third wait.
     sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_SEND_FAILS, 0, 1);
     int waits = 0;
-    shell.onPumpWait = [&](uint32_t ms) {
+    QuickUntilTheCheck([&](uint32_t ms) {
         if (ms == 100 && ++waits == 3) {
             sim_set_mode(0, SIM_MODE_BOOT);
             PollController();
         }
-    };
+    });
     Choose(SampleFile42());
 
     RunFirmwareUpdate();
@@ -284,7 +319,6 @@ TEST_F(Update, FirstBlockThatNeverReachedTheBridgeAlsoWaits) {
 TEST_F(Update, FirstBlockWhoseAnswerIsLostWaitsForTheController) {
     RunApplication();
     sim_set_restart_ms(0, 1200);
-    sim_set_idle_start_ms(0, 0);
     Announce();
     sim_trace_clear();
     sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_LOST_ANSWER, 0, 1);
@@ -298,9 +332,10 @@ TEST_F(Update, FirstBlockWhoseAnswerIsLostWaitsForTheController) {
     ASSERT_EQ(shell.notices.size(), 1u);
     // The first block, then the image once the monitor announced the boot loader.
     const std::vector<uint8_t> commands = SentCommandBytes();
-    ASSERT_GE(commands.size(), 4u);
+    const auto lastWrite = std::find(commands.rbegin(), commands.rend(), kFirmwareWrite).base() - 1;
+    ASSERT_GE(lastWrite - commands.begin(), 3);
     EXPECT_EQ(commands[1], kFirmwareWrite);
-    EXPECT_EQ(commands[commands.size() - 3], kReadInfo);
+    EXPECT_EQ(*(lastWrite - 2), kReadInfo);
     std::vector<uint8_t> expected = data;
     expected.push_back(file[file.size() - 2]);
     expected.push_back(file[file.size() - 1]);
@@ -308,10 +343,124 @@ TEST_F(Update, FirstBlockWhoseAnswerIsLostWaitsForTheController) {
     EXPECT_EQ(StoredFlash(), expected);
 }
 
+// The program's clock runs with the recorder's waits: the check's 10 s pass
+// without anybody waiting for them.
+uint64_t* clockPumpedMs = nullptr;
+uint32_t PumpedTickCount() {
+    return 0xFFFFF000u + static_cast<uint32_t>(*clockPumpedMs);  // wraps during the test
+}
+
+class UpdateCheck : public Update {
+  protected:
+    void TearDown() override {
+        SetTickSource(nullptr);
+        Update::TearDown();
+    }
+    // A failed check: its box, no notice, and the log line of what was seen.
+    void ExpectNotStarted(const std::string& logLine) {
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+        EXPECT_EQ(shell.boxes[0].text,
+                  "Failed to update the firmware\nThe controller did not start the new firmware");
+        EXPECT_TRUE(shell.notices.empty());
+        ASSERT_FALSE(shell.log.empty());
+        EXPECT_EQ(shell.log.back(), logLine);
+        EXPECT_FALSE(OperationRunning());
+    }
+};
+
+// The request of the first chunk is lost on its way and gets no answer: the
+// write is forgiven, the boot loader never saw the start of the image and
+// keeps waiting for one.
+TEST_F(UpdateCheck, FirstChunkLostWithoutAnAnswerIsAFailureNeverTheNotice) {
+    Announce();
+    Choose(SampleFile42());
+    sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_NO_ANSWER, 0, 1);
+
+    RunFirmwareUpdate(3000);
+
+    EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u);
+    std::vector<uint8_t> flash = StoredFlash();
+    ASSERT_EQ(flash.size(), 64u);
+    EXPECT_NE(std::vector<uint8_t>(flash.begin(), flash.begin() + 32), CountingData());
+    EXPECT_EQ(sim_get_mode(0), SIM_MODE_BOOT);
+    ExpectNotStarted("The controller reported \"QOR-ZUMEK-BOOT\", application is not loaded");
+    // The gauge stayed full and the status said what went on until the box.
+    EXPECT_EQ(shell.progressHides, 0);
+    EXPECT_EQ(shell.statuses.back(), kChecking);
+}
+
+TEST_F(UpdateCheck, ControllerBackWithAnotherVersionIsAFailureAtOnce) {
+    Announce();
+    Choose(SampleFile42());  // version 1.23
+    sim_start_other_version(0, 124);
+    const uint32_t start = TickCount();
+
+    RunFirmwareUpdate();
+
+    ExpectNotStarted("The controller reported \"QOR-ZUMEK-APPL\", application version 1.24");
+    // The application it runs was announced in the log, and the check did not
+    // wait out its bound for it.
+    EXPECT_EQ(shell.log[1], "Controller          \"QOR-ZUMEK-APPL\"");
+    EXPECT_EQ(shell.log[4], "Application version 1.24");
+    EXPECT_LT(static_cast<uint32_t>(TickCount() - start), kFirmwareCheckBoundMs);
+}
+
+TEST_F(UpdateCheck, ControllerThatNeverReturnsIsAFailureAfterTenSeconds) {
+    shell.realTime = false;
+    clockPumpedMs = &shell.pumpedMs;
+    SetTickSource(PumpedTickCount);
+    Announce();
+    Choose(SampleFile42());
+    uint64_t checkStartMs = 0;
+    shell.onPumpWait = [&](uint32_t) {
+        if (checkStartMs == 0 && shell.status == kChecking) {
+            checkStartMs = shell.pumpedMs;
+            sim_set_plugged(0, 0);  // gone after the last chunk
+        }
+    };
+
+    RunFirmwareUpdate();
+
+    EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u);
+    ExpectNotStarted("The controller did not answer after the firmware was written");
+    ASSERT_NE(checkStartMs, 0u);
+    EXPECT_GE(shell.pumpedMs - checkStartMs, kFirmwareCheckBoundMs);
+    EXPECT_LT(shell.pumpedMs - checkStartMs, kFirmwareCheckBoundMs + 200);
+    // The monitor polled meanwhile (and found nobody), without a word in the status line.
+    EXPECT_EQ(shell.statuses.back(), kChecking);
+    EXPECT_FALSE(IsConnected());
+}
+
+TEST_F(UpdateCheck, TextsFollowALanguageSwitchDuringTheCheck) {
+    Announce();
+    Choose(SampleFile42());
+    bool switched = false;
+    shell.onPumpWait = [&](uint32_t) {
+        if (!switched && shell.status == kChecking) {
+            switched = true;
+            // What the window's switch does: language, and the connection ended.
+            SetLanguageIndex(kLanguageRussian);
+            SetConnected(false);
+        }
+    };
+
+    RunFirmwareUpdate();
+
+    ASSERT_TRUE(switched);
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_EQ(shell.statuses.back(), "Проверка новой прошивки…");
+    ASSERT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(shell.notices[0].text, "Устройство обновлено до версии 1.23");
+    EXPECT_EQ(shell.log.front(), "********** Контроллер подключен *********");
+    EXPECT_EQ(shell.log.back(), "Контроллер запустил прошивку версии 1.23");
+}
+
 TEST_F(Update, NameLikeTheSignatureIsNotTheApplication) {
     for (const char* name : {"QOR-ZUMEK-APPLX", "qor-zumek-appl", "QOR-ZUMEK-APP"}) {
         const sim_device_info info = SimInfo(0, name);
         sim_set_device_info(0, SIM_MODE_BOOT, &info);
+        sim_set_mode(0, SIM_MODE_BOOT);  // the last round started its application
         ResetLinkState();
         sim_trace_clear();
         shell.notices.clear();
@@ -524,7 +673,9 @@ TEST_F(Update, PathThatLooksLikeAFormatShowsAsItIs) {
     Choose(SampleFile42(), "100%s/fw%s%n.LDR");
     RunFirmwareUpdate();
     EXPECT_TRUE(shell.boxes.empty());
-    EXPECT_EQ(shell.log[kDeviceLinesBoot.size() + 1], "The update file           \"fw%s%n.LDR\"");
+    const std::string fileLine = "The update file           \"fw%s%n.LDR\"";
+    EXPECT_NE(std::find(shell.everyLine.begin(), shell.everyLine.end(), fileLine),
+              shell.everyLine.end());
     EXPECT_EQ(shell.notices.size(), 1u);
     EXPECT_EQ(ReadStoredFirmwarePath(), shell.chosenFile);
 }

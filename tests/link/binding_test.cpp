@@ -13,6 +13,7 @@ using Binding = SimLinkTest;
 
 TEST_F(Binding, BindsTheLibraryFoundByItsSonameAndFindsTheBridge) {
     ASSERT_EQ(BindHidLibrary(), kLinkOk);
+    EXPECT_NE(BoundHid().getDeviceInfo, nullptr);
     EXPECT_STREQ(HidLibraryName(), "libhidapi-hidraw.so.0");
     EXPECT_EQ(OpenBridge(), kLinkOk);
     EXPECT_NE(LinkHandle(), nullptr);
@@ -57,6 +58,20 @@ TEST_F(Binding, LibraryMissingAnEntryPointGivesTwoAndIsRetried) {
 
     SetHidLibraryName(nullptr);
     EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+}
+
+TEST_F(Binding, OlderHidapiWithoutDeviceInfoStillFindsTheBridge) {
+    // hidapi before 0.13 has no hid_get_device_info; this copy of the virtual
+    // controller is a second instance, with its own bridge plugged in.
+    SetHidLibraryName(TOUCHFLASH_SIM_OLD_LIBRARY);
+    ASSERT_EQ(BindHidLibrary(), kLinkOk);
+    EXPECT_EQ(BoundHid().getDeviceInfo, nullptr);
+    EXPECT_EQ(OpenBridge(), kLinkOk);
+    int32_t answered = -1;
+    uint8_t info[33] = {};
+    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+    EXPECT_GT(answered, 0);
+    CloseBridge();
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ TEST(LinkResultText, EveryCodeInBothLanguages) {
         {9, "Запись прошивки остановлена по запросу", "Firmware writing stopped on request"},
         {-254, "Ошибка в параметрах", "Error in parameters"},
         {-253, "Ошибка результата", "Failed result"},
-        {7, "Неизвестная ошибка USB: 7", "Unknown error USB: 7"},
+        {7, "Контроллер не запустил новую прошивку",
+         "The controller did not start the new firmware"},
+        {8, "Неизвестная ошибка USB: 8", "Unknown error USB: 8"},
         {-1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
         {-255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"},
     };

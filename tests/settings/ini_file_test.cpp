@@ -1,8 +1,15 @@
 #include "settings/ini_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +38,32 @@ class IniFileTest : public testing::Test {
 
     TempFolder folder_;
 };
+
+// Writes that would make a file longer than `bytes` fail as on a full disk,
+// while it lives.
+class FullDisk {
+  public:
+    explicit FullDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+std::string TemporaryName(const std::string& path, int number) {
+    return path + ".~" + std::to_string(number);
+}
 
 struct IntegerCase {
     const char* content;
@@ -350,6 +383,122 @@ TEST_F(IniFileTest, ReadOnlyFolderWritesAWritableFileInPlace) {
     EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nK=2\n");
     EXPECT_FALSE(absent.WriteInteger("S", "K", 2));  // cannot create a file there
     fs::permissions(folder_.Path(), fs::perms::owner_all);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"touchflash.ini"});
+}
+
+TEST_F(IniFileTest, AnUnchangedValueKeepsItsLineByteForByte) {
+    const std::string original = "[MainSettings]\nlog =0   \nDebug = \"1\"\t\nMainTop=5\n";
+    IniFile ini = WithContent(original);
+    ASSERT_TRUE(ini.WriteBool("MainSettings", "Log", false));
+    ASSERT_TRUE(ini.WriteBool("MainSettings", "Debug", true));
+    EXPECT_EQ(ReadBytes(SettingsPath()), original);
+    ASSERT_TRUE(ini.WriteInteger("MainSettings", "MainTop", 6));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[MainSettings]\nlog =0   \nDebug = \"1\"\t\nMainTop=6\n");
+}
+
+TEST_F(IniFileTest, AByteOrderMarkIsSkippedWhenReadingAndKeptWhenWriting) {
+    const std::string mark = "\xEF\xBB\xBF";
+    IniFile ini = WithContent(mark + "[MainSettings]\r\nMainTop=5\r\n");
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "MainTop", -1), 5);
+    ASSERT_TRUE(ini.WriteInteger("MainSettings", "MainTop", 7));
+    ASSERT_TRUE(ini.WriteInteger("MainSettings", "Lang", 1));
+    EXPECT_EQ(ReadBytes(SettingsPath()), mark + "[MainSettings]\r\nMainTop=7\r\nLang=1\r\n");
+
+    ini = WithContent(mark);
+    ASSERT_TRUE(ini.WriteString("S", "K", "v"));
+    EXPECT_EQ(ReadBytes(SettingsPath()), mark + "[S]\nK=v\n");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "v");
+}
+
+TEST_F(IniFileTest, ADanglingLinkIsFollowedAndItsFileCreated) {
+    fs::create_directory(folder_.File("real"));
+    fs::create_symlink("real/touchflash.ini", folder_.File("link.ini"));
+    fs::create_symlink(folder_.File("link.ini"), folder_.File("chain.ini"));
+    IniFile ini(folder_.File("chain.ini"));
+    EXPECT_EQ(ini.ReadInteger("S", "K", 5), 5);
+    ASSERT_TRUE(ini.WriteInteger("S", "K", 1));
+    EXPECT_TRUE(fs::is_symlink(folder_.File("chain.ini")));
+    EXPECT_TRUE(fs::is_symlink(folder_.File("link.ini")));
+    EXPECT_EQ(ReadBytes(folder_.File("real/touchflash.ini")), "[S]\nK=1\n");
+    EXPECT_EQ(ini.ReadInteger("S", "K", 5), 1);
+
+    // Links that go round in a circle name no file: nothing is written.
+    fs::create_symlink("loop-b.ini", folder_.File("loop-a.ini"));
+    fs::create_symlink("loop-a.ini", folder_.File("loop-b.ini"));
+    IniFile loop(folder_.File("loop-a.ini"));
+    EXPECT_FALSE(loop.WriteInteger("S", "K", 1));
+    EXPECT_TRUE(fs::is_symlink(folder_.File("loop-a.ini")));
+}
+
+TEST_F(IniFileTest, AReplacementKeepsOwnerGroupAndModeANewFileIsTheRunners) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    IniFile ini = WithContent("[S]\nK=1\n");
+    ASSERT_EQ(::chown(SettingsPath().c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(SettingsPath().c_str(), 0640), 0);
+    ASSERT_TRUE(ini.WriteInteger("S", "K", 2));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nK=2\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(SettingsPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 8765u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    IniFile fresh(folder_.File("new.ini"));
+    ASSERT_TRUE(fresh.WriteInteger("S", "K", 1));
+    ASSERT_EQ(::stat(folder_.File("new.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_gid, ::getegid());
+    EXPECT_EQ(FolderEntries().size(), 2u);
+}
+
+TEST_F(IniFileTest, LeftoverTemporaryFilesOfEarlierRunsAreRemoved) {
+    IniFile ini = WithContent("[S]\nK=1\n");
+    for (int number = 0; number < 16; ++number) {
+        WriteBytes(TemporaryName(SettingsPath(), number), "half a save");
+    }
+    // One of them belongs to a save that another instance is making now.
+    const int running = ::open(TemporaryName(SettingsPath(), 7).c_str(), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    ASSERT_TRUE(ini.WriteInteger("S", "K", 2));
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nK=2\n");
+    std::vector<std::string> entries = FolderEntries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"touchflash.ini", "touchflash.ini.~7"}));
+    ::close(running);
+}
+
+TEST_F(IniFileTest, AFullDiskNeverCutsTheFile) {
+    const std::string original = "[S]\nK=1\nName=the user's last line\n";
+    IniFile ini = WithContent(original);
+    // Every temporary name taken by something that no save removes: only the
+    // file itself can take the new content.
+    for (int number = 0; number < 16; ++number) {
+        fs::create_directory(TemporaryName(SettingsPath(), number));
+    }
+    {
+        const FullDisk full(original.size());
+        EXPECT_FALSE(ini.WriteInteger("S", "K", 1000));
+        EXPECT_EQ(ReadBytes(SettingsPath()), original);
+        EXPECT_TRUE(ini.WriteInteger("S", "K", 2));  // as long as before: it fits
+    }
+    const std::string shorter = "[S]\nK=2\nName=the user's last line\n";
+    EXPECT_EQ(ReadBytes(SettingsPath()), shorter);
+    EXPECT_TRUE(ini.WriteInteger("S", "K", 1000));  // room again
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 1000);
+
+    // With a temporary name free, the temporary file is what fills up.
+    for (int number = 0; number < 16; ++number) {
+        fs::remove(TemporaryName(SettingsPath(), number));
+    }
+    const std::string now = ReadBytes(SettingsPath());
+    {
+        const FullDisk full(now.size());
+        EXPECT_FALSE(ini.WriteInteger("S", "K", 100000));
+    }
+    EXPECT_EQ(ReadBytes(SettingsPath()), now);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"touchflash.ini"});
 }
 

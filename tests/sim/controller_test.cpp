@@ -97,8 +97,9 @@ TEST_F(SimController, ReadCommandOneAnswersTheDeviceInformationOnce) {
 }
 
 TEST_F(SimController, BootLoaderStoresChunksAndThenStartsTheWrittenApplication) {
-    std::vector<unsigned char> first = {'T', 'F', 'A', 'P', 0x7B, 0x00};
-    const std::vector<unsigned char> rest = Bytes(0x10, 26);
+    // Marked: version 1.23, 34 data bytes (then the two CRC bytes).
+    std::vector<unsigned char> first = {'T', 'F', 'A', 'P', 0x7B, 0x00, 34, 0};
+    const std::vector<unsigned char> rest = Bytes(0x10, 24);
     first.insert(first.end(), rest.begin(), rest.end());
     EXPECT_EQ(WriteStatus(0x82, 0, first), 0xFF);
     EXPECT_EQ(WriteStatus(0x82, 32, {0xA1, 0xA2, 0xA3, 0xA4}), 0xFF);
@@ -126,6 +127,76 @@ TEST_F(SimController, UnmarkedFlashRunsTheFallbackVersion) {
     EXPECT_EQ(sim_flash_app_version(0), 0x0202);
     Wait(kIdleStartMs + 20);
     EXPECT_EQ(sim_get_mode(0), SIM_MODE_APP);
+    EXPECT_EQ(DeviceInfo(SIM_MODE_APP).app_version, 0x0202);
+}
+
+// Which images the boot loader starts: every block since the write at
+// offset 0 (for a marked image: up to its CRC) must have arrived.
+TEST_F(SimController, BootLoaderStartsOnlyAWholeImage) {
+    // A marked image of 70 data bytes: blocks 0 to 2 hold the data and the CRC.
+    std::vector<unsigned char> marked = {'T', 'F', 'A', 'P', 0x2C, 0x01, 70, 0};
+    marked.resize(32, 0x55);
+    struct Case {
+        const char* name;
+        std::vector<unsigned> offsets;  // blocks written, in order
+        bool starts;
+    };
+    const Case cases[] = {
+        {"whole", {0, 32, 64, 96}, true},
+        {"the block after the CRC lost", {0, 32, 64}, true},
+        {"a middle block lost", {0, 64, 96}, false},
+        {"the block with the CRC lost", {0, 32, 96}, false},
+        {"the first block lost", {32, 64, 96}, false},
+        {"begun again at offset 0, then cut", {0, 32, 64, 96, 0, 32}, false},
+    };
+    // Checked at a reset, so that no pause between two writes starts anything.
+    sim_set_idle_start_ms(0, 0);
+    const auto resetAndWait = [this] {
+        EXPECT_EQ(WriteStatus(0x83, 0), 0xFF);
+        Wait(kRestartMs + 10);
+    };
+    for (const Case& c : cases) {
+        sim_set_mode(0, SIM_MODE_BOOT);
+        sim_clear_flash(0);
+        for (const unsigned offset : c.offsets) {
+            EXPECT_EQ(WriteStatus(0x82, offset, offset == 0 ? marked : Bytes(offset, 32)), 0xFF);
+        }
+        resetAndWait();
+        EXPECT_EQ(sim_get_mode(0), c.starts ? SIM_MODE_APP : SIM_MODE_BOOT) << c.name;
+        if (c.starts) {
+            EXPECT_EQ(DeviceInfo(SIM_MODE_APP).app_version, 300) << c.name;
+        }
+    }
+    // An unmarked image is what arrived since offset 0: a gap keeps the boot loader.
+    sim_set_mode(0, SIM_MODE_BOOT);
+    sim_clear_flash(0);
+    EXPECT_EQ(WriteStatus(0x82, 0, Bytes(0, 32)), 0xFF);
+    EXPECT_EQ(WriteStatus(0x82, 64, Bytes(0, 32)), 0xFF);
+    resetAndWait();
+    EXPECT_EQ(sim_get_mode(0), SIM_MODE_BOOT);
+    // The boot loader forgot the broken image: the next whole one starts.
+    EXPECT_EQ(WriteStatus(0x82, 0, Bytes(0, 32)), 0xFF);
+    EXPECT_EQ(WriteStatus(0x82, 32, Bytes(0, 32)), 0xFF);
+    resetAndWait();
+    EXPECT_EQ(sim_get_mode(0), SIM_MODE_APP);
+}
+
+TEST_F(SimController, StartOfAnotherVersionHitsTheNextStartOnly) {
+    sim_set_unmarked_app_version(0, 0x0202);
+    sim_start_other_version(0, 0x0303);
+    for (const unsigned short expected : {0x0303, 0x0202}) {
+        sim_set_mode(0, SIM_MODE_BOOT);
+        EXPECT_EQ(WriteStatus(0x82, 0, Bytes(0, 32)), 0xFF);
+        Wait(kIdleStartMs + 20);
+        EXPECT_EQ(sim_get_mode(0), SIM_MODE_APP);
+        EXPECT_EQ(DeviceInfo(SIM_MODE_APP).app_version, expected);
+    }
+    // Cleared with the faults before it came into play.
+    sim_start_other_version(0, 0x0303);
+    sim_clear_faults();
+    sim_set_mode(0, SIM_MODE_BOOT);
+    EXPECT_EQ(WriteStatus(0x82, 0, Bytes(0, 32)), 0xFF);
+    Wait(kIdleStartMs + 20);
     EXPECT_EQ(DeviceInfo(SIM_MODE_APP).app_version, 0x0202);
 }
 

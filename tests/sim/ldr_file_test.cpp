@@ -58,6 +58,10 @@ TEST(LdrFile, SizeLimitAndMarkedData) {
     EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "TFAP");
     EXPECT_EQ(data[4], 0x82);
     EXPECT_EQ(data[5], 0x01);
+    EXPECT_EQ(data[6], 100);
+    EXPECT_EQ(data[7], 0);
+    EXPECT_EQ(sim::MarkedFirmwareData(1, 8000)[6] | (sim::MarkedFirmwareData(1, 8000)[7] << 8),
+              8000);
 }
 
 TEST(MakeLdr, WritesTheFileItIsAskedFor) {

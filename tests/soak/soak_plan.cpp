@@ -10,11 +10,14 @@ namespace {
 constexpr double kDeadlineMs = 1000;
 constexpr double kChunkPauseMs = 20;
 constexpr double kReconnectWaitMs = 5000;
+constexpr double kCheckBoundMs = 10000;
 constexpr double kTickMs = 200;
 constexpr int kReadAttempts = 2;
 // Exchanges the monitor can make during the reconnection wait: a poll every
 // other wait of 100 ms, two reads each.
 constexpr int kPollsInReconnectWait = 25;
+// Polls of the monitor during the check of the new firmware: one per tick.
+constexpr int kPollsInCheck = 50;
 
 const char* FaultName(int kind) {
     switch (kind) {
@@ -126,15 +129,9 @@ SoakFault DrawFault(std::mt19937_64& random, const SoakPlan& plan) {
     } else {
         fault.commandByte = kOtherBytes[Uniform(random, 0, 3)];
     }
+    // "No answer" on a firmware write drops the chunk, which the exchange
+    // forgives as written: only the check of the new firmware tells.
     fault.kind = DrawFaultKind(random);
-    // A firmware write that gets no answer is forgiven as written; the virtual
-    // controller's "no answer" fault drops the request, a real controller that
-    // stays silent after a delivered chunk has it (or is restarting, which the
-    // soak brings about on its own). "Lost answer" is that case.
-    if (fault.kind == SIM_FAULT_NO_ANSWER && plan.op == SoakOp::kUpdate &&
-        (fault.commandByte == 0x82 || fault.commandByte == 0x00)) {
-        fault.kind = SIM_FAULT_LOST_ANSWER;
-    }
     fault.skip = Uniform(random, 0, std::max(0, RequestsOfKind(plan, fault.commandByte) - 1));
     const int countPick = Uniform(random, 0, 9);
     fault.count = countPick < 7 ? 1 : countPick < 9 ? 2 : -1;
@@ -178,7 +175,9 @@ SoakPlan DrawPlan(std::mt19937_64& random) {
     // The controller: its restart, when it starts what was written, how fast it answers.
     plan.restartMs = static_cast<unsigned>(Chance(random, 0.1) ? Uniform(random, 1000, 1800)
                                                                : Uniform(random, 50, 600));
-    static constexpr unsigned kIdleStarts[] = {0, 500, 1500};
+    // When the boot loader starts what was written (a controller that waits
+    // for a reset would never pass the check of the new firmware).
+    static constexpr unsigned kIdleStarts[] = {100, 500, 1500};
     plan.idleStartMs = kIdleStarts[Uniform(random, 0, 2)];
     if (Chance(random, 0.2)) {
         // A slow controller: up to a tenth of the deadline per answer (longer
@@ -197,7 +196,11 @@ SoakPlan DrawPlan(std::mt19937_64& random) {
         if (kind < 6) {
             plan.faults.push_back(DrawFault(random, plan));
         } else if (kind == 6 && plan.op == SoakOp::kUpdate) {
-            plan.unplugAfterChunks = Uniform(random, 1, plan.Chunks());
+            if (Chance(random, 0.3)) {
+                plan.startOtherVersion = true;
+            } else {
+                plan.unplugAfterChunks = Uniform(random, 1, plan.Chunks());
+            }
         } else if (kind == 7) {
             plan.unplugAtWait = Uniform(random, 0, plan.op == SoakOp::kUpdate ? plan.Chunks() : 8);
             plan.replugAtWait =
@@ -253,6 +256,9 @@ std::string SoakPlan::Describe() const {
     if (unplugAfterChunks > 0) {
         description += "; unplug after chunk " + std::to_string(unplugAfterChunks);
     }
+    if (startOtherVersion) {
+        description += "; starts another version";
+    }
     if (unplugAtWait >= 0) {
         description += "; unplug at wait " + std::to_string(unplugAtWait) + ", plug in at " +
                        (replugAtWait >= 0 ? "wait " + std::to_string(replugAtWait) : "the end");
@@ -289,6 +295,8 @@ double SoakPlan::BoundMs() const {
             bound = (kReadAttempts + 1 + Chunks()) * exchange;
             // A controller in its application, or one that is taken for it.
             bound += kReconnectWaitMs + kPollsInReconnectWait * kReadAttempts * exchange;
+            // The check of the new firmware.
+            bound += kCheckBoundMs + kPollsInCheck * kReadAttempts * exchange;
             break;
     }
     // Answers that never come: each costs the deadline once.

@@ -40,9 +40,10 @@ struct SoakPlan {
 
     // Faults.
     std::vector<SoakFault> faults;
-    int unplugAfterChunks = 0;  // 0: none
-    int unplugAtWait = -1;      // unplug at this wait of the round (-1: none)
-    int replugAtWait = -1;      // plug in again at this wait (-1: at the end)
+    int unplugAfterChunks = 0;       // 0: none
+    bool startOtherVersion = false;  // the written application starts as another version
+    int unplugAtWait = -1;           // unplug at this wait of the round (-1: none)
+    int replugAtWait = -1;           // plug in again at this wait (-1: at the end)
     bool unplugAfterFailedPoll = false;
     double timedUnplugMs = -1;    // unplug after this long, from another thread
     double timedReplugMs = -1;    // and plug in again this long after that
@@ -53,7 +54,8 @@ struct SoakPlan {
     std::string Describe() const;
     // Longest the round's operation may take, in program milliseconds: a
     // generous bound from the 1000 ms answer deadline per exchange, the 20 ms
-    // pause before each chunk, the 5 s reconnection wait and the monitor's ticks.
+    // pause before each chunk, the 5 s reconnection wait, the 10 s check of
+    // the new firmware and the monitor's ticks.
     double BoundMs() const;
 };
 

@@ -2,8 +2,10 @@
 // (monitor ticks, resets, updates of random valid files) through the real
 // run-time binding against the virtual controller, with faults injected at
 // random. After every round: the operation ended within its bound, the link
-// is free, the buttons follow the connection, a success notice only with the
-// whole file in the controller's flash, the settings file intact.
+// is free, the buttons follow the connection, a success notice only when the
+// controller runs the file's version with the file's data and CRC in its
+// flash, an error box whenever an update wrote something else, the settings
+// file intact.
 //
 //   TOUCHFLASH_SOAK_SEED     seed (default below); printed with the round on failure
 //   TOUCHFLASH_SOAK_ROUNDS   rounds to run (default 300)
@@ -55,7 +57,7 @@ namespace {
 constexpr uint64_t kDefaultSeed = 20261216;
 constexpr int kDefaultRounds = 300;
 constexpr int kDefaultScale = 10;
-constexpr std::size_t kBlockTail = 30;
+constexpr std::size_t kMarkSize = 8;
 constexpr uint8_t kFirmwareWrite = 0x82;
 
 using Clock = std::chrono::steady_clock;
@@ -325,6 +327,9 @@ class Soak : public testing::Test {
         if (plan.unplugAfterChunks > 0) {
             sim_unplug_after_chunks(0, plan.unplugAfterChunks);
         }
+        if (plan.startOtherVersion) {
+            sim_start_other_version(0, static_cast<unsigned short>(plan.version + 1));
+        }
     }
 
     std::vector<uint8_t> MakeFile(const SoakPlan& plan, std::mt19937_64& random) {
@@ -333,11 +338,14 @@ class Soak : public testing::Test {
         contents.appVersion = plan.version;
         contents.productCode = plan.wrongProduct ? 9 : 1;
         contents.typeCode = plan.wrongType ? 8 : 2;
-        // Marked data, so that the controller's version follows, then random bytes.
+        // Marked data, so that the controller's version follows and it knows
+        // the image's length, then random bytes. Data too short for the mark
+        // starts as the controller's unmarked version, the file's as well.
         contents.data = sim::MarkedFirmwareData(plan.version, plan.dataSize);
-        for (std::size_t i = 6; i < contents.data.size(); ++i) {
+        for (std::size_t i = kMarkSize; i < contents.data.size(); ++i) {
             contents.data[i] = static_cast<uint8_t>(random());
         }
+        sim_set_unmarked_app_version(0, plan.version);
         return sim::BuildLdrFile(contents);
     }
 
@@ -352,22 +360,33 @@ class Soak : public testing::Test {
         shell_.progressSteps.clear();
     }
 
-    // Problems after an update: a success notice needs the whole file in the flash.
+    // Problems after an update: a success notice only with the controller
+    // running the file's version and the file's data and CRC in its flash; an
+    // update that wrote anything else ends in an error box.
     void CheckUpdate(const SoakPlan& plan, const std::vector<uint8_t>& file,
                      std::vector<std::string>& problems) {
         int errorBoxes = 0;
         for (const RecordedBox& box : shell_.boxes) {
             errorBoxes += (box.flags & 0xFF) == kBoxError ? 1 : 0;
         }
+        const std::vector<uint8_t> expected(file.begin() + sim::kLdrHeaderSize, file.end());
+        const std::vector<uint8_t> flash = ControllerFlash();
+        const bool flashHoldsTheFile = flash.size() >= expected.size() &&
+                                       std::equal(expected.begin(), expected.end(), flash.begin());
         if (shell_.notices.size() > 1) {
             problems.push_back("more than one notice");
         }
         if (shell_.notices.empty()) {
             if (errorBoxes == 0) {
                 ++outcomes_["update ended quietly (No)"];
+                if (!shell_.progressStarts.empty()) {
+                    problems.push_back("the update began writing and ended without a box");
+                }
             } else {
                 const std::string& text = shell_.boxes.back().text;
-                ++outcomes_["update failed: " + text.substr(0, text.find('\n'))];
+                ++outcomes_["update failed: " + text.substr(0, text.find('\n')) +
+                            (text.find("did not start") != std::string::npos ? " (not started)"
+                                                                             : "")];
             }
             return;
         }
@@ -382,21 +401,27 @@ class Soak : public testing::Test {
         if (shell_.notices.front().text != expectedNotice) {
             problems.push_back("notice \"" + shell_.notices.front().text + "\"");
         }
-        std::vector<uint8_t> expected(file.begin() + sim::kLdrHeaderSize, file.end());
-        expected.resize(expected.size() + kBlockTail, 0);
-        const std::vector<uint8_t> flash = ControllerFlash();
-        if (flash == expected) {
+        sim_device_info running{};
+        sim_get_device_info(0, SIM_MODE_APP, &running);
+        if (sim_get_mode(0) != SIM_MODE_APP || running.app_version != plan.version) {
+            problems.push_back(
+                "success notice, but the controller runs " +
+                std::string(sim_get_mode(0) == SIM_MODE_APP
+                                ? "application version " + std::to_string(running.app_version)
+                                : "its boot loader"));
+        }
+        if (flashHoldsTheFile) {
             return;
         }
         std::string problem = "success notice, but the flash (" + std::to_string(flash.size()) +
-                              " bytes) is not the file's data and CRC (" +
+                              " bytes) does not hold the file's data and CRC (" +
                               std::to_string(expected.size()) + " bytes); chunks differing:";
-        for (std::size_t offset = 0; offset < std::max(flash.size(), expected.size());
-             offset += 32) {
-            const auto part = [offset](const std::vector<uint8_t>& bytes) {
+        for (std::size_t offset = 0; offset < expected.size(); offset += 32) {
+            const auto part = [offset, &expected](const std::vector<uint8_t>& bytes) {
                 const std::size_t begin = std::min(offset, bytes.size());
-                const std::size_t end = std::min(offset + 32, bytes.size());
-                return std::vector<uint8_t>(bytes.begin() + begin, bytes.begin() + end);
+                const std::size_t end = std::min({offset + 32, bytes.size(), expected.size()});
+                return std::vector<uint8_t>(bytes.begin() + begin,
+                                            bytes.begin() + std::max(begin, end));
             };
             if (part(flash) != part(expected)) {
                 problem += "\n    offset " + std::to_string(offset) +

@@ -1,0 +1,20 @@
+// Saving a small file so that no failure can cost the user its old content:
+// through a temporary file renamed over it, or, where that cannot keep the
+// file's owner or no temporary file can be made, in place when the whole new
+// content is known to fit. Used by the settings file's writer.
+#pragma once
+
+#include <string>
+
+// The file `path` names once every link on the way has been followed; it need
+// not exist. Empty for a loop of links.
+std::string FollowLinks(const std::string& path);
+
+// True when `path` (links followed) exists and may be written by this process.
+bool IsWritableFile(const std::string& path);
+
+// Replaces the file at `path` (links followed, so a link stays a link) with
+// `content`, on disk when it returns true. A replaced file keeps its owner,
+// group and mode; a new one belongs to whoever runs the program. False when
+// nothing could be written; the file is then as it was.
+bool SaveFileContent(const std::string& path, const std::string& content);
