@@ -1,9 +1,11 @@
 #include "cli/cli_shell.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "cli/stop_signals.h"
 #include "device/connection.h"
 #include "settings/shell.h"
 
@@ -11,6 +13,8 @@ namespace {
 
 // The window's monitor timer interval.
 constexpr auto kMonitorPeriod = std::chrono::milliseconds(200);
+// How often a question's wait for its answer looks for a stop signal.
+constexpr int kAnswerPollMs = 50;
 
 bool IsYes(const std::string& answer) {
     for (const char* yes : {"y", "Y", "yes", "Yes", "YES", "д", "Д", "да", "Да", "ДА"}) {
@@ -122,21 +126,26 @@ bool CliShell::AskYesNo(const std::string& text) {
 }
 
 bool CliShell::ReadAnswer() {
-    // Byte by byte from the descriptor itself, so that Ctrl+C (a signal
-    // caught without restarting reads) ends the wait for an answer: then,
-    // as at the end of input, the answer is No.
+    // From the descriptor itself, looking for a stop signal between short
+    // waits: Ctrl+C ends the wait for an answer, and then, as at the end of
+    // input, the answer is No.
     std::string answer;
     for (;;) {
-        char c = 0;
-        const ssize_t got = ::read(questions_.inputFd, &c, 1);
-        if (got == 1 && c != '\n') {
-            answer += c;
+        if (StopSignalled()) {
+            return false;
+        }
+        pollfd input{questions_.inputFd, POLLIN, 0};
+        if (::poll(&input, 1, kAnswerPollMs) <= 0) {
             continue;
         }
-        if (got == 1) {
+        char c = 0;
+        if (::read(questions_.inputFd, &c, 1) != 1) {
+            return false;
+        }
+        if (c == '\n') {
             return IsYes(Trimmed(answer));
         }
-        return false;
+        answer += c;
     }
 }
 

@@ -29,7 +29,12 @@ TEST_F(CliTest, UpdateInEitherLanguage) {
           "Controller          \"QOR-ZUMEK-BOOT\"", "The serial number   1",
           "Boot version        1.00", "Application version (application is not loaded)",
           "******************* Update *******************", "The update file           \"fw.LDR\"",
-          "Application version       1.30"},
+          "Application version       1.30",
+          // The monitor sees the new application, and the check confirms it.
+          "******** Controller is connected *************",
+          "Controller          \"QOR-ZUMEK-APPL\"", "The serial number   1",
+          "Boot version        1.00", "Application version 1.30",
+          "The controller runs firmware version 1.30"},
          "Firmware update: 100 % (200 of 200 bytes)\n",
          "The device is updated to version 1.30\n"},
         {"ru",
@@ -37,7 +42,9 @@ TEST_F(CliTest, UpdateInEitherLanguage) {
           "Серийный номер    1", "Версия загрузчика 1.00",
           "Версия приложения (Приложение не загружено)",
           "**************** Обновление ****************", "Файл обновления   \"fw.LDR\"",
-          "Версия приложения 1.30"},
+          "Версия приложения 1.30", "********** Контроллер подключен *********",
+          "Контроллер        \"QOR-ZUMEK-APPL\"", "Серийный номер    1", "Версия загрузчика 1.00",
+          "Версия приложения 1.30", "Контроллер запустил прошивку версии 1.30"},
          "Обновление программного обеспечения: 100 % (200 из 200 байт)\n",
          "Устройство обновлено до версии 1.30\n"},
     };
@@ -72,7 +79,15 @@ TEST_F(CliTest, UpdateAsJson) {
     EXPECT_EQ(progress.back().value("total").toInt(), 200);
     EXPECT_EQ(progress.back().value("percent").toInt(), 100);
     EXPECT_EQ(Text(progress.front(), "caption"), "Firmware update");
-    EXPECT_EQ(Events(objects, "log").size(), 8u);
+    const std::vector<QJsonObject> log = Events(objects, "log");
+    ASSERT_EQ(log.size(), 14u);
+    EXPECT_EQ(Text(log.back(), "text"), "The controller runs firmware version 1.30");
+    // The status line while the new firmware is checked.
+    bool checking = false;
+    for (const QJsonObject& status : Events(objects, "status")) {
+        checking = checking || Text(status, "text") == "Checking the new firmware…";
+    }
+    EXPECT_TRUE(checking);
     EXPECT_EQ(Text(JsonResult(run), "text"), "The device is updated to version 1.30");
 }
 
