@@ -15,13 +15,35 @@
 #include "app/main_form.h"
 
 void TMainForm::AppendLogLine(const std::string& line) {
-    Memo->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-    // The caret goes to the end so the new line is scrolled into view.
+    // Repainting the pane and its scroll bar for every line would cost an
+    // update with the exchange log on a good part of its time: lines wait
+    // here and go in together, in their order, from the event loop.
+    pendingLogLines_.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    if (logFlushTimer_->isActive()) {
+        return;
+    }
+    const qint64 since =
+        logFlushClock_.isValid() ? logFlushClock_.elapsed() : qint64{kLogRepaintPeriodMs};
+    logFlushTimer_->start(static_cast<int>(std::max<qint64>(0, kLogRepaintPeriodMs - since)));
+}
+
+void TMainForm::FlushLogLines() {
+    logFlushTimer_->stop();
+    if (pendingLogLines_.isEmpty()) {
+        return;
+    }
+    Memo->appendPlainText(pendingLogLines_.join(QLatin1Char('\n')));
+    pendingLogLines_.clear();
+    // The caret goes to the end so the new lines are scrolled into view.
     Memo->moveCursor(QTextCursor::End);
     Memo->ensureCursorVisible();
+    logFlushClock_.start();
 }
 
 void TMainForm::ClearLogLines() {
+    // Lines still waiting were written before the clear: they go with it.
+    logFlushTimer_->stop();
+    pendingLogLines_.clear();
     Memo->clear();
 }
 

@@ -249,6 +249,9 @@ void TMainForm::BuildStatusBar() {
 
 void TMainForm::BuildTimers() {
     TimerQORZUMEKTOUCHTest = MakeTimer(this, "TimerQORZUMEKTOUCHTest", 200);
+    // The next poll comes 200 ms after the end of the last one, not anywhere
+    // within the 5 % a coarse timer allows.
+    TimerQORZUMEKTOUCHTest->setTimerType(Qt::PreciseTimer);
     TimerOnShow = MakeTimer(this, "TimerOnShow", 1);
     UniversalTimer = MakeTimer(this, "UniversalTimer", 100);
     TimerFlash = MakeTimer(this, "TimerFlash", 1000);
@@ -263,6 +266,9 @@ void TMainForm::BuildTimers() {
     pendingCloseTimer_ = new QTimer(this);
     pendingCloseTimer_->setSingleShot(true);
     pendingCloseTimer_->setInterval(20);
+    logFlushTimer_ = new QTimer(this);
+    logFlushTimer_->setSingleShot(true);
+    logFlushTimer_->setTimerType(Qt::PreciseTimer);
 }
 
 void TMainForm::BuildPopupMenu() {
@@ -317,6 +323,7 @@ void TMainForm::ConnectHandlers() {
     connect(TimerFlash, &QTimer::timeout, this, [this] { TimerFlashTimer(); });
     connect(pendingClickTimer_, &QTimer::timeout, this, [this] { RunPendingClick(); });
     connect(pendingCloseTimer_, &QTimer::timeout, this, [this] { CarryOutPendingClose(); });
+    connect(logFlushTimer_, &QTimer::timeout, this, [this] { FlushLogLines(); });
 }
 
 void TMainForm::PanelMenuContextMenu(const QPoint& pos) {

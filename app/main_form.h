@@ -4,8 +4,10 @@
 // settings/shell.h.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -107,7 +109,10 @@ class TMainForm : public QMainWindow {
     void SpeedButtonResetClick();
 
     // ---- Log, status, notices, progress (feedback.cpp) ----
+    // Lines reach the log pane in batches, at most one a repaint period.
     void AppendLogLine(const std::string& line);
+    // Puts the lines still waiting for the next batch into the log pane now.
+    void FlushLogLines();
     void ClearLogLines();
     void MemoDblClick();
     void SetStatusLine(const std::string& text);
@@ -156,6 +161,9 @@ class TMainForm : public QMainWindow {
     QTranslator* qtTranslator_ = nullptr;
 
     std::function<void()> callbackSlot_;
+    QStringList pendingLogLines_;
+    QTimer* logFlushTimer_ = nullptr;
+    QElapsedTimer logFlushClock_;
     std::string progressCaption_;
     int64_t progressTotal_ = 0;
 
@@ -174,3 +182,6 @@ TMainForm* MainForm();
 // Lines the activity log keeps; older ones are dropped (about ten full
 // updates' worth of exchange-log lines).
 inline constexpr int kMaxLogLines = 5000;
+// The log pane takes new lines at most once in this time (about 30 times a
+// second), however fast they come.
+inline constexpr int kLogRepaintPeriodMs = 33;

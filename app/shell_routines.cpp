@@ -1,6 +1,7 @@
 // Hands the window's routines to the rest of the program (settings/shell.h).
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QToolButton>
 
 #include "app/main_form.h"
@@ -28,6 +29,9 @@ void TMainForm::InstallShellRoutines() {
     };
     r.pumpWait = [](uint32_t milliseconds) { WaitProcessingEvents(milliseconds); };
     r.pumpOnce = [] { QCoreApplication::processEvents(); };
+    r.pumpPaintAndTimers = [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     r.exchangeLogOn = [this] { return MenuItemLog->isChecked(); };
     r.monitorTimerOn = [this] { return MonitorTimerOn(); };
     r.setMonitorTimer = [this](bool on) { SetMonitorTimer(on); };

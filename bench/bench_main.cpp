@@ -23,7 +23,7 @@ constexpr int kLargestFileChunks = 257;
 constexpr double kFloorSeconds = kLargestFileChunks * kChunkPauseSeconds;  // 5.14 s
 constexpr double kUpdateSlack = 1.03;
 constexpr double kIdleLimitPercent = 0.5;
-constexpr double kLogSlowdownLimit = 1.05;
+constexpr double kLogSlowdownLimit = 1.03;
 // Update runs per figure; the fastest counts.
 constexpr int kLargeRuns = 2;
 constexpr int kSmallRuns = 5;

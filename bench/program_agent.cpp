@@ -6,7 +6,9 @@
 //   window=complete|incomplete   whether the toolbar's update button exists
 //   announced_ns            the update button enabled (controller announced)
 //   update_start_ns, update_end_ns, update_result, log_blocks, peak_rss_kib,
-//   chunks, chunk_period_ms, chunk_exchange_ms, chunk_host_ms, write_ms (from
+//   chunks, chunk_period_ms, chunk_exchange_ms, chunk_host_ms, write_ms,
+//   smallest_write_gap_ms and smallest_write_gap_after (the smallest time
+//   from an answer to the next firmware write, and the answer's byte 1; from
 //   the virtual controller's trace), paints, paint_time (per widget class, over
 //   the update, or at rest from the announcement to the end of the run)
 // It can also act as the user:
@@ -39,6 +41,8 @@
 #include <string>
 
 namespace {
+
+constexpr int kLogSettleMs = 200;
 
 long long MonotonicNs() {
     timespec now{};
@@ -199,6 +203,7 @@ class Agent : public QObject {
             int direction;
             int result;
             unsigned char report[38];
+            unsigned long long timeUs;
         };
         using Count = int (*)();
         using Get = int (*)(int, TraceEntry*);
@@ -213,12 +218,27 @@ class Agent : public QObject {
         double firstSend = -1;
         double lastSend = -1;
         double lastAnswer = -1;
+        // The smallest gap from any answer to the firmware write after it.
+        long long anyAnswerUs = -1;
+        int anyAnswerByte = 0;
+        long long smallestGapUs = -1;
+        int smallestGapAfter = 0;
         double firstEntry = -1;
         const int entries = count();
         for (int i = 0; i < entries; ++i) {
             TraceEntry entry{};
             if (get(i, &entry) == 0) {
                 continue;
+            }
+            if (entry.direction == 1) {
+                anyAnswerUs = static_cast<long long>(entry.timeUs);
+                anyAnswerByte = entry.report[1];
+            } else if (entry.report[1] == 0x82 && anyAnswerUs >= 0) {
+                const long long gap = static_cast<long long>(entry.timeUs) - anyAnswerUs;
+                if (smallestGapUs < 0 || gap < smallestGapUs) {
+                    smallestGapUs = gap;
+                    smallestGapAfter = anyAnswerByte;
+                }
             }
             if (firstEntry < 0) {
                 firstEntry = entry.timeMs;  // the update's own read of the controller
@@ -237,6 +257,12 @@ class Agent : public QObject {
                 lastAnswer = entry.timeMs;
                 exchangeMs += entry.timeMs - lastSend;
             }
+        }
+        if (smallestGapUs >= 0) {
+            char after[16];
+            std::snprintf(after, sizeof after, "%02X", smallestGapAfter);
+            Report("smallest_write_gap_ms", std::to_string(smallestGapUs / 1000.0));
+            Report("smallest_write_gap_after", after);
         }
         if (sends > 1) {
             Report("chunks", std::to_string(sends));
@@ -309,13 +335,20 @@ class Agent : public QObject {
             Report("update_result",
                    "notice: " + (notice ? notice->text().toStdString() : std::string("?")));
         }
-        if (auto* memo = window_->findChild<QPlainTextEdit*>("Memo")) {
-            Report("log_blocks", std::to_string(memo->blockCount()));
-        }
         Report("peak_rss_kib", std::to_string(PeakResidentKib()));
-        if (Env("TOUCHFLASH_BENCH_QUIT") == "updated") {
-            CloseWindowSoon();
-        }
+        // The log pane takes its lines in batches: count them once the last
+        // batch is in.
+        QPointer<QMainWindow> window(window_);
+        QTimer::singleShot(kLogSettleMs, this, [this, window] {
+            if (window) {
+                if (auto* memo = window->findChild<QPlainTextEdit*>("Memo")) {
+                    Report("log_blocks", std::to_string(memo->blockCount()));
+                }
+            }
+            if (Env("TOUCHFLASH_BENCH_QUIT") == "updated") {
+                CloseWindowSoon();
+            }
+        });
     }
 
     void AnswerFileDialog(QFileDialog* dialog) {

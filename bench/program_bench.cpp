@@ -27,7 +27,8 @@ constexpr int kStartRuns = 5;
 constexpr double kStartLimitMs = 300;
 constexpr double kIdleLimitPercent = 0.5;
 constexpr double kMemoryLimitMib = 60;
-constexpr double kLogSlowdownLimit = 1.05;
+constexpr double kLogSlowdownLimit = 1.03;
+constexpr double kWriteGapLimitMs = 20.0;
 constexpr double kFloorSeconds = 257 * 0.020;
 constexpr uint16_t kFileVersion = 200;
 
@@ -59,6 +60,11 @@ class ProgramRunner {
         std::filesystem::copy_file(paths.program, program_);
         config_ = (folder_.Path() / "controller.conf").string();
         std::ofstream(config_) << "start_mode = boot\nrestart_ms = 300\n";
+        // Runs application 1.00, so the update writes its first block alone,
+        // is refused and waits for the restarted controller.
+        applicationConfig_ = (folder_.Path() / "application.conf").string();
+        std::ofstream(applicationConfig_)
+            << "start_mode = app\napp.app_version = 100\nrestart_ms = 300\n";
         sim::LdrContents contents;
         contents.appVersion = kFileVersion;
         contents.data = sim::MarkedFirmwareData(kFileVersion, 8182);
@@ -67,7 +73,8 @@ class ProgramRunner {
 
     const std::string& Firmware() const { return firmware_; }
 
-    Child Start(const std::vector<std::string>& settings) {
+    // `application`: the controller runs its application at start.
+    Child Start(const std::vector<std::string>& settings, bool application = false) {
         Child child;
         child.reportPath =
             (folder_.Path() / ("report" + std::to_string(++runs_) + ".txt")).string();
@@ -82,7 +89,7 @@ class ProgramRunner {
         env.push_back("QT_QPA_PLATFORM=offscreen");
         env.push_back("LD_LIBRARY_PATH=" + paths_.simFolder);
         env.push_back("LD_PRELOAD=" + paths_.agent);
-        env.push_back("TOUCHFLASH_SIM_CONFIG=" + config_);
+        env.push_back("TOUCHFLASH_SIM_CONFIG=" + (application ? applicationConfig_ : config_));
         env.push_back("TOUCHFLASH_BENCH_REPORT=" + child.reportPath);
         env.insert(env.end(), settings.begin(), settings.end());
         std::vector<char*> envp;
@@ -112,6 +119,7 @@ class ProgramRunner {
     ScratchFolder folder_;
     std::string program_;
     std::string config_;
+    std::string applicationConfig_;
     std::string firmware_;
     int runs_ = 0;
 };
@@ -191,8 +199,11 @@ void AddPendingProgramFigures(BenchReport& report, const std::string& why) {
     report.AddPending("program_update_8192_s", "Program: update 8192 B, write", "<= 5.294 s", why);
     report.AddPending("program_peak_rss_mib", "Program: peak memory over an update", "< 60 MiB",
                       why);
-    report.AddPending("program_exchange_log_ratio", "Program: exchange log on / off", "<= 1.05 x",
+    report.AddPending("program_exchange_log_ratio", "Program: exchange log on / off", "<= 1.03 x",
                       why);
+    report.AddPending("program_write_gap_ms",
+                      "Program: smallest gap, answer to firmware write (from the application)",
+                      ">= 20.0 ms", why);
 }
 
 // Start-up: process start to the main window's first paint, median of runs.
@@ -296,6 +307,8 @@ struct ProgramUpdate {
     long logBlocks = 0;
     long maxRssKib = 0;
     std::string timing;  // where the time went, from the agent
+    double smallestWriteGapMs = -1;
+    std::string smallestWriteGapAfter;
 };
 
 // The agent's view of an update: the chunk period from the virtual
@@ -314,14 +327,14 @@ std::string UpdateTiming(const Values& values) {
            get("paints") + " paints: " + get("paint_time");
 }
 
-ProgramUpdate RunProgramUpdate(ProgramRunner& runner, bool exchangeLog) {
+ProgramUpdate RunProgramUpdate(ProgramRunner& runner, bool exchangeLog, bool application = false) {
     ProgramUpdate update;
     std::vector<std::string> settings = {"TOUCHFLASH_BENCH_UPDATE=" + runner.Firmware(),
                                          "TOUCHFLASH_BENCH_QUIT=updated"};
     if (exchangeLog) {
         settings.push_back("TOUCHFLASH_BENCH_LOG=1");
     }
-    Child child = runner.Start(settings);
+    Child child = runner.Start(settings, application);
     const Ended ended = WaitForEnd(child, 60);
     const Values values = ReadValues(child.reportPath);
     update.maxRssKib = ended.maxRssKib;
@@ -336,10 +349,41 @@ ProgramUpdate RunProgramUpdate(ProgramRunner& runner, bool exchangeLog) {
     if (values.count("log_blocks") != 0) {
         update.logBlocks = std::stol(values.at("log_blocks"));
     }
+    if (values.count("smallest_write_gap_ms") != 0) {
+        update.smallestWriteGapMs = std::atof(values.at("smallest_write_gap_ms").c_str());
+        update.smallestWriteGapAfter = values.count("smallest_write_gap_after") != 0
+                                           ? values.at("smallest_write_gap_after")
+                                           : std::string("?");
+    }
     // The notice names the file's version, 2.00, in either language.
     update.succeeded =
         update.result.rfind("notice: ", 0) == 0 && update.result.find("2.00") != std::string::npos;
     return update;
+}
+
+// The controller's pause before each firmware write, seen on the wire over an
+// update that goes through the refusal and the reconnection wait.
+void MeasureWriteGap(BenchReport& report, ProgramRunner& runner) {
+    const ProgramUpdate update = RunProgramUpdate(runner, false, true);
+    Figure gap;
+    gap.key = "program_write_gap_ms";
+    gap.label = "Program: smallest gap, answer to firmware write (from the application)";
+    gap.unit = "ms";
+    gap.decimals = 3;
+    gap.target = ">= " + FormatNumber(kWriteGapLimitMs, 1) + " ms";
+    if (update.succeeded && update.smallestWriteGapMs >= 0) {
+        gap.value = update.smallestWriteGapMs;
+        gap.verdict = gap.value >= kWriteGapLimitMs ? Verdict::kMet : Verdict::kMissed;
+        gap.note =
+            "from the virtual controller's trace (microseconds), over the first block, "
+            "the reconnection wait and the image; the smallest came after an answer with "
+            "byte 1 = " +
+            update.smallestWriteGapAfter + "; update " + FormatNumber(update.seconds, 3) + " s";
+    } else {
+        gap.verdict = Verdict::kMissed;
+        gap.note = "the update did not go through: " + update.result;
+    }
+    report.Add(gap);
 }
 
 void MeasureUpdates(BenchReport& report, ProgramRunner& runner) {
@@ -429,4 +473,6 @@ void RunProgramBenches(BenchReport& report, const ProgramBenchPaths& paths, doub
     MeasureIdle(report, runner, false, idleSeconds);
     std::fprintf(stderr, "The program: updates with the exchange log off and on...\n");
     MeasureUpdates(report, runner);
+    std::fprintf(stderr, "The program: update of a controller that runs its application...\n");
+    MeasureWriteGap(report, runner);
 }

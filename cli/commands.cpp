@@ -28,6 +28,8 @@ const char* AccessWord(const BridgeListing& bridge) {
             return "ready";
         case kLinkAccessDenied:
             return "no-access";
+        case kLinkBridgeInUse:
+            return "in-use";
         default:
             return "unusable";
     }

@@ -8,6 +8,8 @@ ExitCode ExitCodeForLink(LinkResult result) {
             return ExitCode::kNoController;
         case kLinkAccessDenied:
             return ExitCode::kNoAccess;
+        case kLinkBridgeInUse:
+            return ExitCode::kInUse;
         case kLinkNotStarted:
             return ExitCode::kUpdateNotConfirmed;
         case kLinkStopped:

@@ -14,8 +14,9 @@ namespace {
 
 // Every link result whose text an error box can carry on its second line.
 constexpr LinkResult kKnownResults[] = {
-    kLinkNoLibrary,    kLinkNoFunction, kLinkCommError, kLinkDisconnected,  kLinkTimeout,
-    kLinkAccessDenied, kLinkNotStarted, kLinkStopped,   kLinkBadParameters, kLinkFailedResult,
+    kLinkNoLibrary, kLinkNoFunction,    kLinkCommError,    kLinkDisconnected,
+    kLinkTimeout,   kLinkAccessDenied,  kLinkBridgeInUse,  kLinkNotStarted,
+    kLinkStopped,   kLinkBadParameters, kLinkFailedResult,
 };
 
 // Boxes about the file itself.

@@ -4,6 +4,7 @@
 
 #include "device/connection.h"
 #include "device/firmware_file.h"
+#include "link/clock.h"
 #include "link/commands.h"
 #include "link/exchange.h"
 #include "settings/language.h"
@@ -16,6 +17,7 @@ constexpr uint8_t kWriteFirmwareCommand = 2;
 constexpr std::size_t kBlockSize = 32;
 constexpr int kReconnectWaits = 50;
 constexpr uint32_t kReconnectWaitMs = 100;
+constexpr uint64_t kReconnectLimitUs = 5000000;
 constexpr int32_t kNoticeShowMs = 3000;
 constexpr int32_t kNoticeFlashMs = 250;
 
@@ -37,11 +39,17 @@ bool VersionAccepted(uint16_t deviceVersion, uint16_t fileVersion) {
 
 // The monitor announces the controller again (it sets `connected`) once it
 // has restarted; every wait pumps the window's events, so the monitor runs.
+// A poll inside a wait can take two answer deadlines, so the wait is bounded
+// by the clock as well as by the number of waits.
 bool WaitForController() {
+    const uint64_t start = MonotonicMicroseconds();
     for (int i = 0; i < kReconnectWaits; ++i) {
         PumpWait(kReconnectWaitMs);
         if (IsConnected()) {
             return true;
+        }
+        if (MonotonicMicroseconds() - start >= kReconnectLimitUs) {
+            break;
         }
     }
     return false;

@@ -1,6 +1,7 @@
 #include "link/bridge.h"
 
 #include <array>
+#include <utility>
 
 #include "link/bridge_choice.h"
 #include "link/hid_binding.h"
@@ -11,6 +12,8 @@ namespace {
 constexpr std::size_t kHidStringUnits = 256;
 
 hid_device* linkHandle = nullptr;
+// Held with linkHandle: other programs of ours leave this bridge alone.
+BridgeLock linkLock;
 // The close routine of the library that opened linkHandle, kept with it so
 // that the handle is closed by its own library whatever is bound later.
 decltype(&hid_close) linkHandleClose = nullptr;
@@ -63,18 +66,26 @@ void NarrowHidString(wchar_t* text, std::size_t capacity) {
 }
 
 LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t productId,
-                         const char* product, hid_device** handle) {
+                         const char* product, hid_device** handle, BridgeLock* lock) {
     const HidApi& hid = BoundHid();
     *handle = nullptr;
     LinkResult result = kLinkDisconnected;
     bool unopenedMatch = false;
+    bool heldElsewhere = false;
     hid_device* found = nullptr;
+    BridgeLock candidateLock;
 
     // Only devices with the sought IDs are listed: the same results as
     // walking every HID interface, without opening all of them.
     hid_device_info* list = hid.enumerate(vendorId, productId);
     for (hid_device_info* entry = list; entry != nullptr && found == nullptr; entry = entry->next) {
         if (entry->path == nullptr || !IsChosenBridge(*entry)) {
+            continue;
+        }
+        // Locked before it is opened: a bridge another program holds is not
+        // touched at all.
+        if (lock != nullptr && candidateLock.Acquire(entry->path) == BridgeLockResult::kInUse) {
+            heldElsewhere = true;
             continue;
         }
         hid_device* candidate = hid.openPath(entry->path);
@@ -118,7 +129,14 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
 
     if (found != nullptr) {
         *handle = found;
+        if (lock != nullptr) {
+            *lock = std::move(candidateLock);
+        }
         return kLinkOk;
+    }
+    candidateLock.Release();
+    if (heldElsewhere) {
+        return kLinkBridgeInUse;
     }
     if (result == kLinkDisconnected && unopenedMatch) {
         return kLinkAccessDenied;
@@ -136,7 +154,7 @@ LinkResult OpenBridge() {
     }
     hid_device* handle = nullptr;
     const LinkResult found = FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId,
-                                           kBridgeProduct, &handle);
+                                           kBridgeProduct, &handle, &linkLock);
     if (found == kLinkOk) {
         linkHandle = handle;
         linkHandleClose = BoundHid().close;
@@ -150,6 +168,7 @@ void CloseBridge() {
         linkHandle = nullptr;
         linkHandleClose = nullptr;
     }
+    linkLock.Release();
 }
 
 hid_device* LinkHandle() {

@@ -2,6 +2,7 @@
 
 #include "link/bridge.h"
 #include "link/bridge_choice.h"
+#include "link/bridge_lock.h"
 #include "link/hid_binding.h"
 
 LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
@@ -23,8 +24,12 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
         listing.product = WideToUtf8(entry->product_string);
         listing.isBridge =
             listing.manufacturer == kBridgeManufacturer && listing.product == kBridgeProduct;
-        hid_device* probe = hid.openPath(entry->path);
-        if (probe == nullptr) {
+        // A bridge another program holds is not touched. The lock taken to
+        // find out is let go at once.
+        BridgeLock lock;
+        if (lock.Acquire(entry->path) == BridgeLockResult::kInUse) {
+            listing.access = kLinkBridgeInUse;
+        } else if (hid_device* probe = hid.openPath(entry->path); probe == nullptr) {
             listing.access = kLinkAccessDenied;
         } else {
             hid.close(probe);

@@ -13,7 +13,8 @@ struct BridgeListing {
     std::string product;
     // The manufacturer and product strings are the bridge's own.
     bool isBridge = false;
-    // kLinkOk when it can be opened, else why not (kLinkAccessDenied, ...).
+    // kLinkOk when it can be opened, else why not (kLinkAccessDenied,
+    // kLinkBridgeInUse).
     LinkResult access = kLinkOk;
 };
 

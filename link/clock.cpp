@@ -4,11 +4,10 @@
 
 namespace {
 
-uint32_t SteadyTickCount() {
+uint64_t SteadyMicroseconds() {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    // Only the low 32 bits are kept; every user takes unsigned differences.
-    return static_cast<uint32_t>(ms);
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
 TickSource tickSource = nullptr;
@@ -16,11 +15,16 @@ TickSource tickSource = nullptr;
 }  // namespace
 
 uint32_t TickCount() {
-    return tickSource != nullptr ? tickSource() : SteadyTickCount();
+    return tickSource != nullptr ? tickSource() : SteadyClockTickCount();
+}
+
+uint64_t MonotonicMicroseconds() {
+    return tickSource != nullptr ? uint64_t{tickSource()} * 1000u : SteadyMicroseconds();
 }
 
 uint32_t SteadyClockTickCount() {
-    return SteadyTickCount();
+    // Only the low 32 bits are kept; every user takes unsigned differences.
+    return static_cast<uint32_t>(SteadyMicroseconds() / 1000u);
 }
 
 void SetTickSource(TickSource source) {

@@ -1,14 +1,18 @@
-// Monotonic millisecond tick count. It is kept as unsigned 32-bit and may
-// wrap; differences are always taken as unsigned 32-bit values.
+// The link's monotonic clock. TickCount() is a millisecond count kept as
+// unsigned 32-bit, which may wrap: differences are always taken as unsigned
+// 32-bit values. MonotonicMicroseconds() is the same clock, finer, for
+// pauses that must not fall short by a fraction of a millisecond.
 #pragma once
 
 #include <cstdint>
 
 uint32_t TickCount();
+uint64_t MonotonicMicroseconds();
 
 // The steady clock itself, whatever source is installed.
 uint32_t SteadyClockTickCount();
 // Used by tests: TickCount() returns what `source` returns (a shifted or a
-// frozen clock); nullptr puts the steady clock back.
+// frozen clock), and MonotonicMicroseconds() follows it in whole
+// milliseconds; nullptr puts the steady clock back.
 using TickSource = uint32_t (*)();
 void SetTickSource(TickSource source);

@@ -1,5 +1,8 @@
 #include "link/exchange.h"
 
+#include <chrono>
+#include <thread>
+
 #include "link/bridge.h"
 #include "link/clock.h"
 #include "link/exchange_log.h"
@@ -14,22 +17,40 @@ namespace {
 // controller may be busy writing its flash or restarting).
 constexpr uint8_t kForgivingCommand = 0x82;
 constexpr uint32_t kAnswerDeadlineMs = 1000;
-constexpr uint32_t kFirmwareWritePauseMs = 20;
+constexpr uint64_t kFirmwareWritePauseUs = 20000;
+// While the controller is silent the window still gets its paint and timer
+// events this often.
+constexpr uint32_t kPaintPeriodMs = 50;
 
 bool linkBusy = false;
-// When the last firmware write's exchange ended: the controller needs the
-// pause after its answer, so the program's own work between two writes
-// (progress, painting) counts towards it.
-bool firmwareWriteEnded = false;
-uint32_t firmwareWriteEndTick = 0;
+// When the last exchange of any command ended. The controller needs the
+// pause between the end of whatever went before and a firmware write; the
+// program's own work in between (progress, painting) counts towards it.
+bool exchangeEnded = false;
+uint64_t exchangeEndUs = 0;
 
-uint32_t FirmwareWritePause() {
-    if (!firmwareWriteEnded) {
-        return kFirmwareWritePauseMs;
+uint64_t FirmwareWritePauseLeftUs() {
+    if (!exchangeEnded) {
+        return kFirmwareWritePauseUs;
     }
-    const uint32_t since = static_cast<uint32_t>(TickCount() - firmwareWriteEndTick);
-    return since >= kFirmwareWritePauseMs ? 0 : kFirmwareWritePauseMs - since;
+    const uint64_t since = MonotonicMicroseconds() - exchangeEndUs;
+    return since >= kFirmwareWritePauseUs ? 0 : kFirmwareWritePauseUs - since;
 }
+
+// The window's events run for the whole milliseconds of the pause; the last
+// fraction of a millisecond is slept, so the pause is never cut short.
+void PauseBeforeFirmwareWrite() {
+    uint64_t left = FirmwareWritePauseLeftUs();
+    if (left >= 1000) {
+        PumpWait(static_cast<uint32_t>(left / 1000));
+        left = FirmwareWritePauseLeftUs();
+    }
+    while (left > 0 && left < 1000) {
+        std::this_thread::sleep_for(std::chrono::microseconds(left));
+        left = FirmwareWritePauseLeftUs();
+    }
+}
+
 LinkResult lastForgiven = kLinkOk;
 
 void CompleteRequest(LinkReport& report) {
@@ -120,7 +141,7 @@ LinkResult ExchangeReport(LinkReport& report) {
     CompleteRequest(report);
     const bool forgiving = report[kCommandByte] == kForgivingCommand;
     if (forgiving) {
-        PumpWait(FirmwareWritePause());
+        PauseBeforeFirmwareWrite();
         // A stop asked for before or during the pause holds this write back
         // whole: the controller gets no part of it.
         if (FirmwareStopRequested()) {
@@ -135,6 +156,7 @@ LinkResult ExchangeReport(LinkReport& report) {
     if (delivered) {
         report.fill(0);
         const uint32_t start = TickCount();
+        uint32_t lastPaint = start;
         for (;;) {
             report[kReportIdByte] = kReportId;
             result = PollReport(report);
@@ -144,9 +166,16 @@ LinkResult ExchangeReport(LinkReport& report) {
             }
             if (report[kCommandByte] == 0) {
                 // Nothing yet: poll again at once until the deadline.
-                if (static_cast<uint32_t>(TickCount() - start) >= kAnswerDeadlineMs) {
+                const uint32_t now = TickCount();
+                if (static_cast<uint32_t>(now - start) >= kAnswerDeadlineMs) {
                     result = kLinkTimeout;
                     break;
+                }
+                if (static_cast<uint32_t>(now - lastPaint) >= kPaintPeriodMs) {
+                    // The window keeps painting; user input waits for the end
+                    // of the exchange.
+                    PumpPaintAndTimerEvents();
+                    lastPaint = TickCount();
                 }
                 continue;
             }
@@ -155,11 +184,9 @@ LinkResult ExchangeReport(LinkReport& report) {
             break;
         }
     }
+    exchangeEnded = true;
+    exchangeEndUs = MonotonicMicroseconds();
     linkBusy = false;
-    if (forgiving) {
-        firmwareWriteEnded = true;
-        firmwareWriteEndTick = TickCount();
-    }
 
     // Forgive only what went wrong after the request reached the bridge: a
     // firmware write that never left the host must not pass for written.
@@ -176,6 +203,6 @@ LinkResult ExchangeReport(LinkReport& report) {
 
 void ResetExchangeState() {
     linkBusy = false;
-    firmwareWriteEnded = false;
+    exchangeEnded = false;
     lastForgiven = kLinkOk;
 }

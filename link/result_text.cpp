@@ -24,6 +24,8 @@ std::string LinkResultText(LinkResult code) {
             return SelectText(kTextResultStopped);
         case kLinkNotStarted:
             return SelectText(kTextResultNotStarted);
+        case kLinkBridgeInUse:
+            return SelectText(kTextResultBridgeInUse);
         case kLinkBadParameters:
             return SelectText(kTextResultBadParameters);
         case kLinkFailedResult:

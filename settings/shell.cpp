@@ -24,6 +24,7 @@ ShellRoutines QuietDefaults() {
     r.setButtonsEnabled = [](bool) {};
     r.pumpWait = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     r.pumpOnce = [] {};
+    r.pumpPaintAndTimers = [] {};
     r.exchangeLogOn = [] { return false; };
     r.monitorTimerOn = [] { return false; };
     r.setMonitorTimer = [](bool) {};
@@ -58,6 +59,7 @@ void InstallShell(ShellRoutines r) {
     Fill(r.setButtonsEnabled, d.setButtonsEnabled);
     Fill(r.pumpWait, d.pumpWait);
     Fill(r.pumpOnce, d.pumpOnce);
+    Fill(r.pumpPaintAndTimers, d.pumpPaintAndTimers);
     Fill(r.exchangeLogOn, d.exchangeLogOn);
     Fill(r.monitorTimerOn, d.monitorTimerOn);
     Fill(r.setMonitorTimer, d.setMonitorTimer);
@@ -127,6 +129,9 @@ void PumpWait(uint32_t milliseconds) {
 }
 void PumpPendingEvents() {
     Shell().pumpOnce();
+}
+void PumpPaintAndTimerEvents() {
+    Shell().pumpPaintAndTimers();
 }
 bool ExchangeLogEnabled() {
     return Shell().exchangeLogOn();

@@ -25,6 +25,9 @@ struct ShellRoutines {
     std::function<void(uint32_t milliseconds)> pumpWait;
     // Processes the window events pending now, once.
     std::function<void()> pumpOnce;
+    // Processes the pending paint and timer events only; user input stays
+    // queued for later.
+    std::function<void()> pumpPaintAndTimers;
     std::function<bool()> exchangeLogOn;  // check mark of the "Communication log" item
     std::function<bool()> monitorTimerOn;
     std::function<void(bool on)> setMonitorTimer;
@@ -54,6 +57,7 @@ void ProgressHide();
 void EnableToolButtons(bool enabled);
 void PumpWait(uint32_t milliseconds);
 void PumpPendingEvents();
+void PumpPaintAndTimerEvents();
 bool ExchangeLogEnabled();
 bool MonitorTimerEnabled();
 void SetMonitorTimerEnabled(bool on);

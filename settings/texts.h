@@ -34,6 +34,8 @@ struct LocalizedText {
     X(kTextResultAccessDenied,                                                                    \
       "Нет доступа к контроллеру: установите правило udev, описанное в README",                   \
       "Access to the controller was denied: install the udev rule described in the README")       \
+    X(kTextResultBridgeInUse, "Контроллер занят другой программой",                               \
+      "The controller is in use by another program")                                              \
     X(kTextResultStopped, "Запись прошивки остановлена по запросу",                               \
       "Firmware writing stopped on request")                                                      \
     X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \

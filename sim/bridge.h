@@ -37,6 +37,8 @@ class Bridge {
     // Handles opened under another generation are dead: a bridge pulled out
     // and plugged in again is a new device to the host.
     unsigned generation = 0;
+    // The path the host finds the bridge under; empty: "sim:N".
+    std::string path;
 
     bool Plugged() const { return plugged_; }
     void SetPlugged(bool plugged);

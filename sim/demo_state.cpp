@@ -206,6 +206,7 @@ void ConfigureBridge(SettingsReader& reader, const std::string& prefix, Bridge& 
     if (reader.Text(prefix + "bridge_serial", serial)) {
         bridge.identity.serialNumber.assign(serial.begin(), serial.end());
     }
+    reader.Text(prefix + "bridge_path", bridge.path);
     unsigned openable = bridge.identity.openable ? 1 : 0;
     reader.Number(prefix + "bridge_openable", openable);
     bridge.identity.openable = openable != 0;

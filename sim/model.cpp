@@ -11,20 +11,8 @@ namespace {
 
 constexpr char kPathPrefix[] = "sim:";
 
-std::string BridgePath(int index) {
+std::string DefaultBridgePath(int index) {
     return kPathPrefix + std::to_string(index);
-}
-
-// The bridge index of a path "sim:N", or -1.
-int ParseBridgePath(const char* path) {
-    if (path == nullptr || std::strncmp(path, kPathPrefix, sizeof kPathPrefix - 1) != 0) {
-        return -1;
-    }
-    const char* digits = path + sizeof kPathPrefix - 1;
-    if (*digits < '0' || *digits > '9' || digits[1] != '\0') {
-        return -1;
-    }
-    return *digits - '0';
 }
 
 // A fresh bridge in place of an old one; the handles to the old one die.
@@ -85,6 +73,28 @@ void Model::Reset() {
 unsigned Model::MsSinceReset(TimePoint at) const {
     return static_cast<unsigned>(
         std::chrono::duration_cast<std::chrono::milliseconds>(at - epoch_).count());
+}
+
+unsigned long long Model::UsSinceReset(TimePoint at) const {
+    return static_cast<unsigned long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(at - epoch_).count());
+}
+
+std::string Model::BridgePath(int index) const {
+    const std::string& path = bridges_[static_cast<std::size_t>(index)].path;
+    return path.empty() ? DefaultBridgePath(index) : path;
+}
+
+int Model::BridgeIndexOfPath(const char* path) const {
+    if (path == nullptr) {
+        return -1;
+    }
+    for (int i = 0; i < bridgeCount_; ++i) {
+        if (BridgePath(i) == path) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void Model::SetBridgeCount(int count) {
@@ -150,7 +160,7 @@ void Model::FreeEnumeration(hid_device_info* list) {
 }
 
 hid_device* Model::OpenPath(const char* path) {
-    const int index = ParseBridgePath(path);
+    const int index = BridgeIndexOfPath(path);
     Bridge* bridge = FindBridge(index);
     if (bridge == nullptr || !bridge->Plugged()) {
         lastError_ = L"No such device";
@@ -237,7 +247,7 @@ int Model::SendFeature(hid_device* device, const unsigned char* data, std::size_
     if (result < 0) {
         SetError(device, bridge != nullptr ? L"Broken pipe" : L"No such device");
     }
-    trace_.Add(MsSinceReset(now), KnownHandle(device) ? device->bridge : -1, SIM_TRACE_SENT, result,
+    trace_.Add(UsSinceReset(now), KnownHandle(device) ? device->bridge : -1, SIM_TRACE_SENT, result,
                data, data != nullptr ? length : 0);
     return result;
 }
@@ -256,7 +266,7 @@ int Model::GetFeature(hid_device* device, unsigned char* data, std::size_t lengt
     if (outcome.result < 0) {
         SetError(device, bridge != nullptr ? L"Broken pipe" : L"No such device");
     }
-    trace_.Add(MsSinceReset(now), KnownHandle(device) ? device->bridge : -1, SIM_TRACE_ANSWERED,
+    trace_.Add(UsSinceReset(now), KnownHandle(device) ? device->bridge : -1, SIM_TRACE_ANSWERED,
                outcome.result, outcome.result > 0 ? data : nullptr,
                outcome.result > 0 ? static_cast<std::size_t>(outcome.result) : 0);
     return outcome.result;

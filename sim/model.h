@@ -39,11 +39,16 @@ class Model {
 
     TimePoint Now() const { return Clock::now(); }
     unsigned MsSinceReset(TimePoint at) const;
+    unsigned long long UsSinceReset(TimePoint at) const;
 
     int BridgeCount() const { return bridgeCount_; }
     void SetBridgeCount(int count);
     // The bridge with this index, or nullptr when it does not exist.
     Bridge* FindBridge(int index);
+    // The path the host finds bridge `index` under, and the bridge of a path
+    // (-1 when no bridge has it).
+    std::string BridgePath(int index) const;
+    int BridgeIndexOfPath(const char* path) const;
     // Runs the timed events of every controller.
     void Advance();
 

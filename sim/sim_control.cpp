@@ -63,6 +63,13 @@ void sim_set_plugged(int bridge, int plugged) {
     }
 }
 
+void sim_set_bridge_path(int bridge, const char* path) {
+    ModelAccess model;
+    if (Bridge* target = model->FindBridge(bridge)) {
+        target->path = path != nullptr ? path : "";
+    }
+}
+
 int sim_is_plugged(int bridge) {
     ModelAccess model;
     const Bridge* target = model->FindBridge(bridge);

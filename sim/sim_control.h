@@ -55,6 +55,10 @@ void sim_set_bridge_serial(int bridge, const wchar_t* serial);
  * opened anew). The controller keeps its state. */
 void sim_set_plugged(int bridge, int plugged);
 int sim_is_plugged(int bridge);
+/* The path under which the host finds the bridge (hid_enumerate, and what
+ * hid_open_path takes); NULL or "" gives back "sim:N". A path of a real file
+ * lets programs lock the bridge's node as they would a device's. */
+void sim_set_bridge_path(int bridge, const char* path);
 
 /* ---- controller ---- */
 struct sim_device_info {
@@ -143,6 +147,7 @@ struct sim_trace_entry {
     int direction;
     int result; /* what the hidapi call returned */
     unsigned char report[SIM_REPORT_SIZE];
+    unsigned long long time_us; /* the same time in microseconds */
 };
 int sim_trace_count(void);
 int sim_trace_get(int index, struct sim_trace_entry* entry);

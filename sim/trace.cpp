@@ -4,13 +4,14 @@
 
 namespace sim {
 
-void Trace::Add(unsigned timeMs, int bridge, int direction, int result, const unsigned char* report,
-                std::size_t length) {
+void Trace::Add(unsigned long long timeUs, int bridge, int direction, int result,
+                const unsigned char* report, std::size_t length) {
     if (entries_.size() >= kMaxEntries) {
         return;
     }
     sim_trace_entry entry{};
-    entry.time_ms = timeMs;
+    entry.time_ms = static_cast<unsigned int>(timeUs / 1000);
+    entry.time_us = timeUs;
     entry.bridge = bridge;
     entry.direction = direction;
     entry.result = result;

@@ -16,8 +16,8 @@ class Trace {
     // Entries beyond this are dropped until the trace is cleared.
     static constexpr std::size_t kMaxEntries = 500000;
 
-    void Add(unsigned timeMs, int bridge, int direction, int result, const unsigned char* report,
-             std::size_t length);
+    void Add(unsigned long long timeUs, int bridge, int direction, int result,
+             const unsigned char* report, std::size_t length);
     void CountEmptyPoll() { ++emptyPolls_; }
     int Count() const { return static_cast<int>(entries_.size()); }
     bool Get(int index, sim_trace_entry& entry) const;

@@ -11,6 +11,7 @@
 
 #include "app/pump_wait.h"
 #include "form_fixture.h"
+#include "paint_counter.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ TEST_F(FeedbackTest, LogLinesAppendAndDoubleClickClears) {
     TMainForm& form = MakeForm();
     LogLine("fixed text, no conversions");
     LogLine("%s %u", "value", 7u);
-    EXPECT_EQ(LogLines(form), QStringList({"fixed text, no conversions", "value 7"}));
+    // The lines reach the pane from the event loop, together and in order.
+    const QStringList expected = {"fixed text, no conversions", "value 7"};
+    EXPECT_TRUE(WaitFor([&] { return LogLines(form) == expected; }, 1000));
     EXPECT_EQ(form.Memo->textCursor().position(), form.Memo->toPlainText().size());
 
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5),
@@ -45,9 +48,14 @@ TEST_F(FeedbackTest, LogLinesAppendAndDoubleClickClears) {
     EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
 
     LogLine("again");
+    form.FlushLogLines();
     EXPECT_EQ(LogLines(form), QStringList({"again"}));
+    // Lines still on their way when the log is cleared go with it.
+    LogLine("before the clear");
     ClearLog();
-    EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
+    LogLine("after the clear");
+    WaitProcessingEvents(100);
+    EXPECT_EQ(LogLines(form), QStringList({"after the clear"}));
 }
 
 TEST_F(FeedbackTest, LogKeepsItsNewestLinesWithinItsBound) {
@@ -55,10 +63,37 @@ TEST_F(FeedbackTest, LogKeepsItsNewestLinesWithinItsBound) {
     for (int i = 0; i < kMaxLogLines + 100; ++i) {
         LogLine("line %d", i);
     }
+    form.FlushLogLines();
     const QStringList lines = LogLines(form);
     ASSERT_EQ(lines.size(), kMaxLogLines);
     EXPECT_EQ(lines.front(), QString("line 100"));
     EXPECT_EQ(lines.back(), QString("line %1").arg(kMaxLogLines + 99));
+}
+
+TEST_F(FeedbackTest, LogPaneRepaintsAtMostAboutThirtyTimesASecond) {
+    TMainForm& form = MakeForm();
+    form.SetMonitorTimer(false);  // only this test's lines in the log
+    form.show();
+    WaitProcessingEvents(100);
+    PaintCounter counter(form.Memo->viewport());
+    QStringList expected;
+    QElapsedTimer clock;
+    clock.start();
+    // Lines as fast as an update with the exchange log writes them, and faster.
+    while (clock.elapsed() < 600) {
+        const int n = static_cast<int>(expected.size());
+        LogLine("line %d", n);
+        expected.append(QString("line %1").arg(n));
+        WaitProcessingEvents(1);
+    }
+    WaitProcessingEvents(100);  // the last batch
+    const double seconds = clock.elapsed() / 1000.0;
+    const QStringList lines = LogLines(form);
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_TRUE(lines == expected);  // nothing lost, order kept
+    EXPECT_GE(counter.paints, 2);
+    EXPECT_LE(counter.paints, static_cast<int>(seconds * 30) + 3)
+        << expected.size() << " lines in " << seconds << " s";
 }
 
 TEST_F(FeedbackTest, StatusLineShowsOutsideTextAsItIs) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 
@@ -13,7 +14,9 @@
 #include "device/connection.h"
 #include "form_fixture.h"
 #include "link/bridge.h"
+#include "link/commands.h"
 #include "link/link_state.h"
+#include "paint_counter.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
 
@@ -111,8 +114,12 @@ TEST_F(OperationsTest, StartUpPollsOnlyOnceTheLoopRunsAndAnnouncesTheController)
 
     EXPECT_TRUE(WaitFor([&] { return form.SpeedButtonUpdateDevice->isEnabled(); }, 5000));
     EXPECT_TRUE(form.SpeedButtonReset->isEnabled());
-    EXPECT_TRUE(form.Memo->toPlainText().startsWith(
-        QString::fromUtf8("********** Контроллер подключен *********")));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return form.Memo->toPlainText().startsWith(
+                QString::fromUtf8("********** Контроллер подключен *********"));
+        },
+        1000));
     EXPECT_TRUE(form.StatusLine().startsWith(QString::fromUtf8("Контроллер \"")));
 }
 
@@ -340,4 +347,32 @@ TEST_F(OperationsTest, ButtonsStayDisabledWhileAnUpdateWaitsForTheRestartedContr
     EXPECT_TRUE(boxes_.empty());
     // The operation over, the buttons follow the connection again.
     EXPECT_EQ(form.SpeedButtonUpdateDevice->isEnabled(), IsConnected());
+}
+
+TEST_F(OperationsTest, WindowKeepsPaintingWhileAnAnswerIsAwaited) {
+    TMainForm& form = MakeConnectedForm();
+    form.show();
+    WaitProcessingEvents(100);
+    PaintCounter counter(form.StatusPanel0);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        form.StatusPanel0->setText(QString::number(ticks));
+    });
+    ticker.start(20);
+    // The controller stays silent for the read's first attempt (1 s).
+    sim_inject_fault(0, kReadRequest, SIM_FAULT_NO_ANSWER, 0, 1);
+    sim_trace_clear();
+    counter.paints = 0;
+
+    uint8_t info[33];
+    int32_t answered = 0;
+    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+
+    // Timer ticks and paints went on about every 50 ms meanwhile.
+    EXPECT_GE(ticks, 5);
+    EXPECT_GE(counter.paints, 5);
+    // On the wire nothing changed: the silent attempt, then the second one.
+    EXPECT_EQ(CountSent(kReadRequest), 2);
 }

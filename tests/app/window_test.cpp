@@ -153,18 +153,22 @@ TEST_F(WindowTest, TimersHaveTheirIntervalsAndStates) {
         QTimer* timer;
         int interval;
         bool active;
+        Qt::TimerType type;
     };
-    // The monitor runs from the end of start-up; the others wait for a use.
+    // The monitor runs from the end of start-up, on a precise timer so that
+    // its next poll comes 200 ms after the end of the last one; the others
+    // wait for a use.
     const TimerCase cases[] = {
-        {form.TimerQORZUMEKTOUCHTest, 200, true},
-        {form.TimerOnShow, 1, false},
-        {form.UniversalTimer, 100, false},
-        {form.TimerFlash, 1000, false},
+        {form.TimerQORZUMEKTOUCHTest, 200, true, Qt::PreciseTimer},
+        {form.TimerOnShow, 1, false, Qt::CoarseTimer},
+        {form.UniversalTimer, 100, false, Qt::CoarseTimer},
+        {form.TimerFlash, 1000, false, Qt::CoarseTimer},
     };
     for (const TimerCase& c : cases) {
         SCOPED_TRACE(c.timer->objectName().toStdString());
         EXPECT_EQ(c.timer->interval(), c.interval);
         EXPECT_EQ(c.timer->isActive(), c.active);
+        EXPECT_EQ(c.timer->timerType(), c.type);
     }
 }
 

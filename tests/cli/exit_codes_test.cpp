@@ -1,7 +1,11 @@
 // Every exit code of touchflash-cli's table, each from a run that earns it.
+#include <signal.h>
+
 #include "cli_fixture.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct ExitCase {
     const char* name;
@@ -165,8 +169,47 @@ TEST_F(CliTest, LinkFailureCarriesTheResultText) {
               "Failed to reset the device\nOut of the timeout response");
 }
 
+// One program per controller: while one touchflash-cli holds the bridge, a
+// second is refused at once, sends nothing, and says so with its own code.
 TEST_F(CliTest, BridgeInUseByAnotherProgram) {
-    GTEST_SKIP() << "waits for the advisory lock on the bridge (issue 9, item 4)";
+    const ScratchFolder nodes;
+    // A real file as the bridge's node, so that it can be locked.
+    const std::string node = nodes.Write("hidraw0", {});
+    const VirtualController controller({"bridge_path = " + node});
+    CliProcess holder(CliLaunch{{"watch", "--lang", "en"}, {controller.Environment()}, {}});
+    std::string line;
+    bool announced = false;
+    while (!announced && holder.ReadLine(line, 10s)) {
+        announced = line == "Controller \"QOR-ZUMEK-BOOT\" is connected";
+    }
+    ASSERT_TRUE(announced);
+
+    // The communication log shows the request the command formed; no answer
+    // comes back, for nothing reaches the bridge.
+    const CliRun reset = Run(controller, {"reset", "--log", "--lang", "en"});
+    EXPECT_EQ(reset.exitCode, 7);
+    EXPECT_TRUE(Contains(
+        reset.err, "Failed to reset the device\nThe controller is in use by another program\n"))
+        << reset.err;
+    EXPECT_FALSE(Contains(reset.err, " < CMD:")) << reset.err;
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 64));
+    const CliRun update = Run(controller, {"update", file, "--json", "--lang", "ru"});
+    EXPECT_EQ(update.exitCode, 7);
+    EXPECT_EQ(Text(JsonResult(update), "text"),
+              "Ошибка чтения конфигурации устройства\nКонтроллер занят другой программой");
+    EXPECT_TRUE(controller.Flash().empty());
+    const CliRun list = Run(controller, {"list", "--json", "--lang", "en"});
+    const std::vector<QJsonObject> bridges = Events(ParseJsonLines(list.out), "bridge");
+    ASSERT_EQ(bridges.size(), 1u);
+    EXPECT_EQ(Text(bridges[0], "state"), "in-use");
+    EXPECT_EQ(Text(bridges[0], "state_text"), "The controller is in use by another program");
+
+    // Once the holder has ended, the bridge is free.
+    holder.Signal(SIGINT);
+    EXPECT_EQ(holder.Wait().exitCode, 0);
+    const CliRun after = Run(controller, {"reset", "--log", "--lang", "en"});
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_TRUE(Contains(after.err, " > CMD:83 OFFSET:0000 LEN:00")) << after.err;
 }
 
 }  // namespace

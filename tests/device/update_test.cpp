@@ -263,6 +263,71 @@ TEST_F(Update, ControllerThatStaysAwayEndsWithTheFirstBlocksResult) {
     EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
 }
 
+// A poll inside a wait can take two answer deadlines, so a wait may last far
+// longer than its 100 ms: the wait for the controller ends after 5 s on the
+// clock or after the 50th wait, whichever comes first, and still checks for
+// the controller after every wait.
+uint32_t fakeNow = 0;
+uint32_t FakeTick() {
+    return fakeNow;
+}
+
+TEST_F(Update, ReconnectionWaitEndsAfterFiveSecondsOrFiftyWaits) {
+    struct Case {
+        uint32_t msPerWait;   // the clock's advance over one 100 ms wait
+        int announcedAtWait;  // 0: never
+        int expectedWaits;
+        bool updated;
+    };
+    const Case cases[] = {
+        {100, 0, 50, false},  // waits as long as asked: the 50th ends it
+        {2100, 0, 3, false},  // each wait holds a poll of two deadlines: 5 s end it
+        {1000, 0, 5, false},  // 5.0 s exactly
+        {4999, 0, 2, false}, {2500, 2, 2, true},  // seen at the wait that reaches 5 s: goes on
+        {100, 50, 50, true},                      // seen after the 50th wait: goes on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("per wait " + std::to_string(c.msPerWait) + " ms, seen at wait " +
+                     std::to_string(c.announcedAtWait));
+        ResetLinkState();
+        ResetDeviceState();
+        sim_reset();
+        shell.boxes.clear();
+        shell.notices.clear();
+        RunApplication();
+        sim_set_restart_ms(0, 0);
+        Announce();
+        fakeNow = 1000;
+        SetTickSource(FakeTick);
+        shell.driveMonitor = false;
+        shell.realTime = false;
+        int waits = 0;
+        shell.onPumpWait = [&](uint32_t ms) {
+            if (ms != 100) {
+                fakeNow += ms;  // the pause before a firmware write
+                return;
+            }
+            fakeNow += c.msPerWait;
+            if (++waits == c.announcedAtWait) {
+                PollController();
+            }
+        };
+        Choose(SampleFile42());
+
+        RunFirmwareUpdate();
+
+        EXPECT_EQ(waits, c.expectedWaits);
+        // Seen in time, the image is written after the first block (the check
+        // of the new firmware that follows is not driven here).
+        EXPECT_EQ(SentRequests(kFirmwareWrite).size() > 1, c.updated);
+        if (!c.updated) {
+            ASSERT_EQ(shell.boxes.size(), 1u);
+            EXPECT_EQ(shell.boxes[0].text, "Failed to update the firmware\nFailed result");
+        }
+        SetTickSource(nullptr);
+    }
+}
+
 TEST_F(Update, ControllerAnnouncedDuringTheLastWaitIsUpdated) {
     RunApplication();
     sim_set_restart_ms(0, 0);

@@ -1,5 +1,6 @@
 // Finding the bridge: identity, order, unreadable strings, no access.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -7,9 +8,11 @@
 #include "link/bridge.h"
 #include "link/bridge_choice.h"
 #include "link/bridge_list.h"
+#include "link/bridge_lock.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
 #include "sim_fixture.h"
+#include "tests/settings/temp_folder.h"
 
 namespace {
 
@@ -211,6 +214,25 @@ TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
     EXPECT_EQ(bridges[2].access, kLinkAccessDenied);
     EXPECT_EQ(SentCount(), 0u);
     EXPECT_EQ(LinkHandle(), nullptr);
+
+    // A bridge whose node another holder has locked is listed as in use,
+    // and the listing leaves the lock where it was.
+    char node[] = "/tmp/tf_listing_node_XXXXXX";
+    const int fd = mkstemp(node);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    sim_set_bridge_path(0, node);
+    BridgeLock other;
+    ASSERT_EQ(other.Acquire(node), BridgeLockResult::kLocked);
+    ASSERT_EQ(ListBridges(bridges), kLinkOk);
+    EXPECT_EQ(bridges[0].path, node);
+    EXPECT_EQ(bridges[0].access, kLinkBridgeInUse);
+    other.Release();
+    ASSERT_EQ(ListBridges(bridges), kLinkOk);
+    EXPECT_EQ(bridges[0].access, kLinkOk);
+    BridgeLock after;
+    EXPECT_EQ(after.Acquire(node), BridgeLockResult::kLocked);
+    unlink(node);
 }
 
 TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
@@ -221,6 +243,62 @@ TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
     EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkDisconnected);
     sim_set_plugged(0, 1);
     EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkOk);
+}
+
+// One program per controller. A lock taken through another open file of the
+// node stands for another program: flock locks of two open files exclude
+// each other even within one process.
+TEST_F(Discovery, BridgeHeldByAnotherProgramIsLeftAlone) {
+    TempFolder folder;
+    const std::string node = folder.File("hidraw0");
+    WriteBytes(node, "");
+    sim_set_bridge_path(0, node.c_str());
+
+    BridgeLock other;
+    ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
+    uint8_t info[33];
+    int32_t answered = 0;
+    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkBridgeInUse);
+    EXPECT_EQ(WriteCommand(2, 0, info, 32), kLinkBridgeInUse);  // not forgiven: never sent
+    EXPECT_EQ(SentCount(), 0u);
+    EXPECT_EQ(LinkHandle(), nullptr);
+
+    // Another bridge nobody holds is taken instead.
+    sim_set_bridge_count(2);
+    EXPECT_EQ(BridgeUsed(), 1);
+    CloseBridge();
+    sim_set_bridge_count(1);
+
+    // Once the other program lets go, ours takes the bridge and holds it
+    // while it is open.
+    other.Release();
+    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+    BridgeLock later;
+    EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kInUse);
+    // A failed transfer drops the handle and the lock with it.
+    sim_inject_fault(0, 0x83, SIM_FAULT_SEND_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kLocked);
+    EXPECT_EQ(OpenBridge(), kLinkBridgeInUse);
+    later.Release();
+    EXPECT_EQ(OpenBridge(), kLinkOk);
+    CloseBridge();
+    EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kLocked);
+}
+
+TEST_F(Discovery, PathsThatCannotBeLockedAreUsedWithoutALock) {
+    TempFolder folder;
+    const std::string missing = folder.File("no-such-node");
+    for (const char* path : {"", missing.c_str()}) {
+        SCOPED_TRACE(path);
+        ResetLinkState();
+        sim_reset();
+        sim_set_bridge_path(0, path);  // "" gives "sim:0", no file at all
+        BridgeLock lock;
+        EXPECT_EQ(lock.Acquire(path), BridgeLockResult::kNotLockable);
+        EXPECT_EQ(OpenBridge(), kLinkOk);
+        EXPECT_EQ(BridgeUsed(), 0);
+    }
 }
 
 }  // namespace

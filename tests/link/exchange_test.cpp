@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "link/bridge.h"
 #include "link/clock.h"
@@ -196,7 +198,7 @@ uint32_t PausedTick() {
     return pausedNow;
 }
 
-TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousOne) {
+TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousExchange) {
     uint32_t& now = pausedNow;
     now = 1000;
     SetTickSource(PausedTick);
@@ -205,16 +207,28 @@ TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousOne) {
         waits.push_back(ms);
         now += ms;
     };
-    const auto write = [](uint16_t offset) {
-        LinkReport report = Request(0x82, offset, {1});
+    const auto exchange = [](uint8_t commandByte, uint16_t offset) {
+        LinkReport report = Request(commandByte, offset, {1});
         return ExchangeReport(report);
     };
-    ASSERT_EQ(write(0), kLinkOk);
+    ASSERT_EQ(exchange(0x82, 0), kLinkOk);  // nothing known of what went before: the whole pause
     now += 7;  // the program's own work between two writes counts towards the pause
-    ASSERT_EQ(write(32), kLinkOk);
+    ASSERT_EQ(exchange(0x82, 32), kLinkOk);
     now += 25;  // nothing left to wait for
-    ASSERT_EQ(write(64), kLinkOk);
-    EXPECT_EQ(waits, (std::vector<uint32_t>{20, 13, 0}));
+    ASSERT_EQ(exchange(0x82, 64), kLinkOk);
+    now += 25;
+    // Any other command's exchange counts as well: a device-information read,
+    // then at once a write (as after the monitor's announcement)...
+    ASSERT_EQ(exchange(0x01, 0), kLinkOk);
+    ASSERT_EQ(exchange(0x82, 0), kLinkOk);
+    now += 40;
+    // ...or a reset a little before it (the controller back at once: the
+    // frozen clock would never end a wait for its answer).
+    sim_set_restart_ms(0, 0);
+    ASSERT_EQ(exchange(0x83, 0), kLinkOk);
+    now += 5;
+    ASSERT_EQ(exchange(0x82, 96), kLinkOk);
+    EXPECT_EQ(waits, (std::vector<uint32_t>{20, 13, 20, 15}));
     ResetLinkState();
 }
 
@@ -236,6 +250,41 @@ TEST_F(Exchange, StopRequestHoldsTheNextFirmwareWriteBack) {
     ClearFirmwareStop();
     shell.onPumpWait = nullptr;
     EXPECT_EQ(WriteCommand(2, 32, data, sizeof data), kLinkOk);
+}
+
+// On the wire, measured in microseconds by the controller: whatever the
+// program does between two exchanges, no firmware write follows an answer
+// by less than 20 ms.
+TEST_F(Exchange, NoFirmwareWriteComesWithinTwentyMillisecondsOfTheLastAnswer) {
+    shell.onPumpWait = [](uint32_t ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    const uint8_t data[32] = {1};
+    for (int i = 0; i < 24; ++i) {
+        // Work of odd lengths after the answer, crossing millisecond edges.
+        std::this_thread::sleep_for(std::chrono::microseconds(370 * (i % 8) + 1900 * (i % 3)));
+        if (i % 4 == 3) {
+            uint8_t info[33];
+            int32_t answered = 0;
+            ASSERT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+        }
+        ASSERT_EQ(WriteCommand(2, static_cast<uint16_t>(32 * i), data, sizeof data), kLinkOk);
+    }
+    uint64_t lastAnswerUs = 0;
+    bool answered = false;
+    int writes = 0;
+    for (int i = 0; i < sim_trace_count(); ++i) {
+        sim_trace_entry entry{};
+        ASSERT_TRUE(sim_trace_get(i, &entry));
+        if (entry.direction == SIM_TRACE_ANSWERED) {
+            lastAnswerUs = entry.time_us;
+            answered = true;
+        } else if (entry.report[1] == 0x82 && answered) {
+            ++writes;
+            EXPECT_GE(entry.time_us - lastAnswerUs, 20000u) << "write " << writes;
+        }
+    }
+    EXPECT_EQ(writes, 23);
 }
 
 TEST_F(Exchange, ForgivenWriteStillChecksTheOffsetLeftInTheBuffer) {

@@ -20,6 +20,7 @@ struct ShellRecorder {
     std::function<void()> onPumpOnce;
     int pumpWaits = 0;
     int pumpOnces = 0;
+    int paintPumps = 0;
 
     void Install() {
         ShellRoutines r;
@@ -38,6 +39,7 @@ struct ShellRecorder {
                 onPumpOnce();
             }
         };
+        r.pumpPaintAndTimers = [this] { ++paintPumps; };
         InstallShell(std::move(r));
     }
 };

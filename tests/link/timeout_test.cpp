@@ -35,7 +35,10 @@ TEST_F(Deadline, OnlyEmptyAnswersForASecond) {
     EXPECT_FALSE(LinkBusy());
     EXPECT_EQ(report[kCommandByte], 0);  // the last empty answer
     EXPECT_GT(sim_empty_poll_count(), 1u);
-    EXPECT_EQ(shell.pumpOnces, 0);  // polls back to back, no pumping
+    EXPECT_EQ(shell.pumpOnces, 0);  // polls back to back; input waits for the end
+    // Paint and timer events go through about every 50 ms meanwhile.
+    EXPECT_GE(shell.paintPumps, 5);
+    EXPECT_LE(shell.paintPumps, 21);
 
     // A delivered firmware write whose answer never comes is forgiven.
     shell.logLines.clear();
