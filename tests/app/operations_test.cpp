@@ -12,7 +12,7 @@
 
 #include "app/pump_wait.h"
 #include "device/connection.h"
-#include "form_fixture.h"
+#include "sim_form_fixture.h"
 #include "link/bridge.h"
 #include "link/commands.h"
 #include "link/link_state.h"
@@ -54,20 +54,8 @@ int CountSent(unsigned char requestByte) {
 
 }  // namespace
 
-class OperationsTest : public FormTest {
+class OperationsTest : public SimFormTest {
   protected:
-    void SetUp() override {
-        FormTest::SetUp();
-        sim_reset();
-        ResetLinkState();
-    }
-
-    void TearDown() override {
-        FormTest::TearDown();
-        ResetLinkState();
-        sim_reset();
-    }
-
     // A window whose monitor has announced the controller.
     TMainForm& MakeConnectedForm() {
         TMainForm& form = MakeForm();
