@@ -184,9 +184,6 @@ TMainForm* MainForm();
 
 // The window as the program's shell (WindowShell, app/window_shell.cpp).
 std::unique_ptr<Shell> MakeWindowShell(TMainForm& form);
-
-// The program's own version, the only one it shows of itself.
-inline constexpr const char* ProgramVersion = "1.02";
 // Lines the activity log keeps; older ones are dropped (about ten full
 // updates' worth of exchange-log lines).
 inline constexpr int kMaxLogLines = 5000;

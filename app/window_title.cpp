@@ -1,6 +1,7 @@
 // The window title: the program's name and version in the current language.
 #include "app/main_form.h"
 #include "settings/language.h"
+#include "settings/program_version.h"
 #include "settings/text_format.h"
 #include "settings/texts.h"
 

@@ -3,13 +3,14 @@
 // puts the virtual controller first on LD_LIBRARY_PATH.
 //
 //   touchflash_bench [--json FILE] [--machine TEXT] [--idle-seconds N]
-//                    [--program PATH --agent PATH]
+//                    [--program PATH --agent PATH] [--cli PATH] [--sim FOLDER]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "bench/bench_report.h"
+#include "bench/cli_bench.h"
 #include "bench/measure.h"
 #include "bench/monitor_bench.h"
 #include "bench/program_bench.h"
@@ -32,6 +33,7 @@ struct Options {
     std::string machine = "unknown machine";
     double idleSeconds = 10;
     ProgramBenchPaths program;
+    std::string cli;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -52,6 +54,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.program.program = value;
         } else if (name == "--agent") {
             options.program.agent = value;
+        } else if (name == "--cli") {
+            options.cli = value;
         } else if (name == "--sim") {
             options.program.simFolder = value;
         } else {
@@ -343,6 +347,7 @@ int main(int argc, char** argv) {
     RunUpdateBenches(report);
     RunMonitorBenches(report, options.idleSeconds);
     RunProgramBenches(report, options.program, options.idleSeconds);
+    RunCliBenches(report, CliBenchPaths{options.cli, options.program.simFolder});
 
     const std::string date = CurrentDateText();
     const std::string load = LoadAverageText();

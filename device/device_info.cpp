@@ -6,6 +6,7 @@
 #include "link/commands.h"
 #include "settings/language.h"
 #include "settings/shell.h"
+#include "settings/text_format.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ constexpr std::array<char16_t, 64> kCp1251High = {
     0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
 };
-
-void AppendUtf8(std::string& text, char32_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // The character a name byte stands for, as UTF-8.
 void AppendNameByte(std::string& text, uint8_t byte) {

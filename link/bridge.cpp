@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "link/bridge_choice.h"
 #include "link/hid_binding.h"
 
 namespace {
@@ -71,7 +72,7 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
     // walking every HID interface, without opening all of them.
     hid_device_info* list = hid.enumerate(vendorId, productId);
     for (hid_device_info* entry = list; entry != nullptr && found == nullptr; entry = entry->next) {
-        if (entry->path == nullptr) {
+        if (entry->path == nullptr || !IsChosenBridge(*entry)) {
             continue;
         }
         // Locked before it is opened: a bridge another program holds is not

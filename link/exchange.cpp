@@ -8,6 +8,7 @@
 #include "link/exchange_log.h"
 #include "link/hid_binding.h"
 #include "link/link_state.h"
+#include "link/stop_request.h"
 #include "settings/shell.h"
 
 namespace {
@@ -143,6 +144,12 @@ ExchangeResult ExchangeReport(LinkReport& report) {
     const bool forgiving = report[kCommandByte] == kForgivingCommand;
     if (forgiving) {
         PauseBeforeFirmwareWrite();
+        // A stop asked for before or during the pause holds this write back
+        // whole: the controller gets no part of it.
+        if (FirmwareStopRequested()) {
+            link.busy = false;
+            return {LinkResult::kStopped};
+        }
     }
     LogExchange(kDirectionSent, report);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "link/stop_request.h"
+
 LinkState& LinkRunState() {
     static LinkState state;
     return state;
@@ -20,4 +22,5 @@ void ResetLinkState() {
     }
     // The bridge's lock is released with the state moved over it.
     link = std::move(fresh);
+    ClearFirmwareStop();
 }

@@ -59,10 +59,14 @@ struct LinkState {
     bool logEpochSet = false;
     uint32_t logEpoch = 0;
     TickSource tickSource = nullptr;
+    // The bridge a front end named by its path or serial number; empty: the
+    // first one found.
+    std::string chosenBridge;
 };
 
 LinkState& LinkRunState();
 
-// Closes the bridge and puts every value back to its start state (tests).
-// A bound library stays bound unless a test had named another one.
+// Closes the bridge and puts every value back to its start state (tests),
+// the stop request included. A bound library stays bound unless a test had
+// named another one.
 void ResetLinkState();

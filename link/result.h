@@ -14,6 +14,7 @@ enum class LinkResult : int32_t {
     kAccessDenied = 6,      // bridge listed but cannot be opened
     kNotStarted = 7,        // the new firmware not seen running
     kBridgeInUse = 8,       // another program holds the bridge
+    kStopped = 9,           // firmware write held back on request
     kBadParameters = -254,  // status 0xFE, or a write too long
     kFailedResult = -253,   // status 0xFD
 };

@@ -20,6 +20,8 @@ std::string LinkResultText(LinkResult code) {
             return SelectText(kTextResultTimeout);
         case LinkResult::kAccessDenied:
             return SelectText(kTextResultAccessDenied);
+        case LinkResult::kStopped:
+            return SelectText(kTextResultStopped);
         case LinkResult::kNotStarted:
             return SelectText(kTextResultNotStarted);
         case LinkResult::kBridgeInUse:

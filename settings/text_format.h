@@ -14,5 +14,9 @@ inline constexpr std::size_t kMaxMessageBytes = 999;
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);
 
+// Appends the UTF-8 form of the Unicode code point `code` (U+FFFD for a
+// surrogate or a value past Unicode).
+void AppendUtf8(std::string& text, char32_t code);
+
 // Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 character.
 std::string CutUtf8(std::string text, std::size_t maxBytes);

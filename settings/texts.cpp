@@ -5,7 +5,7 @@
 namespace {
 
 #define TOUCHFLASH_LIST_TEXT(name, russian, english) name,
-constexpr std::array kAllTexts{TOUCHFLASH_TEXTS(TOUCHFLASH_LIST_TEXT)};
+constexpr std::array kAllTexts{TOUCHFLASH_TEXTS(TOUCHFLASH_LIST_TEXT) kTextCliHelp};
 #undef TOUCHFLASH_LIST_TEXT
 
 }  // namespace

@@ -36,6 +36,8 @@ struct LocalizedText {
       "Access to the controller was denied: install the udev rule described in the README")       \
     X(kTextResultBridgeInUse, "Контроллер занят другой программой",                               \
       "The controller is in use by another program")                                              \
+    X(kTextResultStopped, "Запись прошивки остановлена по запросу",                               \
+      "Firmware writing stopped on request")                                                      \
     X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \
     X(kTextResultFailed, "Ошибка результата", "Failed result")                                    \
     X(kTextResultNotStarted, "Контроллер не запустил новую прошивку",                             \
@@ -87,6 +89,41 @@ struct LocalizedText {
     X(kTextUpdateFailed, "Ошибка обновления прошивки\n%s", "Failed to update the firmware\n%s")   \
     X(kTextUpdated, "Устройство обновлено до версии %u.%02u",                                     \
       "The device is updated to version %u.%02u")                                                 \
+    /* Command line; its help is kTextCliHelp below */                                            \
+    X(kTextCliSeeHelp, "%s\nПодробнее: touchflash-cli --help", "%s\nSee touchflash-cli --help")   \
+    X(kTextCliNoCommand, "Не указана команда", "No command given")                                \
+    X(kTextCliUnknownCommand, "Неизвестная команда \"%s\"", "Unknown command \"%s\"")             \
+    X(kTextCliUnknownOption, "Неизвестный параметр \"%s\"", "Unknown option \"%s\"")              \
+    X(kTextCliNeedsValue, "Параметру %s нужно значение", "The option %s needs a value")           \
+    X(kTextCliBadLanguage, "Язык должен быть ru или en, а не \"%s\"",                             \
+      "The language must be ru or en, not \"%s\"")                                                \
+    X(kTextCliNeedsFile, "Команде update нужен файл прошивки",                                    \
+      "The update command needs a firmware file")                                                 \
+    X(kTextCliExtraArgument, "Лишний аргумент \"%s\"", "Unexpected argument \"%s\"")              \
+    X(kTextCliOptionNotFor, "Параметр %s не относится к команде %s",                              \
+      "The option %s does not apply to the command %s")                                           \
+    X(kTextCliVersion, "touchflash-cli, версия %s", "touchflash-cli, version %s")                 \
+    X(kTextCliBridgeLine, "%s  серийный номер \"%s\"  \"%s\" \"%s\"  %s",                         \
+      "%s  serial number \"%s\"  \"%s\" \"%s\"  %s")                                              \
+    X(kTextCliBridgeReady, "можно открыть", "can be opened")                                      \
+    X(kTextCliBridgeOther, "другое устройство с теми же кодами",                                  \
+      "another device with the same IDs")                                                         \
+    X(kTextCliBridgesFound, "Найдено мостов: %d", "Bridges found: %d")                            \
+    X(kTextCliInfoMode, "Работает          %s", "Running             %s")                         \
+    X(kTextCliModeApplication, "приложение", "application")                                       \
+    X(kTextCliModeBootLoader, "загрузчик", "boot loader")                                         \
+    X(kTextCliResetDone, "Устройство сброшено", "The device has been reset")                      \
+    X(kTextCliQuestionDeclined, "%s: ответ «нет»", "%s: answered no")                             \
+    X(kTextCliQuestionUnasked,                                                                    \
+      "%s: не подтверждено (спросить негде: нет терминала; --yes отвечает «да»)",                 \
+      "%s: not confirmed (no terminal to ask on; --yes answers yes)")                             \
+    X(kTextCliProgressLine, "%s: %d %% (%u из %u байт)", "%s: %d %% (%u of %u bytes)")            \
+    X(kTextCliProgressBar, "%s [%s] %3d %%  %u/%u байт  осталось %s",                             \
+      "%s [%s] %3d %%  %u/%u bytes  %s left")                                                     \
+    X(kTextCliStopping, "Остановка перед следующим блоком... (повторное Ctrl+C - выход сразу)",   \
+      "Stopping before the next chunk... (Ctrl+C again quits at once)")                           \
+    X(kTextCliInterrupted, "Прервано: записано байт: %u; контроллер оставлен как есть",           \
+      "Interrupted after %u bytes written; the controller is left as it is")                      \
     /* The check of the new firmware after the last chunk */                                      \
     X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
     X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \
@@ -130,5 +167,78 @@ struct LocalizedText {
 TOUCHFLASH_TEXTS(TOUCHFLASH_DECLARE_TEXT)
 #undef TOUCHFLASH_DECLARE_TEXT
 
-// Every text above, in the order of the list.
+// The command line's help: usage, options and the table of exit codes.
+// clang-format off
+inline constexpr LocalizedText kTextCliHelp{
+    "touchflash-cli: обновление прошивки, наблюдение и сброс сенсорного контроллера\n"
+    "за его мостом USB.\n"
+    "\n"
+    "Вызов:\n"
+    "  touchflash-cli list                    все мосты и можно ли их открыть\n"
+    "  touchflash-cli info [--device D]       сведения об устройстве\n"
+    "  touchflash-cli update ФАЙЛ.LDR [--device D] [--yes]\n"
+    "                                         запись файла прошивки в контроллер\n"
+    "  touchflash-cli reset [--device D]      перезапуск контроллера\n"
+    "  touchflash-cli watch [--device D]      наблюдение за контроллером до Ctrl+C\n"
+    "\n"
+    "Параметры:\n"
+    "  --device D    мост с этим путём или серийным номером (иначе первый найденный)\n"
+    "  --yes         ответ «да» на вопросы о той же и о более старой версии\n"
+    "  --json        по объекту JSON в строке на стандартный вывод; последний - итог\n"
+    "  --lang ru|en  язык сообщений (по умолчанию русский в русской локали)\n"
+    "  --log         журнал обмена на стандартный поток ошибок\n"
+    "  --help        этот текст\n"
+    "  --version     версия программы\n"
+    "\n"
+    "Коды завершения:\n"
+    "  0    успешно\n"
+    "  1    ошибка связи (какая - сказано в тексте)\n"
+    "  2    ошибка в вызове\n"
+    "  3    файл прошивки отклонён (нет файла, велик, не читается, повреждён)\n"
+    "  4    файл не для этого контроллера (код изделия, тип или серийный номер)\n"
+    "  5    та же или более старая версия не подтверждена\n"
+    "       (ответ «нет», или нет терминала и нет --yes)\n"
+    "  6    нет доступа к мосту\n"
+    "  7    мост занят другой программой\n"
+    "  8    нет контроллера: мост не найден\n"
+    "  9    обновление не подтверждено: контроллер не запустил новую прошивку\n"
+    "  130  прервано по Ctrl+C (обновление останавливается перед следующим блоком)\n"
+    "\0"
+    "touchflash-cli: updates, watches and resets the touch controller behind its\n"
+    "USB bridge.\n"
+    "\n"
+    "Usage:\n"
+    "  touchflash-cli list                    every bridge present and whether it can be opened\n"
+    "  touchflash-cli info [--device D]       the controller's device information\n"
+    "  touchflash-cli update FILE.LDR [--device D] [--yes]\n"
+    "                                         writes the firmware file into the controller\n"
+    "  touchflash-cli reset [--device D]      restarts the controller\n"
+    "  touchflash-cli watch [--device D]      follows the controller until Ctrl+C\n"
+    "\n"
+    "Options:\n"
+    "  --device D    the bridge with this path or serial number (else the first one found)\n"
+    "  --yes         answers yes to the same-version and older-version questions\n"
+    "  --json        one JSON object a line on standard output; the last one is the result\n"
+    "  --lang ru|en  language of the messages (default: Russian in a Russian locale)\n"
+    "  --log         the communication log on standard error\n"
+    "  --help        this text\n"
+    "  --version     the program's version\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    success\n"
+    "  1    link failure (the text says which)\n"
+    "  2    usage error\n"
+    "  3    firmware file refused (missing, too large, unreadable, damaged)\n"
+    "  4    the file is not for this controller (product code, type or serial number)\n"
+    "  5    the same or an older version not confirmed\n"
+    "       (answered no, or no terminal and no --yes)\n"
+    "  6    no access to the bridge\n"
+    "  7    the bridge is in use by another program\n"
+    "  8    no controller: no bridge found\n"
+    "  9    the update is not confirmed: the controller did not start the new firmware\n"
+    "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n"
+    "\0"};
+// clang-format on
+
+// Every text above: the list, then the help.
 std::span<const LocalizedText> AllLocalizedTexts();

@@ -17,6 +17,7 @@ struct BridgeIdentity {
     unsigned short productId = 0x2015;
     std::wstring manufacturer = L"QOR";
     std::wstring product = L"I2C-VOSKET";
+    std::wstring serialNumber;  // empty, as many bridges report
     bool manufacturerReadable = true;
     bool productReadable = true;
     bool openable = true;

@@ -175,6 +175,43 @@ void WriteDeviceInfo(std::ostream& out, const char* prefix, const sim_device_inf
         << prefix << "type_code = " << unsigned{info.type_code} << '\n';
 }
 
+// The keys of one bridge and its controller, each after `prefix`.
+void ConfigureBridge(SettingsReader& reader, const std::string& prefix, Bridge& bridge) {
+    Controller& controller = bridge.controller;
+    unsigned restartMs = controller.RestartMs();
+    unsigned idleStartMs = controller.IdleStartMs();
+    unsigned emptyPolls = 0;
+    unsigned answerMs = 0;
+    uint16_t unmarked = controller.UnmarkedAppVersion();
+    reader.Number(prefix + "restart_ms", restartMs);
+    reader.Number(prefix + "idle_start_ms", idleStartMs);
+    reader.Number(prefix + "answer_empty_polls", emptyPolls);
+    reader.Number(prefix + "answer_ms", answerMs);
+    reader.Number(prefix + "unmarked_app_version", unmarked);
+    controller.SetRestartMs(restartMs);
+    controller.SetIdleStartMs(idleStartMs);
+    controller.SetUnmarkedAppVersion(unmarked);
+    bridge.SetAnswerDelay(emptyPolls, answerMs);
+
+    for (const int mode : {SIM_MODE_BOOT, SIM_MODE_APP}) {
+        sim_device_info info = controller.DeviceInfo(mode);
+        reader.DeviceInfo(prefix + (mode == SIM_MODE_APP ? "app." : "boot."), info);
+        controller.SetDeviceInfo(mode, info);
+    }
+    int mode = controller.Mode();
+    if (reader.Mode(prefix + "start_mode", mode)) {
+        controller.SetMode(mode);
+    }
+    std::string serial;
+    if (reader.Text(prefix + "bridge_serial", serial)) {
+        bridge.identity.serialNumber.assign(serial.begin(), serial.end());
+    }
+    reader.Text(prefix + "bridge_path", bridge.path);
+    unsigned openable = bridge.identity.openable ? 1 : 0;
+    reader.Number(prefix + "bridge_openable", openable);
+    bridge.identity.openable = openable != 0;
+}
+
 }  // namespace
 
 std::string ConfigureDemo(const std::string& configPath, Model& model) {
@@ -184,29 +221,22 @@ std::string ConfigureDemo(const std::string& configPath, Model& model) {
         return {};
     }
     SettingsReader reader(*config, configPath);
-    Bridge& bridge = *model.FindBridge(0);
-    Controller& controller = bridge.controller;
-
-    unsigned restartMs = controller.RestartMs();
-    unsigned idleStartMs = controller.IdleStartMs();
-    unsigned emptyPolls = 0;
-    unsigned answerMs = 0;
-    uint16_t unmarked = controller.UnmarkedAppVersion();
-    reader.Number("restart_ms", restartMs);
-    reader.Number("idle_start_ms", idleStartMs);
-    reader.Number("answer_empty_polls", emptyPolls);
-    reader.Number("answer_ms", answerMs);
-    reader.Number("unmarked_app_version", unmarked);
-    controller.SetRestartMs(restartMs);
-    controller.SetIdleStartMs(idleStartMs);
-    controller.SetUnmarkedAppVersion(unmarked);
-    bridge.SetAnswerDelay(emptyPolls, answerMs);
-
-    ApplyDeviceInfo(reader, controller);
-    int mode = controller.Mode();
-    if (reader.Mode("start_mode", mode)) {
-        controller.SetMode(mode);
+    int bridges = 1;
+    reader.Number("bridges", bridges);
+    if (bridges < 0 || bridges > SIM_MAX_BRIDGES) {
+        Warn(configPath, "bridges must be 0 to " + std::to_string(SIM_MAX_BRIDGES));
+        bridges = 1;
     }
+    model.SetBridgeCount(bridges);
+    if (bridges == 0) {
+        return {};  // no bridge, nothing to keep
+    }
+    // Bridge 0 takes the keys as they are; the others theirs after "bridgeN.".
+    ConfigureBridge(reader, "", *model.FindBridge(0));
+    for (int i = 1; i < bridges; ++i) {
+        ConfigureBridge(reader, "bridge" + std::to_string(i) + ".", *model.FindBridge(i));
+    }
+    Bridge& bridge = *model.FindBridge(0);
 
     std::string statePath;
     if (!reader.Text("state_file", statePath) || statePath.empty()) {

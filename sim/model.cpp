@@ -132,7 +132,7 @@ hid_device_info* Model::Enumerate(unsigned short vendorId, unsigned short produc
             continue;
         }
         list->paths[count] = BridgePath(i);
-        list->serials[count] = L"";
+        list->serials[count] = identity.serialNumber;
         list->manufacturers[count] = identity.manufacturer;
         list->products[count] = identity.product;
         FillDeviceInfo(list->nodes[count], list->paths[count].data(), identity,
@@ -176,6 +176,7 @@ hid_device* Model::OpenPath(const char* path) {
     device->path = BridgePath(index);
     device->manufacturer = bridge->identity.manufacturer;
     device->product = bridge->identity.product;
+    device->serial = bridge->identity.serialNumber;
     FillDeviceInfo(device->info, device->path.data(), bridge->identity, device->serial.data(),
                    device->manufacturer.data(), device->product.data());
     device->lastError = L"Success";

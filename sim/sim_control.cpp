@@ -49,6 +49,13 @@ void sim_set_bridge_identity(int bridge, const struct sim_bridge_identity* ident
     to.openable = identity->openable != 0;
 }
 
+void sim_set_bridge_serial(int bridge, const wchar_t* serial) {
+    ModelAccess model;
+    if (Bridge* target = model->FindBridge(bridge)) {
+        target->identity.serialNumber = serial != nullptr ? serial : L"";
+    }
+}
+
 void sim_set_plugged(int bridge, int plugged) {
     ModelAccess model;
     if (Bridge* target = model->FindBridge(bridge)) {

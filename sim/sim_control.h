@@ -48,6 +48,8 @@ struct sim_bridge_identity {
  * bridge's identity and a default controller, and are plugged in. */
 void sim_set_bridge_count(int count);
 void sim_set_bridge_identity(int bridge, const struct sim_bridge_identity* identity);
+/* The bridge's USB serial number string (empty by default). */
+void sim_set_bridge_serial(int bridge, const wchar_t* serial);
 /* Plug (1) or unplug (0) at any time; an open handle to an unplugged bridge
  * fails every transfer, also after the bridge is plugged in again (it must be
  * opened anew). The controller keeps its state. */

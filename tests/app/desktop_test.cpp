@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "app/qt_translation.h"
+#include "tests/app/sim_form_fixture.h"
 #include "link/link_state.h"
 #include "settings/file_chooser.h"
 #include "sim/sim_control.h"
@@ -86,20 +87,8 @@ QString AccessibleText(QWidget* widget, QAccessible::Text which) {
 
 }  // namespace
 
-class DesktopTest : public FormTest {
+class DesktopTest : public SimFormTest {
   protected:
-    void SetUp() override {
-        FormTest::SetUp();
-        sim_reset();
-        ResetLinkState();
-    }
-
-    void TearDown() override {
-        FormTest::TearDown();
-        ResetLinkState();
-        sim_reset();
-    }
-
     // A shown, active window: shortcuts only reach the active one.
     TMainForm& MakeActiveForm() {
         TMainForm& form = MakeForm();

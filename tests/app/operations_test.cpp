@@ -12,6 +12,7 @@
 
 #include "app/pump_wait.h"
 #include "device/connection.h"
+#include "tests/app/sim_form_fixture.h"
 #include "link/bridge.h"
 #include "link/commands.h"
 #include "link/link_state.h"
@@ -111,20 +112,8 @@ class HookedShell : public Shell {
 
 }  // namespace
 
-class OperationsTest : public FormTest {
+class OperationsTest : public SimFormTest {
   protected:
-    void SetUp() override {
-        FormTest::SetUp();
-        sim_reset();
-        ResetLinkState();
-    }
-
-    void TearDown() override {
-        FormTest::TearDown();
-        ResetLinkState();
-        sim_reset();
-    }
-
     // A window whose monitor has announced the controller.
     TMainForm& MakeConnectedForm() {
         TMainForm& form = MakeForm();

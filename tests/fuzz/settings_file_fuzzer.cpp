@@ -142,9 +142,16 @@ std::string Describe(const std::string& before, const std::string& after,
 void CheckOnlyTheKeyChanged(const std::string& before, const std::string& after,
                             const std::string& section, const std::string& key,
                             const std::string& value) {
-    const std::vector<FileLine> old = SplitFileLines(before);
-    const std::vector<FileLine> now = SplitFileLines(after);
     const std::string what = Describe(before, after, section, key, value);
+    // A byte-order mark at the start is no part of the first line; it stays
+    // where it was, and none is added.
+    static const std::string kByteOrderMark = "\xEF\xBB\xBF";
+    const bool markBefore = before.starts_with(kByteOrderMark);
+    FUZZ_CHECK(markBefore == after.starts_with(kByteOrderMark),
+               "the byte-order mark was not kept as it was:\n" + what);
+    const std::size_t markSize = markBefore ? kByteOrderMark.size() : 0;
+    const std::vector<FileLine> old = SplitFileLines(before.substr(markSize));
+    const std::vector<FileLine> now = SplitFileLines(after.substr(markSize));
 
     std::size_t prefix = 0;
     while (prefix < old.size() && prefix < now.size() && old[prefix].text == now[prefix].text) {

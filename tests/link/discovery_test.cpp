@@ -1,10 +1,13 @@
 // Finding the bridge: identity, order, unreadable strings, no access.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "link/bridge.h"
+#include "link/bridge_choice.h"
+#include "link/bridge_list.h"
 #include "link/bridge_lock.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
@@ -164,6 +167,74 @@ TEST_F(Discovery, AFailedTransferDropsTheHandleAndTheNextExchangeSearchesAgain) 
     const auto sent = Traced(SIM_TRACE_SENT);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bridge, 1);
+}
+
+TEST_F(Discovery, AChosenBridgeByPathOrSerialNumber) {
+    Configure({kFull, kFull, kFull});
+    for (int i = 0; i < 3; ++i) {
+        sim_set_restart_ms(i, 0);  // each case resets the controller it reaches
+    }
+    sim_set_bridge_serial(0, L"TF-0001");
+    sim_set_bridge_serial(1, L"TF-0002");
+    const struct {
+        const char* chosen;
+        int usedBridge;  // -1: none found
+    } cases[] = {
+        {"", 0}, {"TF-0002", 1}, {"sim:2", 2}, {"sim:1", 1}, {"TF-0003", -1}, {"tf-0002", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ResetLinkState();
+        ChooseBridge(c.chosen);
+        EXPECT_EQ(BridgeUsed(), c.usedBridge);
+        if (c.usedBridge < 0) {
+            EXPECT_EQ(OpenBridge(), LinkResult::kDisconnected);
+        }
+    }
+    // Access is judged on the chosen bridge alone.
+    ResetLinkState();
+    Configure({kFull, kNoAccess});
+    ChooseBridge("sim:1");
+    EXPECT_EQ(OpenBridge(), LinkResult::kAccessDenied);
+}
+
+TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
+    Configure({kFull, kLowerCase, kNoAccess, kUnplugged});
+    sim_set_bridge_serial(0, L"TF-\x0416");  // a Cyrillic letter, shown as UTF-8
+    std::vector<BridgeListing> bridges;
+    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
+    ASSERT_EQ(bridges.size(), 3u);
+    EXPECT_EQ(bridges[0].path, "sim:0");
+    EXPECT_EQ(bridges[0].serialNumber, "TF-Ж");
+    EXPECT_EQ(bridges[0].manufacturer, "QOR");
+    EXPECT_EQ(bridges[0].product, "I2C-VOSKET");
+    EXPECT_TRUE(bridges[0].isBridge);
+    EXPECT_EQ(bridges[0].access, LinkResult::kOk);
+    EXPECT_EQ(bridges[1].manufacturer, "qor");
+    EXPECT_FALSE(bridges[1].isBridge);
+    EXPECT_EQ(bridges[2].path, "sim:2");
+    EXPECT_EQ(bridges[2].access, LinkResult::kAccessDenied);
+    EXPECT_EQ(SentCount(), 0u);
+    EXPECT_EQ(LinkHandle(), nullptr);
+
+    // A bridge whose node another holder has locked is listed as in use,
+    // and the listing leaves the lock where it was.
+    char node[] = "/tmp/tf_listing_node_XXXXXX";
+    const int fd = mkstemp(node);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    sim_set_bridge_path(0, node);
+    BridgeLock other;
+    ASSERT_EQ(other.Acquire(node), BridgeLockResult::kLocked);
+    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
+    EXPECT_EQ(bridges[0].path, node);
+    EXPECT_EQ(bridges[0].access, LinkResult::kBridgeInUse);
+    other.Release();
+    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
+    EXPECT_EQ(bridges[0].access, LinkResult::kOk);
+    BridgeLock after;
+    EXPECT_EQ(after.Acquire(node), BridgeLockResult::kLocked);
+    unlink(node);
 }
 
 TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {

@@ -11,6 +11,7 @@
 #include "link/bridge.h"
 #include "link/clock.h"
 #include "link/commands.h"
+#include "link/stop_request.h"
 #include "tests/link/sim_fixture.h"
 
 namespace {
@@ -242,6 +243,25 @@ TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousExchange) 
     ASSERT_EQ(exchange(0x82, 96), LinkResult::kOk);
     EXPECT_EQ(waits, (std::vector<uint32_t>{20, 13, 20, 15}));
     ResetLinkState();
+}
+
+// A stop asked for by a front end holds the next firmware write back whole,
+// also when it comes during the write's pause; other commands go on.
+TEST_F(Exchange, StopRequestHoldsTheNextFirmwareWriteBack) {
+    const uint8_t data[32] = {0x5A};
+    ASSERT_EQ(WriteCommand(2, 0, data), LinkResult::kOk);
+    shell.onPumpWait = [](uint32_t) { RequestFirmwareStop(); };
+    sim_trace_clear();
+    EXPECT_EQ(WriteCommand(2, 32, data), LinkResult::kStopped);
+    EXPECT_EQ(WriteBlock(2, 32, data, 32), LinkResult::kStopped);
+    EXPECT_EQ(SentCount(), 0u);
+    EXPECT_FALSE(LinkBusy());
+    uint8_t info[33];
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
+    EXPECT_EQ(SentCount(), 1u);
+    ClearFirmwareStop();
+    shell.onPumpWait = nullptr;
+    EXPECT_EQ(WriteCommand(2, 32, data), LinkResult::kOk);
 }
 
 // On the wire, measured in microseconds by the controller: whatever the

@@ -30,9 +30,10 @@ TEST(LinkResultText, EveryCodeInBothLanguages) {
         {7, "Контроллер не запустил новую прошивку",
          "The controller did not start the new firmware"},
         {8, "Контроллер занят другой программой", "The controller is in use by another program"},
+        {9, "Запись прошивки остановлена по запросу", "Firmware writing stopped on request"},
         {-254, "Ошибка в параметрах", "Error in parameters"},
         {-253, "Ошибка результата", "Failed result"},
-        {9, "Неизвестная ошибка USB: 9", "Unknown error USB: 9"},
+        {10, "Неизвестная ошибка USB: 10", "Unknown error USB: 10"},
         {-1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
         {-255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"},
     };

@@ -40,6 +40,7 @@ echo "package: $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
 sort >"$work/expected.txt" <<'FILES'
 ./usr/bin/touchflash
+./usr/bin/touchflash-cli
 ./usr/lib/udev/rules.d/70-touchflash.rules
 ./usr/share/applications/touchflash.desktop
 ./usr/share/doc/touchflash/README.md
@@ -53,6 +54,7 @@ sort >"$work/expected.txt" <<'FILES'
 ./usr/share/icons/hicolor/48x48/apps/touchflash.png
 ./usr/share/icons/hicolor/64x64/apps/touchflash.png
 ./usr/share/icons/hicolor/scalable/apps/touchflash.svg
+./usr/share/man/man1/touchflash-cli.1.gz
 ./usr/share/man/man1/touchflash.1.gz
 ./usr/share/metainfo/touchflash.metainfo.xml
 FILES
@@ -82,6 +84,8 @@ for size in 16 24 32 48 64 128 256; do
 done
 zcat "$work/root/usr/share/man/man1/touchflash.1.gz" | grep -q '^\.TH TOUCHFLASH 1' \
     || fail "manual page"
+zcat "$work/root/usr/share/man/man1/touchflash-cli.1.gz" | grep -q '^\.TH TOUCHFLASH-CLI 1' \
+    || fail "manual page of the command line"
 
 # The unpacked program, from a folder its user cannot write to, as an
 # ordinary user (root may write anywhere).
@@ -121,6 +125,14 @@ if [ "$announced" != yes ] || [ "$status" -ne 0 ]; then
     fail "the unpacked program: announced=$announced, exit status $status"
 fi
 echo "controller announced"
+
+# The command line from the package, against the same virtual controller.
+cli_output=$(cd "$home" && env -i PATH=/usr/bin:/bin HOME="$home" LD_LIBRARY_PATH="$work/lib" \
+    "${as_user[@]}" "$work/root/usr/bin/touchflash-cli" info --lang en) \
+    || fail "touchflash-cli info: $cli_output"
+grep -q '^Controller          "QOR-ZUMEK-BOOT"$' <<<"$cli_output" \
+    || fail "touchflash-cli info: $cli_output"
+echo "touchflash-cli info read the controller"
 
 ini="$home/.config/touchflash/touchflash.ini"
 [ -f "$ini" ] || { ls -laR "$home"; fail "no per-user settings file"; }

@@ -70,6 +70,18 @@ TEST(TextFormat, OutsideTextIsAnArgumentNeverAFormat) {
               "Ошибка открытия файла \"100%s.LDR\"");
 }
 
+TEST(TextFormat, CodePointsAsUtf8) {
+    std::string text;
+    for (const char32_t code : {U'A', U'\u00E9', U'\u0416', U'\u20AC', U'\U0001F600'}) {
+        AppendUtf8(text, code);
+    }
+    EXPECT_EQ(text, "AéЖ€😀");
+    std::string invalid;
+    AppendUtf8(invalid, 0xD800);    // a surrogate
+    AppendUtf8(invalid, 0x110000);  // past Unicode
+    EXPECT_EQ(invalid, "\uFFFD\uFFFD");
+}
+
 TEST(TextFormat, LongTextIsCutAtACharacterBoundary) {
     const std::string russian(2000, 'x');
     std::string mixed = "я" + std::string(997, 'a') + "жж";  // 2 + 997 + 4 bytes

@@ -1,0 +1,20 @@
+#include "cli/exit_code.h"
+
+ExitCode ExitCodeForLink(LinkResult result) {
+    switch (result) {
+        case LinkResult::kOk:
+            return ExitCode::kSuccess;
+        case LinkResult::kDisconnected:
+            return ExitCode::kNoController;
+        case LinkResult::kAccessDenied:
+            return ExitCode::kNoAccess;
+        case LinkResult::kBridgeInUse:
+            return ExitCode::kInUse;
+        case LinkResult::kNotStarted:
+            return ExitCode::kUpdateNotConfirmed;
+        case LinkResult::kStopped:
+            return ExitCode::kInterrupted;
+        default:
+            return ExitCode::kLinkFailure;
+    }
+}

@@ -1,0 +1,24 @@
+// One JSON object on one line, as the command line writes its events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// `text` as a JSON string, quotes included. Bytes that are not UTF-8 stand
+// as U+FFFD, so that every line parses whatever a path or a name holds.
+std::string JsonString(const std::string& text);
+
+class JsonObject {
+  public:
+    JsonObject& Add(const char* key, const std::string& value);
+    JsonObject& Add(const char* key, const char* value);
+    JsonObject& Add(const char* key, int64_t value);
+    JsonObject& Add(const char* key, bool value);
+    JsonObject& AddNull(const char* key);
+    // The object, without a line end.
+    std::string Text() const { return "{" + members_ + "}"; }
+
+  private:
+    void Key(const char* key);
+    std::string members_;
+};

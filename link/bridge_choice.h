@@ -1,0 +1,16 @@
+// Which bridge the program opens when several are present: the first one
+// found, unless a front end names one by its path or serial number.
+#pragma once
+
+#include <string>
+
+struct hid_device_info;
+
+// Empty: the first bridge found (the window's way).
+void ChooseBridge(const std::string& pathOrSerial);
+const std::string& ChosenBridge();
+// True when `entry` is the chosen bridge; always true when none is chosen.
+bool IsChosenBridge(const hid_device_info& entry);
+
+// A wide text from the HID library as UTF-8; empty for nullptr.
+std::string WideToUtf8(const wchar_t* text);

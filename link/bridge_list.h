@@ -1,0 +1,24 @@
+// Every present device with the bridge's IDs, as a front end lists them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "link/result.h"
+
+struct BridgeListing {
+    std::string path;
+    std::string serialNumber;
+    std::string manufacturer;
+    std::string product;
+    // The manufacturer and product strings are the bridge's own.
+    bool isBridge = false;
+    // kOk when it can be opened, else why not (kAccessDenied,
+    // kBridgeInUse).
+    LinkResult access = LinkResult::kOk;
+};
+
+// Fills `bridges` in enumeration order and returns 0, or 1 or 2 when the HID
+// library cannot be bound. Opens each device for a moment to learn whether
+// it can be; sends nothing.
+LinkResult ListBridges(std::vector<BridgeListing>& bridges);

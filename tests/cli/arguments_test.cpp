@@ -1,0 +1,74 @@
+#include "cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/language.h"
+
+namespace {
+
+TEST(CliArguments, CommandsAndOptions) {
+    const ParsedArguments update =
+        ParseArguments({"update", "fw.LDR", "--device", "TF-1", "--yes", "--json", "--log"});
+    ASSERT_FALSE(update.error);
+    EXPECT_EQ(update.options.command, Command::kUpdate);
+    EXPECT_EQ(update.options.file, "fw.LDR");
+    EXPECT_EQ(update.options.device, "TF-1");
+    EXPECT_TRUE(update.options.yes && update.options.json && update.options.log);
+    EXPECT_FALSE(update.options.language);
+
+    const ParsedArguments info = ParseArguments({"--lang=ru", "--device=/dev/hidraw3", "info"});
+    ASSERT_FALSE(info.error);
+    EXPECT_EQ(info.options.command, Command::kInfo);
+    EXPECT_EQ(info.options.device, "/dev/hidraw3");
+    EXPECT_EQ(info.options.language, kLanguageRussian);
+
+    // After "--" a file name may start with a dash.
+    const ParsedArguments dashed = ParseArguments({"update", "--", "-fw.LDR"});
+    ASSERT_FALSE(dashed.error);
+    EXPECT_EQ(dashed.options.file, "-fw.LDR");
+}
+
+TEST(CliArguments, UsageErrors) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* text;  // the English format of the error
+        std::string first;
+    };
+    const Case cases[] = {
+        {{}, "No command given", ""},
+        {{"flash"}, "Unknown command \"%s\"", "flash"},
+        {{"info", "--fast"}, "Unknown option \"%s\"", "--fast"},
+        {{"info", "--device"}, "The option %s needs a value", "--device"},
+        {{"info", "--device="}, "The option %s needs a value", "--device"},
+        {{"info", "--lang", "de"}, "The language must be ru or en, not \"%s\"", "de"},
+        {{"update"}, "The update command needs a firmware file", ""},
+        {{"update", "a.LDR", "b.LDR"}, "Unexpected argument \"%s\"", "b.LDR"},
+        {{"info", "extra"}, "Unexpected argument \"%s\"", "extra"},
+        {{"info", "--yes"}, "The option %s does not apply to the command %s", "--yes"},
+        {{"list", "--device", "x"}, "The option %s does not apply to the command %s", "--device"},
+    };
+    SetLanguageIndex(kLanguageEnglish);
+    for (const Case& c : cases) {
+        const ParsedArguments parsed = ParseArguments(c.words);
+        ASSERT_TRUE(parsed.error) << c.text;
+        EXPECT_STREQ(SelectText(parsed.error->text), c.text);
+        EXPECT_EQ(parsed.error->first, c.first) << c.text;
+    }
+    SetLanguageIndex(kLanguageRussian);
+}
+
+TEST(CliArguments, HelpAndVersionWinOverOtherFaults) {
+    EXPECT_FALSE(ParseArguments({"--help"}).error);
+    EXPECT_TRUE(ParseArguments({"bogus", "--help"}).options.help);
+    EXPECT_FALSE(ParseArguments({"--version"}).error);
+}
+
+TEST(CliArguments, LanguageOfTheLocale) {
+    EXPECT_EQ(LanguageOfLocale(nullptr, nullptr, "ru_RU.UTF-8"), kLanguageRussian);
+    EXPECT_EQ(LanguageOfLocale(nullptr, nullptr, "en_US.UTF-8"), kLanguageEnglish);
+    EXPECT_EQ(LanguageOfLocale(nullptr, nullptr, nullptr), kLanguageEnglish);
+    EXPECT_EQ(LanguageOfLocale("C", nullptr, "ru_RU.UTF-8"), kLanguageEnglish);
+    EXPECT_EQ(LanguageOfLocale("", "ru_UA.UTF-8", "en_US.UTF-8"), kLanguageRussian);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "tests/cli/cli_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+constexpr auto kRunLimit = std::chrono::seconds(60);
+
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const bool locale = text.rfind("LANG=", 0) == 0 || text.rfind("LC_", 0) == 0 ||
+                            text.rfind("LANGUAGE=", 0) == 0;
+        if (!locale && text.rfind("TOUCHFLASH_SIM_CONFIG=", 0) != 0) {
+            env.push_back(text);
+        }
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::string TempDir() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+}
+
+std::string TempPath(const char* what) {
+    std::string pattern = TempDir() + "/tf_cli_" + what + "_XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        throw std::runtime_error("cannot create a temporary file");
+    }
+    close(fd);
+    return pattern;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Spawns the program with the three standard descriptors given.
+pid_t Spawn(const CliLaunch& launch, int in, int out, int err) {
+    std::vector<std::string> argv{TOUCHFLASH_CLI};
+    argv.insert(argv.end(), launch.args.begin(), launch.args.end());
+    std::vector<std::string> env = Environment(launch.env);
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, TOUCHFLASH_CLI, &actions, nullptr, argvPointers.data(),
+                                   envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        throw std::runtime_error("cannot start " TOUCHFLASH_CLI);
+    }
+    return pid;
+}
+
+// The exit code, or -1 when the process did not end within the limit (it is killed).
+int WaitForExit(pid_t pid, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+CliRun RunCli(const CliLaunch& launch) {
+    const std::string inPath = TempPath("in");
+    const std::string outPath = TempPath("out");
+    const std::string errPath = TempPath("err");
+    std::ofstream(inPath, std::ios::binary) << launch.input;
+    const int in = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(outPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const pid_t pid = Spawn(launch, in, out, err);
+    close(in);
+    close(out);
+    close(err);
+    CliRun run;
+    int status = 0;
+    run.exitCode = WaitForExit(pid, status);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    for (const std::string& path : {inPath, outPath, errPath}) {
+        unlink(path.c_str());
+    }
+    return run;
+}
+
+CliProcess::CliProcess(const CliLaunch& launch) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create a pipe");
+    }
+    errPath_ = TempPath("err");
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int err = open(errPath_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    pid_ = Spawn(launch, in, pipeFds[1], err);
+    close(in);
+    close(err);
+    close(pipeFds[1]);
+    outFd_ = pipeFds[0];
+}
+
+CliProcess::~CliProcess() {
+    if (!ended_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+    if (outFd_ >= 0) {
+        close(outFd_);
+    }
+    unlink(errPath_.c_str());
+}
+
+bool CliProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            line = pending_.substr(0, end);
+            readOut_ += pending_.substr(0, end + 1);
+            pending_.erase(0, end + 1);
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd fd{outFd_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = read(outFd_, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void CliProcess::Signal(int signal) {
+    kill(pid_, signal);
+}
+
+CliRun CliProcess::Wait() {
+    CliRun run;
+    run.exitCode = WaitForExit(pid_, status_);
+    ended_ = true;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(outFd_, buffer, sizeof buffer)) > 0) {
+        pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+    run.out = readOut_ + pending_;
+    run.err = ReadFile(errPath_);
+    return run;
+}
+
+CliRun RunCliOnTerminal(const CliLaunch& launch, const std::vector<std::string>& answers) {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    const pid_t pid = Spawn(launch, slave, slave, slave);
+    close(slave);
+    CliRun run;
+    std::size_t answered = 0;
+    std::size_t searchFrom = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // the program has closed the terminal: it has ended
+        }
+        run.out.append(buffer, static_cast<std::size_t>(got));
+        const std::size_t prompt = run.out.find("[y/N]", searchFrom);
+        if (prompt != std::string::npos && answered < answers.size()) {
+            const std::string& answer = answers[answered++];
+            if (answer == kCtrlC) {
+                kill(pid, SIGINT);
+            } else {
+                const std::string typed = answer + "\n";
+                [[maybe_unused]] const ssize_t written = write(master, typed.data(), typed.size());
+            }
+            searchFrom = prompt + 5;
+        }
+    }
+    int status = 0;
+    run.exitCode = WaitForExit(pid, status);
+    close(master);
+    return run;
+}

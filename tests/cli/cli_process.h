@@ -1,0 +1,60 @@
+// Runs the built touchflash-cli as its own process against the virtual
+// controller: the library on LD_LIBRARY_PATH (set by CTest) answers its HID
+// calls, configured by a file that TOUCHFLASH_SIM_CONFIG names.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct CliRun {
+    int exitCode = -1;  // -1: ended by a signal or not ended
+    std::string out;
+    std::string err;
+};
+
+struct CliLaunch {
+    std::vector<std::string> args;
+    // Added to the environment, "NAME=value"; the locale variables of the
+    // test's own environment are removed first.
+    std::vector<std::string> env;
+    // Standard input (not a terminal).
+    std::string input;
+};
+
+// Runs to the end (at most a minute) with standard output and error captured.
+CliRun RunCli(const CliLaunch& launch);
+
+// A running touchflash-cli whose standard output is read line by line.
+class CliProcess {
+  public:
+    explicit CliProcess(const CliLaunch& launch);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    // The next line of standard output; false at its end or after `timeout`.
+    bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
+    void Signal(int signal);
+    // Waits for the end (at most a minute); the run with everything not read yet.
+    CliRun Wait();
+    pid_t Pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    std::string errPath_;
+    std::string pending_;
+    std::string readOut_;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+// Stands in `answers` for Ctrl+C: the program gets SIGINT instead of an answer.
+inline constexpr const char* kCtrlC = "<Ctrl+C>";
+
+// Runs on a pseudo-terminal (standard input, output and error); each time
+// the output shows "[y/N]", the next of `answers` is typed.
+CliRun RunCliOnTerminal(const CliLaunch& launch, const std::vector<std::string>& answers);

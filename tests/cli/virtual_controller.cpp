@@ -1,0 +1,81 @@
+#include "tests/cli/virtual_controller.h"
+
+#include <fstream>
+
+#include "sim/ldr_file.h"
+
+namespace {
+
+const char* const kDefaults[] = {
+    "state_file = state.txt",
+    "start_mode = boot",
+    "restart_ms = 50",
+    "idle_start_ms = 300",
+};
+
+}  // namespace
+
+VirtualController::VirtualController(const std::vector<std::string>& lines) {
+    std::ofstream config(folder_.Path() / "controller.conf");
+    for (const char* line : kDefaults) {
+        config << line << '\n';
+    }
+    // Later lines win over the defaults above.
+    for (const std::string& line : lines) {
+        config << line << '\n';
+    }
+}
+
+std::string VirtualController::Environment() const {
+    return "TOUCHFLASH_SIM_CONFIG=" + (folder_.Path() / "controller.conf").string();
+}
+
+std::string VirtualController::WriteFile(const std::string& name,
+                                         const std::vector<uint8_t>& bytes) const {
+    return folder_.Write(name, bytes);
+}
+
+std::map<std::string, std::string> VirtualController::State() const {
+    std::map<std::string, std::string> state;
+    std::ifstream file(folder_.Path() / "state.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::size_t equals = line.find(" = ");
+        if (!line.empty() && line[0] != '#' && equals != std::string::npos) {
+            state[line.substr(0, equals)] = line.substr(equals + 3);
+        }
+    }
+    return state;
+}
+
+std::vector<uint8_t> VirtualController::Flash() const {
+    const std::string hex = State()["flash"];
+    std::vector<uint8_t> flash;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        flash.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    }
+    return flash;
+}
+
+std::vector<uint8_t> FirmwareData(uint16_t version, std::size_t dataSize) {
+    return sim::MarkedFirmwareData(version, dataSize);
+}
+
+std::vector<uint8_t> FirmwareFile(uint16_t version, std::size_t dataSize, uint32_t serialNumber,
+                                  uint8_t productCode) {
+    sim::LdrContents contents;
+    contents.serialNumber = serialNumber;
+    contents.appVersion = version;
+    contents.productCode = productCode;
+    contents.data = FirmwareData(version, dataSize);
+    return sim::BuildLdrFile(contents);
+}
+
+std::vector<uint8_t> UnmarkedFirmwareFile(uint16_t version, std::size_t dataSize) {
+    sim::LdrContents contents;
+    contents.appVersion = version;
+    for (std::size_t i = 0; i < dataSize; ++i) {
+        contents.data.push_back(static_cast<uint8_t>(i * 7 + 3));
+    }
+    return sim::BuildLdrFile(contents);
+}

@@ -1,0 +1,40 @@
+// The virtual controller as a touchflash-cli process sees it: a demo
+// configuration in a scratch folder, and the state file in which the
+// controller of bridge 0 is kept between runs (its flash included).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/device/test_files.h"
+
+class VirtualController {
+  public:
+    // `lines` ("key = value", see sim/README.md) after the defaults: one
+    // bridge, a controller in its boot loader with quick restarts.
+    explicit VirtualController(const std::vector<std::string>& lines = {});
+
+    // The environment entry that points the virtual controller at this set-up.
+    std::string Environment() const;
+    // Writes a firmware file into the scratch folder; its full path.
+    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // The state file's values; empty before the controller changed.
+    std::map<std::string, std::string> State() const;
+    // The flash written so far (up to the end of the highest write).
+    std::vector<uint8_t> Flash() const;
+
+  private:
+    ScratchFolder folder_;
+};
+
+// An ".LDR" file for product 1, type 2, whose data tells the virtual
+// controller which version it runs once written.
+std::vector<uint8_t> FirmwareFile(uint16_t version, std::size_t dataSize, uint32_t serialNumber = 0,
+                                  uint8_t productCode = 1);
+// A file whose data carries no version mark: once written, the virtual
+// controller runs the version of its `unmarked_app_version` key.
+std::vector<uint8_t> UnmarkedFirmwareFile(uint16_t version, std::size_t dataSize);
+// The data part of a marked file.
+std::vector<uint8_t> FirmwareData(uint16_t version, std::size_t dataSize);
