@@ -20,12 +20,6 @@ namespace {
 
 const std::string kMainSettings = "MainSettings";
 
-std::string FullPath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
-}
-
 }  // namespace
 
 QPoint CentredWindowPosition(const QRect& screen, const QSize& window) {
@@ -92,16 +86,9 @@ void TMainForm::LoadSettings() {
 }
 
 void TMainForm::SaveSettings() {
-    const std::unique_ptr<IniFile> settings = OpenSettings();
-    if (!settings) {
-        return;
-    }
-    // The per-user folder does not exist before the first save.
-    CreateSettingsFolder();
-    // Read once, changed in memory, written once.
     const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
-    const bool written = settings->WriteStrings(
-        kMainSettings, {
+    SaveSettingsValues(kMainSettings,
+                       {
                            {"MainTop", std::to_string(y())},
                            {"MainLeft", std::to_string(x())},
                            {"ActivePage", std::to_string(PageControlMain->currentIndex())},
@@ -109,8 +96,4 @@ void TMainForm::SaveSettings() {
                            {"Log", flag(MenuItemLog->isChecked())},
                            {"Debug", flag(MenuItemDebug->isChecked())},
                        });
-    if (!written) {
-        const std::string path = FullPath(settings->Path());
-        ShowError(SelectText(kTextSettingsWriteError), path.c_str());
-    }
 }

@@ -412,21 +412,22 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key,
 
 bool IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
-    return WriteStrings(section, {{key, value}});
+    return WriteStrings(section, {{key, value}}) == IniWriteResult::kWritten;
 }
 
-bool IniFile::WriteStrings(const std::string& section, const std::vector<IniValue>& values) {
+IniWriteResult IniFile::WriteStrings(const std::string& section,
+                                     const std::vector<IniValue>& values) {
     if (!IsUsableName(section)) {
-        return false;
+        return IniWriteResult::kFailed;
     }
     for (const IniValue& entry : values) {
         if (!IsUsableKey(entry.key) || HoldsLineBreakOrNul(entry.value)) {
-            return false;
+            return IniWriteResult::kFailed;
         }
     }
     std::string content;
     if (LoadFile(path_, content) == IniFileState::kUnreadable) {
-        return false;  // never replace a file we could not read whole
+        return IniWriteResult::kUnreadable;  // never replace a file we could not read whole
     }
     std::string updated = content;
     for (const IniValue& entry : values) {
@@ -434,9 +435,9 @@ bool IniFile::WriteStrings(const std::string& section, const std::vector<IniValu
     }
     if (updated == content) {
         // Every value is there already: the file is not rewritten.
-        return IsWritableFile(path_);
+        return IsWritableFile(path_) ? IniWriteResult::kWritten : IniWriteResult::kFailed;
     }
-    return SaveFileContent(path_, updated);
+    return SaveFileContent(path_, updated) ? IniWriteResult::kWritten : IniWriteResult::kFailed;
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {

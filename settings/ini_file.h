@@ -26,6 +26,12 @@ struct IniValue {
     std::string value;
 };
 
+enum class IniWriteResult {
+    kWritten,     // on disk (or already there, in a writable file)
+    kUnreadable,  // the existing file could not be read whole: left alone
+    kFailed,      // not writable, no room, or a name or value it cannot hold
+};
+
 class IniFile {
   public:
     explicit IniFile(std::string path);
@@ -50,7 +56,7 @@ class IniFile {
     // memory in the order given, and written once, with the bytes the single
     // writes one after another would leave. Nothing is written when any of
     // them could not be.
-    bool WriteStrings(const std::string& section, const std::vector<IniValue>& values);
+    IniWriteResult WriteStrings(const std::string& section, const std::vector<IniValue>& values);
 
   private:
     std::string path_;

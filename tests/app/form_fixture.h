@@ -15,16 +15,16 @@
 #include "device/connection.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
+#include "settings/settings_state.h"
 #include "settings/shell.h"
 
 class FormTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
-        SetSettingsFilePath(SettingsPath());
         ResetSettingsState();
+        SetSettingsFilePath(SettingsPath());
         ResetDeviceState();
-        SetLanguageIndex(kLanguageRussian);
         SetBoxResponder([this](const BoxRequest& request) {
             boxes_.push_back(request);
             return request.yesNo ? boxAnswer_ : BoxAnswer::kOk;
@@ -34,10 +34,8 @@ class FormTest : public ::testing::Test {
     void TearDown() override {
         form_.reset();
         SetBoxResponder(nullptr);
-        SetSettingsFilePath("");
         ResetSettingsState();
         ResetDeviceState();
-        SetLanguageIndex(kLanguageRussian);
     }
 
     TMainForm& MakeForm() {

@@ -2,13 +2,10 @@
 
 #include "device/connection.h"
 #include "link/link_state.h"
-#include "settings/language.h"
-#include "settings/settings_file.h"
+#include "settings/settings_state.h"
 
 void ResetProgramState() {
     ResetLinkState();
     ResetDeviceState();
-    SetSettingsFilePath("");
     ResetSettingsState();
-    SetLanguageIndex(kLanguageRussian);
 }

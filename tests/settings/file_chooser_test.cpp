@@ -15,6 +15,7 @@
 
 #include "settings/language.h"
 #include "settings/settings_file.h"
+#include "settings/settings_state.h"
 #include "settings/shell.h"
 #include "tests/settings/temp_folder.h"
 
@@ -58,10 +59,8 @@ class FileChooserTest : public testing::Test {
     }
     void TearDown() override {
         SetFileDialogRunner(nullptr);
-        SetSettingsFilePath("");
         ResetSettingsState();
         InstallShell(nullptr);
-        SetLanguageIndex(kLanguageRussian);
     }
     std::string SettingsPath() const { return folder_.File("touchflash.ini"); }
 

@@ -410,16 +410,22 @@ TEST_F(IniFileTest, SeveralValuesAtOnceLeaveTheBytesOfSingleWrites) {
         for (const IniValue& value : values) {
             ASSERT_TRUE(one.WriteString("MainSettings", value.key, value.value));
         }
-        ASSERT_TRUE(IniFile(batch).WriteStrings("MainSettings", values));
+        ASSERT_EQ(IniFile(batch).WriteStrings("MainSettings", values), IniWriteResult::kWritten);
         EXPECT_EQ(ReadBytes(batch), ReadBytes(single));
     }
 }
 
 TEST_F(IniFileTest, SeveralValuesWriteNothingWhenOneCannotBeWritten) {
     IniFile settings = WithContent("[S]\nA=1\n");
-    EXPECT_FALSE(settings.WriteStrings("S", {{"A", "2"}, {"B", "two\nlines"}}));
-    EXPECT_FALSE(settings.WriteStrings("S", {{"A", "2"}, {"", "3"}}));
+    EXPECT_EQ(settings.WriteStrings("S", {{"A", "2"}, {"B", "two\nlines"}}),
+              IniWriteResult::kFailed);
+    EXPECT_EQ(settings.WriteStrings("S", {{"A", "2"}, {"", "3"}}), IniWriteResult::kFailed);
     EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nA=1\n");
+    // A file that cannot be read whole is left as it is, and says so.
+    const std::string binary("[S]\nA=1\n\0\0", 10);
+    WriteBytes(SettingsPath(), binary);
+    EXPECT_EQ(settings.WriteStrings("S", {{"A", "2"}}), IniWriteResult::kUnreadable);
+    EXPECT_EQ(ReadBytes(SettingsPath()), binary);
 }
 
 TEST_F(IniFileTest, AnUnchangedValueKeepsItsLineByteForByte) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/language.h"
+#include "settings/settings_state.h"
 #include "settings/shell.h"
 #include "tests/settings/temp_folder.h"
 
@@ -37,10 +38,8 @@ class SettingsFileTest : public testing::Test {
         SetSettingsFilePath(SettingsPath());
     }
     void TearDown() override {
-        SetSettingsFilePath("");
         ResetSettingsState();
         InstallShell(nullptr);
-        SetLanguageIndex(kLanguageRussian);
     }
     std::string SettingsPath() const { return folder_.File("touchflash.ini"); }
 
@@ -79,6 +78,7 @@ TEST_F(SettingsFileTest, UnreadableFileShowsTheErrorBoxOncePerRun) {
     EXPECT_EQ(boxes_[0].text, "Ошибка чтения файла конфигурации программы");
 
     ResetSettingsState();
+    SetSettingsFilePath(SettingsPath());
     SetLanguageIndex(kLanguageEnglish);
     EXPECT_EQ(OpenSettings(), nullptr);
     ASSERT_EQ(boxes_.size(), 2u);
