@@ -4,8 +4,6 @@
 
 #include "settings/settings_state.h"
 
-static_assert(SettingsState{}.languageIndex == kLanguageRussian);
-
 int32_t LanguageIndex() {
     return SettingsRunState().languageIndex;
 }

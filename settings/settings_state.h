@@ -8,7 +8,8 @@
 #include <string>
 
 struct SettingsState {
-    // 0 Russian, 1 English (see settings/language.h).
+    // 0 Russian, 1 English (kLanguageRussian, kLanguageEnglish of
+    // settings/language.h, which reads and sets it).
     int32_t languageIndex = 0;
     // A test's own settings file; empty: the program's.
     std::string settingsPathOverride;

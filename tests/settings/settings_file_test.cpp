@@ -60,6 +60,13 @@ TEST_F(SettingsFileTest, OverridePathCanBeUndone) {
     EXPECT_EQ(OpenSettings()->Path(), SettingsFilePath());
 }
 
+TEST_F(SettingsFileTest, ResetPutsRussianAndTheProgramsFileBack) {
+    SetLanguageIndex(kLanguageEnglish);
+    ResetSettingsState();
+    EXPECT_EQ(LanguageIndex(), kLanguageRussian);
+    EXPECT_EQ(OpenSettings()->Path(), SettingsFilePath());
+}
+
 TEST_F(SettingsFileTest, MissingFileIsNotAnError) {
     const std::unique_ptr<IniFile> settings = OpenSettings();
     ASSERT_NE(settings, nullptr);
