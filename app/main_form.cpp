@@ -117,7 +117,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     move(537, 516);
 
     ConnectHandlers();
-    InstallShellRoutines();
+    shell_ = MakeWindowShell(*this);
+    InstallShell(shell_.get());
     FormCreate();
 }
 
@@ -126,7 +127,7 @@ TMainForm::~TMainForm() {
     for (QTimer* timer : findChildren<QTimer*>()) {
         timer->stop();
     }
-    ResetShell();
+    InstallShell(nullptr);
     if (mainForm == this) {
         mainForm = nullptr;
     }

@@ -1,7 +1,7 @@
 // The program's one main window: every component with its name, the event
-// handlers, and the window side of the shell routines (log, status, boxes,
-// notices, progress, waits) that the rest of the program reaches through
-// settings/shell.h.
+// handlers, and the window side of the shell (log, status, boxes, notices,
+// progress, waits) that the rest of the program reaches through the
+// WindowShell adapter (app/window_shell.h, made by MakeWindowShell).
 #pragma once
 
 #include <QElapsedTimer>
@@ -10,7 +10,10 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "settings/shell.h"
 
 class QAction;
 class QCloseEvent;
@@ -127,7 +130,7 @@ class TMainForm : public QMainWindow {
     void ProgressHideGauge();
 
     // ---- Message boxes (message_box.cpp) ----
-    int32_t ShowBox(int32_t flags, const std::string& text);
+    BoxAnswer ShowBox(BoxKind kind, const std::string& text);
 
     // ---- Monitor timer (startup.cpp) ----
     // "On" is ignored once shut-down has begun: polling never starts again.
@@ -149,7 +152,6 @@ class TMainForm : public QMainWindow {
     void BuildPopupMenu();
     void BuildKeyboardAccess();
     void ConnectHandlers();
-    void InstallShellRoutines();
     void PanelMenuContextMenu(const QPoint& pos);
 
     bool LinkOrPollRunning() const;
@@ -157,6 +159,7 @@ class TMainForm : public QMainWindow {
     void RunPendingClick();
     void CarryOutPendingClose();
 
+    std::unique_ptr<Shell> shell_;
     // Qt's Russian texts, installed while Russian is in force.
     QTranslator* qtTranslator_ = nullptr;
 
@@ -179,6 +182,8 @@ class TMainForm : public QMainWindow {
 // The one main window while it exists, else nullptr.
 TMainForm* MainForm();
 
+// The window as the program's shell (WindowShell, app/window_shell.cpp).
+std::unique_ptr<Shell> MakeWindowShell(TMainForm& form);
 // Lines the activity log keeps; older ones are dropped (about ten full
 // updates' worth of exchange-log lines).
 inline constexpr int kMaxLogLines = 5000;

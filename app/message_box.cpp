@@ -1,4 +1,4 @@
-// Every error box and yes/no question of the program: caption by icon,
+// Every error box and yes/no question of the program: caption by kind,
 // Yes/No for questions and warnings, always on top, the connection monitor
 // paused while the box is up, placed once over the main window when first
 // shown.
@@ -9,15 +9,13 @@
 #include <cstdio>
 
 #include "app/main_form.h"
-#include "link/exchange.h"
 #include "settings/language.h"
-#include "settings/shell.h"
 #include "settings/texts.h"
 
 namespace {
 
-std::function<int32_t(const BoxRequest&)>& Responder() {
-    static std::function<int32_t(const BoxRequest&)> responder;
+std::function<BoxAnswer(const BoxRequest&)>& Responder() {
+    static std::function<BoxAnswer(const BoxRequest&)> responder;
     return responder;
 }
 
@@ -40,56 +38,50 @@ class PlacedMessageBox : public QMessageBox {
     bool placed_ = false;
 };
 
-QMessageBox::Icon IconOf(int32_t flags) {
-    switch (flags & 0xF0) {
-        case kBoxError:
-            return QMessageBox::Critical;
-        case kBoxQuestion:
-            return QMessageBox::Question;
-        case kBoxWarning:
-            return QMessageBox::Warning;
-        case kBoxInformation:
-            return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
+struct KindLook {
+    QMessageBox::Icon icon;
+    LocalizedText caption;
+    bool yesNo;
+};
+
+KindLook LookOf(BoxKind kind) {
+    switch (kind) {
+        case BoxKind::kError:
+            return {QMessageBox::Critical, kTextCaptionError, false};
+        case BoxKind::kQuestion:
+            return {QMessageBox::Question, kTextCaptionQuestion, true};
+        case BoxKind::kWarning:
+            return {QMessageBox::Warning, kTextCaptionWarning, true};
+        case BoxKind::kInformation:
+            break;
     }
+    return {QMessageBox::Information, kTextCaptionInformation, false};
 }
 
-int32_t RunBox(QWidget* owner, const BoxRequest& request) {
+BoxAnswer RunBox(QWidget* owner, const BoxRequest& request) {
     PlacedMessageBox box(owner);
     box.setWindowTitle(QString::fromUtf8(request.caption));
     // The message may carry outside text (paths, names): never rich text.
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromUtf8(request.text));
-    box.setIcon(IconOf(request.flags));
+    box.setIcon(LookOf(request.kind).icon);
     box.setStandardButtons(request.yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const int button = box.exec();
     if (request.yesNo) {
-        return button == QMessageBox::Yes ? kBoxResultYes : kBoxResultNo;
+        return button == QMessageBox::Yes ? BoxAnswer::kYes : BoxAnswer::kNo;
     }
-    return kBoxResultOk;
+    return BoxAnswer::kOk;
 }
 
 }  // namespace
 
-void SetBoxResponder(std::function<int32_t(const BoxRequest&)> responder) {
+void SetBoxResponder(std::function<BoxAnswer(const BoxRequest&)> responder) {
     Responder() = std::move(responder);
 }
 
-std::string BoxCaption(int32_t flags) {
-    switch (flags & 0xFF) {
-        case kBoxError:
-            return SelectText(kTextCaptionError);
-        case kBoxQuestion:
-            return SelectText(kTextCaptionQuestion);
-        case kBoxWarning:
-            return SelectText(kTextCaptionWarning);
-        case kBoxInformation:
-            return SelectText(kTextCaptionInformation);
-        default:
-            return std::string();
-    }
+std::string BoxCaption(BoxKind kind) {
+    return SelectText(LookOf(kind).caption);
 }
 
 QPoint BoxPosition(const QRect& mainFrame, const QSize& boxSize) {
@@ -100,28 +92,20 @@ QPoint BoxPosition(const QRect& mainFrame, const QSize& boxSize) {
     return QPoint(x, y + 50);
 }
 
-int32_t TMainForm::ShowBox(int32_t flags, const std::string& text) {
+BoxAnswer TMainForm::ShowBox(BoxKind kind, const std::string& text) {
     BoxRequest request;
-    request.caption = BoxCaption(flags);
-    const int32_t icon = flags & 0xFF;
-    if (icon == kBoxQuestion || icon == kBoxWarning) {
-        flags += kBoxButtonsYesNo;
-    }
-    request.flags = flags | kBoxTopmost;
+    request.kind = kind;
+    request.caption = BoxCaption(kind);
     request.text = text;
-    request.yesNo = (flags & 0x0F) == kBoxButtonsYesNo;
+    request.yesNo = LookOf(kind).yesNo;
 
     // No poll while the box waits for the user; the timer goes back to the
     // state it had, so a box during shut-down does not restart polling.
     const bool monitorWasOn = MonitorTimerOn();
     SetMonitorTimer(false);
-    // Nested inside a running exchange this returns at once (that exchange
-    // can only end after the box); otherwise the link is already free.
-    WaitLinkFree();
-
-    int32_t result = request.yesNo ? kBoxResultNo : kBoxResultOk;
+    BoxAnswer answer = request.yesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
     if (!closingOnSignal_) {
-        result = Responder() ? Responder()(request) : RunBox(this, request);
+        answer = Responder() ? Responder()(request) : RunBox(this, request);
     }
     if (closingOnSignal_) {
         // Closing on a signal nobody is asked any more (a box up when it came
@@ -130,5 +114,5 @@ int32_t TMainForm::ShowBox(int32_t flags, const std::string& text) {
         std::fprintf(stderr, "touchflash: %s\n", text.c_str());
     }
     SetMonitorTimer(monitorWasOn);
-    return result;
+    return answer;
 }

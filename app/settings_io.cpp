@@ -20,12 +20,6 @@ namespace {
 
 const std::string kMainSettings = "MainSettings";
 
-std::string FullPath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
-}
-
 }  // namespace
 
 QPoint CentredWindowPosition(const QRect& screen, const QSize& window) {
@@ -92,22 +86,14 @@ void TMainForm::LoadSettings() {
 }
 
 void TMainForm::SaveSettings() {
-    const std::unique_ptr<IniFile> settings = OpenSettings();
-    if (!settings) {
-        return;
-    }
-    // The per-user folder does not exist before the first save.
-    CreateSettingsFolder();
-    // Stops at the first failed write: the keys before it stay written.
-    const bool written =
-        settings->WriteInteger(kMainSettings, "MainTop", y()) &&
-        settings->WriteInteger(kMainSettings, "MainLeft", x()) &&
-        settings->WriteInteger(kMainSettings, "ActivePage", PageControlMain->currentIndex()) &&
-        settings->WriteInteger(kMainSettings, "Lang", SetLanguage(-1)) &&
-        settings->WriteBool(kMainSettings, "Log", MenuItemLog->isChecked()) &&
-        settings->WriteBool(kMainSettings, "Debug", MenuItemDebug->isChecked());
-    if (!written) {
-        const std::string path = FullPath(settings->Path());
-        ShowMessageBox(kBoxError, SelectText(kTextSettingsWriteError), path.c_str());
-    }
+    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    SaveSettingsValues(kMainSettings,
+                       {
+                           {"MainTop", std::to_string(y())},
+                           {"MainLeft", std::to_string(x())},
+                           {"ActivePage", std::to_string(PageControlMain->currentIndex())},
+                           {"Lang", std::to_string(SetLanguage(-1))},
+                           {"Log", flag(MenuItemLog->isChecked())},
+                           {"Debug", flag(MenuItemDebug->isChecked())},
+                       });
 }

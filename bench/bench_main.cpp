@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "bench_report.h"
-#include "cli_bench.h"
-#include "measure.h"
-#include "monitor_bench.h"
-#include "program_bench.h"
-#include "update_bench.h"
+#include "bench/bench_report.h"
+#include "bench/cli_bench.h"
+#include "bench/measure.h"
+#include "bench/monitor_bench.h"
+#include "bench/program_bench.h"
+#include "bench/update_bench.h"
 
 namespace {
 

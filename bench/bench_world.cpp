@@ -1,13 +1,12 @@
-#include "bench_world.h"
+#include "bench/bench_world.h"
 
+#include "bench/measure.h"
 #include "device/connection.h"
 #include "link/link_state.h"
-#include "measure.h"
-#include "program_state.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
-#include "settings/shell.h"
 #include "sim/sim_control.h"
+#include "tests/device/program_state.h"
 
 BenchWorld::BenchWorld() {
     sim_reset();
@@ -15,30 +14,27 @@ BenchWorld::BenchWorld() {
     ResetDeviceState();
     SetSettingsFilePath((folder.Path() / "touchflash.ini").string());
     SetLanguageIndex(kLanguageEnglish);
-    // The recorder's routines, with its waits timed and the exchange-log
-    // switch under the benchmark's control.
-    ShellRoutines routines = Shell();
-    routines.pumpWait = [this, wait = routines.pumpWait](uint32_t ms) {
-        const double start = WallSeconds();
-        wait(ms);
-        ++pumps.count;
-        pumps.requestedSeconds += ms / 1000.0;
-        pumps.actualSeconds += WallSeconds() - start;
-    };
-    routines.exchangeLogOn = [this] { return exchangeLogOn; };
-    // The last chunk's step ends the writing; the notice ends the check.
-    routines.progressStep = [this, step = routines.progressStep](int32_t units) {
-        step(units);
-        lastStepAt = WallSeconds();
-        pumpsAtLastStep = pumps;
-    };
-    routines.showNotice = [this, notice = routines.showNotice](
-                              int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text) {
-        notice(hideAfterMs, flashPeriodMs, text);
-        noticeAt = WallSeconds();
-    };
-    InstallShell(std::move(routines));
     shell.monitorTimerOn = true;
+}
+
+void TimedShellRecorder::Wait(uint32_t ms) {
+    const double start = WallSeconds();
+    DeviceShellRecorder::Wait(ms);
+    ++pumps.count;
+    pumps.requestedSeconds += ms / 1000.0;
+    pumps.actualSeconds += WallSeconds() - start;
+}
+
+void TimedShellRecorder::StepProgress(int32_t step) {
+    DeviceShellRecorder::StepProgress(step);
+    lastStepAt = WallSeconds();
+    pumpsAtLastStep = pumps;
+}
+
+void TimedShellRecorder::ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                                        const std::string& text) {
+    DeviceShellRecorder::ShowNoticeText(hideAfterMs, flashPeriodMs, text);
+    noticeAt = WallSeconds();
 }
 
 BenchWorld::~BenchWorld() {

@@ -7,13 +7,31 @@
 #include <string>
 #include <vector>
 
-#include "shell_recorder.h"
-#include "test_files.h"
+#include "tests/device/shell_recorder.h"
+#include "tests/device/test_files.h"
 
 struct PumpTotals {
     int count = 0;
     double requestedSeconds = 0;  // what the waits asked for
     double actualSeconds = 0;     // what they took
+};
+
+// The device tests' recorder with its waits timed, and the moments of the
+// last progress step (the end of the writing) and of the notice (the end of
+// the check) noted.
+class TimedShellRecorder : public DeviceShellRecorder {
+  public:
+    void Wait(uint32_t ms) override;
+    void StepProgress(int32_t step) override;
+    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                        const std::string& text) override;
+
+    PumpTotals pumps;
+    // When (WallSeconds) the last progress step and the last notice came.
+    double lastStepAt = 0;
+    double noticeAt = 0;
+    // The waits up to the last progress step: those of the writing.
+    PumpTotals pumpsAtLastStep;
 };
 
 class BenchWorld {
@@ -30,14 +48,13 @@ class BenchWorld {
     void ChooseFile(const std::vector<uint8_t>& bytes);
 
     ScratchFolder folder;
-    ShellRecorder shell;
-    PumpTotals pumps;
-    bool exchangeLogOn = false;
-    // When (WallSeconds) the last progress step and the last notice came.
-    double lastStepAt = 0;
-    double noticeAt = 0;
-    // The waits up to the last progress step: those of the writing.
-    PumpTotals pumpsAtLastStep;
+    TimedShellRecorder shell;
+    PumpTotals& pumps = shell.pumps;
+    PumpTotals& pumpsAtLastStep = shell.pumpsAtLastStep;
+    double& lastStepAt = shell.lastStepAt;
+    double& noticeAt = shell.noticeAt;
+    // The "Communication log" switch as the program sees it.
+    bool& exchangeLogOn = shell.exchangeLogOn;
 };
 
 // Every trace entry the virtual controller holds, in order.

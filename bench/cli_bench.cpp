@@ -1,4 +1,4 @@
-#include "cli_bench.h"
+#include "bench/cli_bench.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +13,9 @@
 #include <fstream>
 #include <vector>
 
-#include "measure.h"
+#include "bench/measure.h"
 #include "sim/ldr_file.h"
-#include "test_files.h"
+#include "tests/device/test_files.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bench_report.h"
+#include "bench/bench_report.h"
 
 struct CliBenchPaths {
     std::string cli;        // the touchflash-cli executable

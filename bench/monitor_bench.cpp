@@ -1,10 +1,10 @@
-#include "monitor_bench.h"
+#include "bench/monitor_bench.h"
 
-#include "bench_world.h"
+#include "bench/bench_world.h"
+#include "bench/measure.h"
 #include "device/connection.h"
 #include "link/bridge.h"
 #include "link/hid_binding.h"
-#include "measure.h"
 #include "sim/sim_control.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kMonitorIntervalMs = 200;
 
 // Keeps the recorder's lists short during long loops.
-void ForgetRecorded(ShellRecorder& shell) {
+void ForgetRecorded(DeviceShellRecorder& shell) {
     shell.statuses.clear();
     shell.everyLine.clear();
     shell.buttonHistory.clear();
@@ -70,16 +70,16 @@ double SearchCpuSeconds(int repetitions) {
     BenchWorld world;
     sim_set_bridge_count(0);
     CloseBridge();
-    if (BindHidLibrary() != kLinkOk || repetitions <= 0) {
+    if (BindHidLibrary() != LinkResult::kOk || repetitions <= 0) {
         return -1;
     }
     hid_device* handle = nullptr;
-    LinkResult result = kLinkOk;
+    LinkResult result = LinkResult::kOk;
     const double start = ThreadCpuSeconds();
     for (int i = 0; i < repetitions; ++i) {
         result = FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId,
                                kBridgeProduct, &handle);
     }
     const double total = ThreadCpuSeconds() - start;
-    return result == kLinkDisconnected ? total / repetitions : -1;
+    return result == LinkResult::kDisconnected ? total / repetitions : -1;
 }

@@ -1,4 +1,4 @@
-#include "program_bench.h"
+#include "bench/program_bench.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "measure.h"
+#include "bench/measure.h"
 #include "sim/ldr_file.h"
-#include "test_files.h"
+#include "tests/device/test_files.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bench_report.h"
+#include "bench/bench_report.h"
 
 struct ProgramBenchPaths {
     std::string program;    // the touchflash executable

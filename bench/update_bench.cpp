@@ -1,11 +1,11 @@
-#include "update_bench.h"
+#include "bench/update_bench.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "bench/measure.h"
 #include "device/connection.h"
 #include "device/update.h"
-#include "measure.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "bench_world.h"
+#include "bench/bench_world.h"
 
 struct UpdateCase {
     std::size_t fileSize = 8192;

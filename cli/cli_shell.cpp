@@ -7,7 +7,6 @@
 
 #include "cli/stop_signals.h"
 #include "device/connection.h"
-#include "settings/shell.h"
 
 namespace {
 
@@ -43,44 +42,12 @@ CliShell::CliShell(Output& output, QuestionPolicy questions, bool exchangeLog, b
 
 CliShell::~CliShell() {
     if (installed_) {
-        ResetShell();
+        InstallShell(nullptr);
     }
 }
 
 void CliShell::Install() {
-    ShellRoutines r;
-    r.appendLogLine = [this](const std::string& line) { AppendLogLine(line); };
-    r.clearLog = [this] { ClearLogLines(); };
-    r.setStatus = [this](const std::string& text) { SetStatusLine(text); };
-    r.showBox = [this](int32_t flags, const std::string& text) {
-        switch (flags & 0xFF) {
-            case kBoxQuestion:
-            case kBoxWarning:
-                return AskYesNo(text) ? kBoxResultYes : kBoxResultNo;
-            case kBoxError:
-                ShowError(text);
-                return kBoxResultOk;
-            default:
-                ShowInformation(text);
-                return kBoxResultOk;
-        }
-    };
-    r.progressStart = [this](int32_t maximum, const std::string& caption) {
-        StartProgress(maximum, caption);
-    };
-    r.progressStep = [this](int32_t step) { StepProgress(step); };
-    r.progressHide = [this] { HideProgress(); };
-    r.showNotice = [this](int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text) {
-        ShowNoticeText(hideAfterMs, flashPeriodMs, text);
-    };
-    r.setButtonsEnabled = [this](bool enabled) { SetButtonsEnabled(enabled); };
-    r.pumpWait = [this](uint32_t milliseconds) { Wait(milliseconds); };
-    r.pumpOnce = [this] { ProcessPendingEvents(); };
-    r.exchangeLogOn = [this] { return ExchangeLogOn(); };
-    r.monitorTimerOn = [this] { return MonitorTimerOn(); };
-    r.setMonitorTimer = [this](bool on) { SetMonitorTimer(on); };
-    r.chooseFirmwareFile = [this] { return AskForFirmwareFile(); };
-    InstallShell(std::move(r));
+    InstallShell(this);
     installed_ = true;
 }
 
@@ -97,13 +64,20 @@ void CliShell::SetStatusLine(const std::string& text) {
     output_.Status(text, statusAsText_);
 }
 
-void CliShell::ShowError(const std::string& text) {
-    // The command's result says it, once, at the end.
-    lastError_ = text;
-}
-
-void CliShell::ShowInformation(const std::string& text) {
-    output_.Log(text);
+BoxAnswer CliShell::ShowBox(BoxKind kind, const std::string& text) {
+    switch (kind) {
+        case BoxKind::kQuestion:
+        case BoxKind::kWarning:
+            return AskYesNo(text) ? BoxAnswer::kYes : BoxAnswer::kNo;
+        case BoxKind::kError:
+            // The command's result says it, once, at the end.
+            lastError_ = text;
+            return BoxAnswer::kOk;
+        case BoxKind::kInformation:
+            output_.Log(text);
+            return BoxAnswer::kOk;
+    }
+    return BoxAnswer::kOk;
 }
 
 bool CliShell::AskYesNo(const std::string& text) {
@@ -191,7 +165,7 @@ void CliShell::ProcessPendingEvents() {
     RunDueTick();
 }
 
-bool CliShell::ExchangeLogOn() {
+bool CliShell::ExchangeLogOn() const {
     exchangeLineNext_ = exchangeLog_;
     return exchangeLog_;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/output.h"
+#include "settings/shell.h"
 
 // How the update's questions are answered.
 struct QuestionPolicy {
@@ -19,39 +20,34 @@ struct QuestionPolicy {
 
 enum class QuestionOutcome { kNone, kYes, kNo, kUnasked };
 
-class CliShell {
+class CliShell final : public Shell {
   public:
     CliShell(Output& output, QuestionPolicy questions, bool exchangeLog, bool statusAsText);
     // Installs this shell for the program's routines; the destructor puts
-    // the quiet defaults back.
+    // the quiet one back.
     void Install();
-    ~CliShell();
+    ~CliShell() override;
     CliShell(const CliShell&) = delete;
     CliShell& operator=(const CliShell&) = delete;
 
-    // ---- The routines ----
-    void AppendLogLine(const std::string& line);
-    void ClearLogLines() {}
-    void SetStatusLine(const std::string& text);
-    void ShowError(const std::string& text);
-    void ShowInformation(const std::string& text);
-    bool AskYesNo(const std::string& text);
-    void StartProgress(int32_t maximum, const std::string& caption);
-    void StepProgress(int32_t step);
-    void HideProgress();
-    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text);
-    void SetButtonsEnabled(bool) {}
+    // ---- The shell ----
+    void AppendLogLine(const std::string& line) override;
+    void SetStatusLine(const std::string& text) override;
+    // Errors are kept for the command's result; questions are asked or
+    // answered by policy; information goes to the log.
+    BoxAnswer ShowBox(BoxKind kind, const std::string& text) override;
+    void StartProgress(int32_t maximum, const std::string& caption) override;
+    void StepProgress(int32_t step) override;
+    void HideProgress() override;
+    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                        const std::string& text) override;
     // Sleeps `milliseconds`, running the monitor's tick every 200 ms while
     // its timer is on, as the window's event loop would.
-    void Wait(uint32_t milliseconds);
-    void ProcessPendingEvents();
-    bool ExchangeLogOn();
-    bool MonitorTimerOn() const { return monitorTimerOn_; }
-    void SetMonitorTimer(bool on);
-    std::string AskForFirmwareFile() { return firmwareFile_; }
-
-    // The file that the update's file chooser returns.
-    void SetFirmwareFile(const std::string& path) { firmwareFile_ = path; }
+    void Wait(uint32_t milliseconds) override;
+    void ProcessPendingEvents() override;
+    bool ExchangeLogOn() const override;
+    bool MonitorTimerOn() const override { return monitorTimerOn_; }
+    void SetMonitorTimer(bool on) override;
 
     // ---- What the command learns of the operation ----
     // The last error box's text, if any was shown.
@@ -63,6 +59,7 @@ class CliShell {
 
   private:
     using Clock = std::chrono::steady_clock;
+    bool AskYesNo(const std::string& text);
     bool ReadAnswer();
     void RunDueTick();
 
@@ -71,10 +68,10 @@ class CliShell {
     bool exchangeLog_;
     bool statusAsText_;
     bool installed_ = false;
-    // The exchange log asks whether it is on right before it writes its line.
-    bool exchangeLineNext_ = false;
+    // The exchange log asks whether it is on right before it writes its line;
+    // the asking marks the next line as one of the exchange log's.
+    mutable bool exchangeLineNext_ = false;
 
-    std::string firmwareFile_;
     bool monitorTimerOn_ = false;
     Clock::time_point nextTick_{};
 

@@ -24,11 +24,11 @@ const char* AccessWord(const BridgeListing& bridge) {
         return "other-device";
     }
     switch (bridge.access) {
-        case kLinkOk:
+        case LinkResult::kOk:
             return "ready";
-        case kLinkAccessDenied:
+        case LinkResult::kAccessDenied:
             return "no-access";
-        case kLinkBridgeInUse:
+        case LinkResult::kBridgeInUse:
             return "in-use";
         default:
             return "unusable";
@@ -39,7 +39,7 @@ std::string AccessText(const BridgeListing& bridge) {
     if (!bridge.isBridge) {
         return SelectText(kTextCliBridgeOther);
     }
-    return bridge.access == kLinkOk ? SelectText(kTextCliBridgeReady)
+    return bridge.access == LinkResult::kOk ? SelectText(kTextCliBridgeReady)
                                     : LinkResultText(bridge.access);
 }
 
@@ -48,7 +48,7 @@ std::string AccessText(const BridgeListing& bridge) {
 CommandResult RunList(Output& output) {
     std::vector<BridgeListing> bridges;
     const LinkResult r = ListBridges(bridges);
-    if (r != kLinkOk) {
+    if (r != LinkResult::kOk) {
         return {ExitCodeForLink(r), LinkResultText(r)};
     }
     for (const BridgeListing& bridge : bridges) {
@@ -71,7 +71,7 @@ CommandResult RunList(Output& output) {
 CommandResult RunInfo(Output& output) {
     DeviceInfo info{};
     const LinkResult r = ReadDeviceInfo(info);
-    if (r != kLinkOk) {
+    if (r != LinkResult::kOk) {
         return {ExitCodeForLink(r),
                 FormatText(SelectText(kTextReadConfigError), LinkResultText(r).c_str())};
     }
@@ -99,7 +99,7 @@ CommandResult RunInfo(Output& output) {
 
 CommandResult RunReset() {
     const LinkResult r = ResetDevice();
-    if (r != kLinkOk) {
+    if (r != LinkResult::kOk) {
         return {ExitCodeForLink(r),
                 FormatText(SelectText(kTextResetFailed), LinkResultText(r).c_str())};
     }

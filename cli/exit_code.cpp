@@ -2,17 +2,17 @@
 
 ExitCode ExitCodeForLink(LinkResult result) {
     switch (result) {
-        case kLinkOk:
+        case LinkResult::kOk:
             return ExitCode::kSuccess;
-        case kLinkDisconnected:
+        case LinkResult::kDisconnected:
             return ExitCode::kNoController;
-        case kLinkAccessDenied:
+        case LinkResult::kAccessDenied:
             return ExitCode::kNoAccess;
-        case kLinkBridgeInUse:
+        case LinkResult::kBridgeInUse:
             return ExitCode::kInUse;
-        case kLinkNotStarted:
+        case LinkResult::kNotStarted:
             return ExitCode::kUpdateNotConfirmed;
-        case kLinkStopped:
+        case LinkResult::kStopped:
             return ExitCode::kInterrupted;
         default:
             return ExitCode::kLinkFailure;

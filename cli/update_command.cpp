@@ -8,15 +8,16 @@
 #include "cli/stop_signals.h"
 #include "device/update.h"
 #include "settings/language.h"
+#include "settings/shell.h"
 #include "settings/text_format.h"
 
 namespace {
 
 // Every link result whose text an error box can carry on its second line.
 constexpr LinkResult kKnownResults[] = {
-    kLinkNoLibrary, kLinkNoFunction,    kLinkCommError,    kLinkDisconnected,
-    kLinkTimeout,   kLinkAccessDenied,  kLinkBridgeInUse,  kLinkNotStarted,
-    kLinkStopped,   kLinkBadParameters, kLinkFailedResult,
+    LinkResult::kNoLibrary, LinkResult::kNoFunction,    LinkResult::kCommError,    LinkResult::kDisconnected,
+    LinkResult::kTimeout,   LinkResult::kAccessDenied,  LinkResult::kBridgeInUse,  LinkResult::kNotStarted,
+    LinkResult::kStopped,   LinkResult::kBadParameters, LinkResult::kFailedResult,
 };
 
 // Boxes about the file itself.
@@ -120,11 +121,18 @@ CommandResult OutcomeOfUpdate(const CliShell& shell, const Output& output) {
 
 CommandResult RunUpdate(const std::string& file, CliShell& shell, Output& output) {
     shell.ClearOutcome();
-    shell.SetFirmwareFile(file);
     // As in the window, the monitor runs: it sees the controller come back
     // after it has taken the first block as the request to restart.
     shell.SetMonitorTimer(true);
-    UpdateFirmware();
+    // The window's update without its file chooser: the file is named on the
+    // command line, and no folder is remembered for a next time.
+    DeviceInfo info{};
+    const LinkResult r = ReadDeviceInfo(info);
+    if (r != LinkResult::kOk) {
+        ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
+    } else if (const std::optional<FirmwareImage> image = LoadFirmwareFile(file, info)) {
+        WriteFirmware(info, *image);
+    }
     shell.SetMonitorTimer(false);
     return OutcomeOfUpdate(shell, output);
 }

@@ -37,7 +37,7 @@ FirmwareCheckResult CheckNewFirmware(uint16_t fileVersion, uint32_t boundMs) {
         // Again after a language switch: the status follows the language.
         if (statusLanguage != LanguageIndex()) {
             statusLanguage = LanguageIndex();
-            SetStatusText(SelectText(kTextCheckingFirmware));
+            CurrentShell().SetStatusLine(SelectText(kTextCheckingFirmware));
         }
         if (Connection().readCount != readsBefore) {
             result.outcome = FirmwareCheck::kOtherImage;

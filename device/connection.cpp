@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "device/firmware_file.h"
-#include "device/update.h"
 #include "link/commands.h"
 #include "link/exchange.h"
 #include "settings/language.h"
@@ -16,15 +14,10 @@ constexpr uint8_t kReadDeviceInfoCommand = 1;
 constexpr int32_t kMaxDots = 10;
 
 ConnectionState state;
-// Nesting depth of button operations; the buttons stay disabled while it is
-// not 0, whatever a poll announces meanwhile.
-int operationDepth = 0;
-bool pollRunning = false;
-bool statusHeld = false;
 
 void ShowMonitorStatus(const std::string& text) {
-    if (!statusHeld) {
-        SetStatusText(text);
+    if (!state.statusHeld) {
+        CurrentShell().SetStatusLine(text);
     }
 }
 
@@ -42,7 +35,7 @@ void ReportFailedPoll(LinkResult r) {
 
 void AnnounceController() {
     state.dotCount = 0;
-    ClearLog();
+    CurrentShell().ClearLogLines();
     LogLine("%s", SelectText(kTextBannerConnected));
     ShowMonitorStatus(
         FormatText(SelectText(kTextStatusConnected), InfoDisplayName(state.monitorInfo).c_str()));
@@ -92,61 +85,59 @@ void ClearMonitorInfo() {
 }
 
 void GateButtons(bool operationInProgress) {
-    EnableToolButtons(false);
-    if (!operationInProgress && operationDepth == 0 && state.connected) {
-        EnableToolButtons(true);
+    CurrentShell().SetButtonsEnabled(false);
+    if (!operationInProgress && state.operationDepth == 0 && state.connected) {
+        CurrentShell().SetButtonsEnabled(true);
     }
 }
 
 bool OperationRunning() {
-    return operationDepth > 0;
+    return state.operationDepth > 0;
 }
 
 void BeginOperation() {
-    ++operationDepth;
+    ++state.operationDepth;
     GateButtons(true);
 }
 
 void EndOperation() {
-    if (operationDepth > 0) {
-        --operationDepth;
+    if (state.operationDepth > 0) {
+        --state.operationDepth;
     }
     GateButtons(false);
 }
 
 bool PollInProgress() {
-    return pollRunning;
+    return state.pollRunning;
 }
 
 void HoldStatusForCheck(bool held) {
-    statusHeld = held;
+    state.statusHeld = held;
 }
 
 void MonitorTick() {
     // A tick dispatched while an exchange waits (its events are pumped) must
     // not start a second exchange, nor count down the hold-off of the command
     // that is under way.
-    if (LinkBusy() || pollRunning) {
+    if (LinkBusy() || state.pollRunning) {
         return;
     }
     if (LinkHoldOff() != 0) {
         SetLinkHoldOff(LinkHoldOff() - 1);
         return;
     }
-    if (!statusHeld) {
-        ProgressHide();
+    if (!state.statusHeld) {
+        CurrentShell().HideProgress();
     }
     PollController();
 }
 
 void PollController() {
-    pollRunning = true;
+    state.pollRunning = true;
     // Stopped for the whole poll, so the next tick comes 200 ms after its end.
-    SetMonitorTimerEnabled(false);
-    int32_t answered = 0;
-    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo.data(),
-                                     state.monitorInfo.size(), answered);
-    if (r != kLinkOk) {
+    CurrentShell().SetMonitorTimer(false);
+    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo);
+    if (r != LinkResult::kOk) {
         ReportFailedPoll(r);
     } else {
         ++state.readCount;
@@ -158,15 +149,10 @@ void PollController() {
     }
     // The poll's own read does not hold the monitor off.
     SetLinkHoldOff(0);
-    SetMonitorTimerEnabled(true);
-    pollRunning = false;
+    CurrentShell().SetMonitorTimer(true);
+    state.pollRunning = false;
 }
 
 void ResetDeviceState() {
     state = ConnectionState{};
-    operationDepth = 0;
-    pollRunning = false;
-    statusHeld = false;
-    ClearFirmwareImage();
-    ClearUpdateInfo();
 }

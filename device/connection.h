@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "device_info.h"
+#include "device/device_info.h"
 
+// The device services' values for the whole run, owned here.
 struct ConnectionState {
+    // The controller has been announced and not lost since.
     bool connected = false;
     int32_t dotCount = 0;
     DeviceInfo monitorInfo{};
@@ -15,6 +17,12 @@ struct ConnectionState {
     // Successful reads of the monitor so far (wraps); tells a waiting
     // operation that a read came after a given moment.
     uint32_t readCount = 0;
+    // Nesting depth of button operations; the buttons stay disabled while it
+    // is not 0, whatever a poll announces meanwhile.
+    int operationDepth = 0;
+    bool pollRunning = false;
+    // The status line and the gauge are the firmware check's.
+    bool statusHeld = false;
 };
 
 const ConnectionState& Connection();
@@ -42,5 +50,5 @@ void HoldStatusForCheck(bool held);
 void MonitorTick();
 void PollController();
 
-// Puts the device services' program-wide values back to their start state (tests).
+// Puts the device services' run-wide values back to their start state (tests).
 void ResetDeviceState();

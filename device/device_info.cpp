@@ -107,13 +107,12 @@ void PrintDeviceInfo(const DeviceInfo& info) {
 }
 
 LinkResult ReadDeviceInfo(DeviceInfo& info) {
-    int32_t answered = 0;
-    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, info.data(), info.size(), answered);
-    if (r != kLinkOk) {
+    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, info);
+    if (r != LinkResult::kOk) {
         return r;
     }
-    ClearLog();
+    CurrentShell().ClearLogLines();
     LogLine("%s", SelectText(kTextBannerDevice));
     PrintDeviceInfo(info);
-    return kLinkOk;
+    return LinkResult::kOk;
 }

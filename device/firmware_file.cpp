@@ -15,8 +15,6 @@
 
 namespace {
 
-FirmwareImage image;
-
 // Opens `path` for reading only when it is a regular file (links followed).
 // A pipe or a device typed into the file dialog would block the window on
 // open or read: it is looked at before it is opened, and the file opened is
@@ -65,7 +63,7 @@ ShownName ShownNameOf(const std::string& path) {
 }
 
 void ShowFileError(LocalizedText text, const ShownName& shown) {
-    ShowMessageBox(kBoxError, SelectText(text), shown.name.c_str(), shown.extension.c_str());
+    ShowError(SelectText(text), shown.name.c_str(), shown.extension.c_str());
 }
 
 // The file's length, or -1 when it cannot be told.
@@ -95,35 +93,27 @@ uint8_t HeaderTypeCode(const FirmwareHeader& header) {
     return header[7];
 }
 
-const FirmwareImage& LoadedFirmware() {
-    return image;
-}
-
-void ClearFirmwareImage() {
-    image = FirmwareImage{};
-}
-
 uint16_t FileCrc16Step(uint8_t byte, uint16_t crc) {
     uint8_t x = static_cast<uint8_t>((crc >> 8) ^ byte);
     x = static_cast<uint8_t>(x ^ (x >> 4));
     return static_cast<uint16_t>((crc << 8) ^ (x << 12) ^ (x << 5) ^ x);
 }
 
-uint16_t FileCrc16(const uint8_t* bytes, std::size_t count) {
+uint16_t FileCrc16(std::span<const uint8_t> bytes) {
     uint16_t crc = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc = FileCrc16Step(bytes[i], crc);
+    for (const uint8_t byte : bytes) {
+        crc = FileCrc16Step(byte, crc);
     }
     return crc;
 }
 
-bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
+std::optional<FirmwareImage> LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
     const ShownName shown = ShownNameOf(path);
 
     FileDescriptor file(OpenRegularFile(path));
     if (!file.IsOpen()) {
         ShowFileError(kTextFileOpenError, shown);
-        return false;
+        return std::nullopt;
     }
 
     // A file without a single data byte would start a gauge of maximum 0 and
@@ -132,25 +122,24 @@ bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
     if (length < 0 || length > static_cast<long long>(kFirmwareMaxSize) ||
         length <= static_cast<long long>(kFirmwareOverhead)) {
         ShowFileError(kTextFileSizeError, shown);
-        return false;
+        return std::nullopt;
     }
+    // A fresh image is zero past the file's end: the update sends 30 bytes
+    // past the CRC.
+    FirmwareImage image;
     image.size = static_cast<uint32_t>(length);
-
-    // Zero the whole buffer first: the update sends 30 bytes past the CRC,
-    // and none of them may come from a file loaded earlier.
-    image.bytes.fill(0);
     const std::size_t read = ReadUpTo(file.Get(), image.bytes.data(), image.size);
     file.Close();
     if (read != image.size) {
         ShowFileError(kTextFileReadError, shown);
-        return false;
+        return std::nullopt;
     }
 
     const std::size_t crcAt = image.size - 2;
     const uint16_t stored = GetLe16(&image.bytes[crcAt]);
-    if (FileCrc16(image.bytes.data(), crcAt) != stored) {
+    if (FileCrc16(std::span(image.bytes).first(crcAt)) != stored) {
         ShowFileError(kTextFileCrcError, shown);
-        return false;
+        return std::nullopt;
     }
 
     std::copy_n(image.bytes.begin(), kFirmwareHeaderSize, image.header.begin());
@@ -161,8 +150,8 @@ bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
 
     const uint32_t serial = HeaderSerialNumber(image.header);
     if (serial != 0 && serial != InfoSerialNumber(info)) {
-        ShowMessageBox(kBoxError, "%s", SelectText(kTextFileSerialError));
-        return false;
+        ShowError("%s", SelectText(kTextFileSerialError));
+        return std::nullopt;
     }
-    return true;
+    return image;
 }

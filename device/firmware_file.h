@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "device/device_info.h"
@@ -27,25 +29,22 @@ uint16_t HeaderAppVersion(const FirmwareHeader& header);
 uint8_t HeaderProductCode(const FirmwareHeader& header);
 uint8_t HeaderTypeCode(const FirmwareHeader& header);
 
+// A loaded firmware file.
 struct FirmwareImage {
     // The file's bytes from position 0; zero past the end of the file.
     std::array<uint8_t, kFirmwareImageCapacity> bytes{};
-    // Length of the file last opened.
+    // Length of the file.
     uint32_t size = 0;
-    // Bytes 0-7 of the last file whose CRC matched.
+    // Bytes 0-7 of the file.
     FirmwareHeader header{};
 };
-
-// The file last loaded.
-const FirmwareImage& LoadedFirmware();
-void ClearFirmwareImage();
 
 // CRC-16/XMODEM (polynomial 0x1021, initial 0, no reflection, no final XOR),
 // one byte at a time.
 uint16_t FileCrc16Step(uint8_t byte, uint16_t crc);
-uint16_t FileCrc16(const uint8_t* bytes, std::size_t count);
+uint16_t FileCrc16(std::span<const uint8_t> bytes);
 
-// Reads the file at `path` into the image and checks its size, CRC and
-// serial number against `info`; logs its banner, name and version. False
-// after one error box says why it was refused.
-bool LoadFirmwareFile(const std::string& path, const DeviceInfo& info);
+// Reads the file at `path` and checks its size, CRC and serial number
+// against `info`; logs its banner, name and version. Nothing after one error
+// box says why it was refused.
+std::optional<FirmwareImage> LoadFirmwareFile(const std::string& path, const DeviceInfo& info);

@@ -10,14 +10,14 @@ constexpr uint8_t kResetCommand = 3;
 }
 
 LinkResult ResetDevice() {
-    return WriteCommand(kResetCommand, 0, nullptr, 0);
+    return WriteCommand(kResetCommand, 0, {});
 }
 
 void RunDeviceReset() {
     BeginOperation();
     const LinkResult r = ResetDevice();
-    if (r != kLinkOk) {
-        ShowMessageBox(kBoxError, SelectText(kTextResetFailed), LinkResultText(r).c_str());
+    if (r != LinkResult::kOk) {
+        ShowError(SelectText(kTextResetFailed), LinkResultText(r).c_str());
     }
     EndOperation();
 }

@@ -1,12 +1,12 @@
 #include "device/update.h"
 
+#include <optional>
+#include <span>
 #include <string>
 
 #include "device/connection.h"
-#include "device/firmware_file.h"
 #include "link/clock.h"
 #include "link/commands.h"
-#include "link/exchange.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/shell.h"
@@ -21,10 +21,8 @@ constexpr uint64_t kReconnectLimitUs = 5000000;
 constexpr int32_t kNoticeShowMs = 3000;
 constexpr int32_t kNoticeFlashMs = 250;
 
-DeviceInfo updateInfo{};
-
 void ShowUpdateFailed(LinkResult r) {
-    ShowMessageBox(kBoxError, SelectText(kTextUpdateFailed), LinkResultText(r).c_str());
+    ShowError(SelectText(kTextUpdateFailed), LinkResultText(r).c_str());
 }
 
 // Re-installing the same version or going back to an older one only after a Yes.
@@ -34,7 +32,7 @@ bool VersionAccepted(uint16_t deviceVersion, uint16_t fileVersion) {
     }
     const LocalizedText question =
         deviceVersion == fileVersion ? kTextSameVersion : kTextOlderVersion;
-    return ShowMessageBox(kBoxWarning, "%s", SelectText(question)) == kBoxResultYes;
+    return AskYesNo("%s", SelectText(question));
 }
 
 // The monitor announces the controller again (it sets `connected`) once it
@@ -57,14 +55,6 @@ bool WaitForController() {
 
 }  // namespace
 
-const DeviceInfo& UpdateInfo() {
-    return updateInfo;
-}
-
-void ClearUpdateInfo() {
-    updateInfo.fill(0);
-}
-
 void RunFirmwareUpdate(uint32_t checkBoundMs) {
     BeginOperation();
     UpdateFirmware(checkBoundMs);
@@ -72,57 +62,58 @@ void RunFirmwareUpdate(uint32_t checkBoundMs) {
 }
 
 void UpdateFirmware(uint32_t checkBoundMs) {
-    const LinkResult r = ReadDeviceInfo(updateInfo);
-    if (r != kLinkOk) {
-        ShowMessageBox(kBoxError, SelectText(kTextReadConfigError), LinkResultText(r).c_str());
+    DeviceInfo info{};
+    const LinkResult r = ReadDeviceInfo(info);
+    if (r != LinkResult::kOk) {
+        ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
         return;
     }
-    const std::string path = AskForFirmwareFile();
+    const std::string path = CurrentShell().AskForFirmwareFile();
     if (path.empty()) {
         return;
     }
     // Remembering the folder for next time must not stand in the way of this update.
     StoreFirmwarePath(path);
-    if (!LoadFirmwareFile(path, updateInfo)) {
+    const std::optional<FirmwareImage> image = LoadFirmwareFile(path, info);
+    if (!image) {
         return;
     }
-    WriteFirmware(checkBoundMs);
+    WriteFirmware(info, *image, checkBoundMs);
 }
 
-void WriteFirmware(uint32_t checkBoundMs) {
-    const FirmwareImage& image = LoadedFirmware();
-    if (image.size <= kFirmwareOverhead) {
-        return;  // no file with firmware data has been loaded
+void WriteFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs) {
+    if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
+        return;  // no loaded file's image: nothing to write
     }
-    if (InfoProductCode(updateInfo) != HeaderProductCode(image.header)) {
-        ShowMessageBox(kBoxError, "%s", SelectText(kTextWrongProduct));
+    if (InfoProductCode(info) != HeaderProductCode(image.header)) {
+        ShowError("%s", SelectText(kTextWrongProduct));
         return;
     }
-    if (InfoTypeCode(updateInfo) != HeaderTypeCode(image.header)) {
-        ShowMessageBox(kBoxError, "%s", SelectText(kTextWrongType));
+    if (InfoTypeCode(info) != HeaderTypeCode(image.header)) {
+        ShowError("%s", SelectText(kTextWrongType));
         return;
     }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
-    if (!VersionAccepted(InfoAppVersion(updateInfo), fileVersion)) {
+    if (!VersionAccepted(InfoAppVersion(info), fileVersion)) {
         return;
     }
 
     ProgressStart(static_cast<int32_t>(image.size - kFirmwareOverhead), "%s",
                   SelectText(kTextProgressCaption));
 
-    const uint8_t* data = image.bytes.data() + kFirmwareHeaderSize;
+    // The data, then the CRC and the 30 bytes after it: one block more than the data.
+    const std::span<const uint8_t> data =
+        std::span(image.bytes)
+            .subspan(kFirmwareHeaderSize, image.size - kFirmwareOverhead + kBlockSize);
     // A controller running its application takes the first block as the
     // request to restart into its boot loader; it refuses the block and comes
-    // back, which the monitor announces.
-    if (InfoRawName(updateInfo) == kApplicationSignature) {
-        LinkResult first = WriteCommand(kWriteFirmwareCommand, 0, data, kBlockSize);
-        if (first == kLinkOk) {
-            // A forgiven write is no acceptance: the application may be
-            // restarting into its boot loader without having answered, and
-            // the image must not go out before the controller is back.
-            first = LastForgivenResult();
-        }
-        if (first != kLinkOk) {
+    // back, which the monitor announces. A forgiven write is no acceptance
+    // here: the application may be restarting into its boot loader without
+    // having answered, and the image must not go out before it is back.
+    if (InfoRawName(info) == kApplicationSignature) {
+        const LinkResult first =
+            WriteCommandUnforgiving(kWriteFirmwareCommand, 0, data.first(kBlockSize));
+        if (first != LinkResult::kOk) {
             SetConnected(false);
             if (!WaitForController()) {
                 ShowUpdateFailed(first);
@@ -131,10 +122,8 @@ void WriteFirmware(uint32_t checkBoundMs) {
         }
     }
 
-    // The data, then the CRC and the 30 bytes after it: one block more than the data.
-    const std::size_t total = image.size - kFirmwareOverhead + kBlockSize;
-    const LinkResult r = WriteBlock(kWriteFirmwareCommand, 0, data, total, kBlockSize);
-    if (r != kLinkOk) {
+    const LinkResult r = WriteBlock(kWriteFirmwareCommand, 0, data, kBlockSize);
+    if (r != LinkResult::kOk) {
         ShowUpdateFailed(r);
         return;
     }
@@ -143,7 +132,7 @@ void WriteFirmware(uint32_t checkBoundMs) {
     const FirmwareCheckResult check = CheckNewFirmware(fileVersion, checkBoundMs);
     LogFirmwareCheck(check);
     if (check.outcome != FirmwareCheck::kRunning) {
-        ShowUpdateFailed(kLinkNotStarted);
+        ShowUpdateFailed(LinkResult::kNotStarted);
         return;
     }
     ShowNotice(kNoticeShowMs, kNoticeFlashMs, SelectText(kTextUpdated), fileVersion / 100u,

@@ -11,13 +11,6 @@ namespace {
 // hidapi's strings are wide; 256 units as the program has always used.
 constexpr std::size_t kHidStringUnits = 256;
 
-hid_device* linkHandle = nullptr;
-// Held with linkHandle: other programs of ours leave this bridge alone.
-BridgeLock linkLock;
-// The close routine of the library that opened linkHandle, kept with it so
-// that the handle is closed by its own library whatever is bound later.
-decltype(&hid_close) linkHandleClose = nullptr;
-
 // True when the narrowed text in `narrowed` equals `expected` byte for byte.
 bool SameNarrowText(const wchar_t* narrowed, const char* expected) {
     std::size_t i = 0;
@@ -42,17 +35,17 @@ StringCheck CheckHidString(int (*query)(hid_device*, wchar_t*, size_t), hid_devi
     if (query(handle, text.data(), text.size()) != 0) {
         return StringCheck::kUnreadable;
     }
-    NarrowHidString(text.data(), text.size());
+    NarrowHidString(text);
     return SameNarrowText(text.data(), expected) ? StringCheck::kMatches : StringCheck::kDiffers;
 }
 
 }  // namespace
 
-void NarrowHidString(wchar_t* text, std::size_t capacity) {
-    if (text == nullptr || capacity == 0) {
+void NarrowHidString(std::span<wchar_t> text) {
+    if (text.empty()) {
         return;
     }
-    for (std::size_t i = 0; i < capacity; ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == 0) {
             return;
         }
@@ -62,14 +55,14 @@ void NarrowHidString(wchar_t* text, std::size_t capacity) {
         }
     }
     // No terminating zero within the buffer: end the text in its last unit.
-    text[capacity - 1] = 0;
+    text.back() = 0;
 }
 
 LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t productId,
                          const char* product, hid_device** handle, BridgeLock* lock) {
     const HidApi& hid = BoundHid();
     *handle = nullptr;
-    LinkResult result = kLinkDisconnected;
+    LinkResult result = LinkResult::kDisconnected;
     bool unopenedMatch = false;
     bool heldElsewhere = false;
     hid_device* found = nullptr;
@@ -105,7 +98,7 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
             hid.close(candidate);
             continue;
         }
-        result = kLinkDisconnected;
+        result = LinkResult::kDisconnected;
         if (manufacturer == nullptr || product == nullptr) {
             found = candidate;
             break;
@@ -119,7 +112,7 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
             break;
         }
         if (check == StringCheck::kUnreadable) {
-            result = kLinkCommError;
+            result = LinkResult::kCommError;
         }
         hid.close(candidate);
     }
@@ -132,45 +125,61 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
         if (lock != nullptr) {
             *lock = std::move(candidateLock);
         }
-        return kLinkOk;
+        return LinkResult::kOk;
     }
     candidateLock.Release();
     if (heldElsewhere) {
-        return kLinkBridgeInUse;
+        return LinkResult::kBridgeInUse;
     }
-    if (result == kLinkDisconnected && unopenedMatch) {
-        return kLinkAccessDenied;
+    if (result == LinkResult::kDisconnected && unopenedMatch) {
+        return LinkResult::kAccessDenied;
     }
     return result;
 }
 
 LinkResult OpenBridge() {
-    if (linkHandle != nullptr) {
-        return kLinkOk;
+    LinkState& link = LinkRunState();
+    if (link.handle != nullptr) {
+        return LinkResult::kOk;
     }
     const LinkResult bound = BindHidLibrary();
-    if (bound != kLinkOk) {
+    if (bound != LinkResult::kOk) {
         return bound;
     }
     hid_device* handle = nullptr;
     const LinkResult found = FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId,
-                                           kBridgeProduct, &handle, &linkLock);
-    if (found == kLinkOk) {
-        linkHandle = handle;
-        linkHandleClose = BoundHid().close;
+                                           kBridgeProduct, &handle, &link.lock);
+    if (found == LinkResult::kOk) {
+        link.handle = handle;
+        link.closeHandle = BoundHid().close;
     }
     return found;
 }
 
 void CloseBridge() {
-    if (linkHandle != nullptr) {
-        linkHandleClose(linkHandle);
-        linkHandle = nullptr;
-        linkHandleClose = nullptr;
+    LinkState& link = LinkRunState();
+    if (link.handle != nullptr) {
+        link.closeHandle(link.handle);
+        link.handle = nullptr;
+        link.closeHandle = nullptr;
     }
-    linkLock.Release();
+    link.lock.Release();
 }
 
 hid_device* LinkHandle() {
-    return linkHandle;
+    return LinkRunState().handle;
+}
+
+std::string HidErrorText() {
+    const LinkState& link = LinkRunState();
+    if (link.handle == nullptr || link.hid.error == nullptr) {
+        return {};
+    }
+    const wchar_t* error = link.hid.error(link.handle);
+    std::string text;
+    for (std::size_t i = 0; error != nullptr && error[i] != 0 && i < kHidStringUnits; ++i) {
+        const uint32_t unit = static_cast<uint32_t>(error[i]);
+        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return text;
 }

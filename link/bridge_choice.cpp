@@ -2,23 +2,19 @@
 
 #include <hidapi/hidapi.h>
 
+#include "link/link_state.h"
 #include "settings/text_format.h"
 
-namespace {
-
-std::string chosen;
-
-}  // namespace
-
 void ChooseBridge(const std::string& pathOrSerial) {
-    chosen = pathOrSerial;
+    LinkRunState().chosenBridge = pathOrSerial;
 }
 
 const std::string& ChosenBridge() {
-    return chosen;
+    return LinkRunState().chosenBridge;
 }
 
 bool IsChosenBridge(const hid_device_info& entry) {
+    const std::string& chosen = ChosenBridge();
     if (chosen.empty()) {
         return true;
     }

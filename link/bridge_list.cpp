@@ -8,7 +8,7 @@
 LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
     bridges.clear();
     const LinkResult bound = BindHidLibrary();
-    if (bound != kLinkOk) {
+    if (bound != LinkResult::kOk) {
         return bound;
     }
     const HidApi& hid = BoundHid();
@@ -28,9 +28,9 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
         // find out is let go at once.
         BridgeLock lock;
         if (lock.Acquire(entry->path) == BridgeLockResult::kInUse) {
-            listing.access = kLinkBridgeInUse;
+            listing.access = LinkResult::kBridgeInUse;
         } else if (hid_device* probe = hid.openPath(entry->path); probe == nullptr) {
-            listing.access = kLinkAccessDenied;
+            listing.access = LinkResult::kAccessDenied;
         } else {
             hid.close(probe);
         }
@@ -39,5 +39,5 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
     if (list != nullptr) {
         hid.freeEnumeration(list);
     }
-    return kLinkOk;
+    return LinkResult::kOk;
 }

@@ -13,9 +13,9 @@ struct BridgeListing {
     std::string product;
     // The manufacturer and product strings are the bridge's own.
     bool isBridge = false;
-    // kLinkOk when it can be opened, else why not (kLinkAccessDenied,
-    // kLinkBridgeInUse).
-    LinkResult access = kLinkOk;
+    // kOk when it can be opened, else why not (kAccessDenied,
+    // kBridgeInUse).
+    LinkResult access = LinkResult::kOk;
 };
 
 // Fills `bridges` in enumeration order and returns 0, or 1 or 2 when the HID

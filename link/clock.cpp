@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "link/link_state.h"
+
 namespace {
 
 uint64_t SteadyMicroseconds() {
@@ -10,23 +12,23 @@ uint64_t SteadyMicroseconds() {
         std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
-TickSource tickSource = nullptr;
-
 }  // namespace
-
-uint32_t TickCount() {
-    return tickSource != nullptr ? tickSource() : SteadyClockTickCount();
-}
-
-uint64_t MonotonicMicroseconds() {
-    return tickSource != nullptr ? uint64_t{tickSource()} * 1000u : SteadyMicroseconds();
-}
 
 uint32_t SteadyClockTickCount() {
     // Only the low 32 bits are kept; every user takes unsigned differences.
     return static_cast<uint32_t>(SteadyMicroseconds() / 1000u);
 }
 
+uint32_t TickCount() {
+    const TickSource source = LinkRunState().tickSource;
+    return source != nullptr ? source() : SteadyClockTickCount();
+}
+
+uint64_t MonotonicMicroseconds() {
+    const TickSource source = LinkRunState().tickSource;
+    return source != nullptr ? uint64_t{source()} * 1000u : SteadyMicroseconds();
+}
+
 void SetTickSource(TickSource source) {
-    tickSource = source;
+    LinkRunState().tickSource = source;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "link/link_state.h"
+
 uint32_t TickCount();
 uint64_t MonotonicMicroseconds();
 
@@ -14,5 +16,4 @@ uint32_t SteadyClockTickCount();
 // Used by tests: TickCount() returns what `source` returns (a shifted or a
 // frozen clock), and MonotonicMicroseconds() follows it in whole
 // milliseconds; nullptr puts the steady clock back.
-using TickSource = uint32_t (*)();
 void SetTickSource(TickSource source);

@@ -1,9 +1,9 @@
 #include "link/commands.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "link/exchange.h"
+#include "link/link_state.h"
 #include "link/report.h"
 #include "settings/shell.h"
 
@@ -13,8 +13,6 @@ namespace {
 constexpr int32_t kHoldOffTicks = 10;
 constexpr int kReadAttempts = 2;
 
-int32_t holdOff = 0;
-
 LinkReport BuildRequest(uint8_t commandByte, uint16_t offset) {
     LinkReport request{};
     request[kCommandByte] = commandByte;
@@ -22,117 +20,116 @@ LinkReport BuildRequest(uint8_t commandByte, uint16_t offset) {
     return request;
 }
 
-}  // namespace
-
-int32_t LinkHoldOff() {
-    return holdOff;
-}
-
-void SetLinkHoldOff(int32_t ticks) {
-    holdOff = ticks;
-}
-
-LinkResult LinkRead(uint8_t command, uint16_t offset, uint8_t* destination,
-                    std::size_t requestedLength, int32_t& answeredLength) {
-    answeredLength = 0;
-    if (destination != nullptr && requestedLength != 0) {
-        std::memset(destination, 0, requestedLength);
-    }
-    LinkReport report = BuildRequest(command, offset);
-    const LinkResult exchanged = ExchangeReport(report);
-    if (exchanged != kLinkOk) {
-        return exchanged;
-    }
-    // A status wins whatever offset it carries.
-    LinkResult status = kLinkOk;
-    if (DecodeStatus(report, status)) {
-        return status;
-    }
-    if (report[kCommandByte] != (command | kWriteFlag) || ReportOffset(report) != offset) {
-        return kLinkCommError;
-    }
-    const std::size_t answered = report[kLengthByte];
-    const std::size_t copied = std::min({requestedLength, answered, kLinkDataSize});
-    if (destination != nullptr && copied != 0) {
-        std::memcpy(destination, report.data() + kDataByte, copied);
-    }
-    answeredLength = static_cast<int32_t>(answered);
-    return kLinkOk;
-}
-
-LinkResult LinkWrite(uint8_t command, uint16_t offset, const uint8_t* data, std::size_t length) {
-    if (length > kLinkDataSize) {
-        return kLinkBadParameters;
+// One write attempt, with what its exchange forgave.
+ExchangeResult WriteOnce(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {
+    if (data.size() > kLinkDataSize) {
+        return {LinkResult::kBadParameters};
     }
     LinkReport report = BuildRequest(static_cast<uint8_t>(command | kWriteFlag), offset);
-    report[kLengthByte] = static_cast<uint8_t>(length);
-    if (data != nullptr && length != 0) {
-        std::memcpy(report.data() + kDataByte, data, length);
-    }
-    const LinkResult exchanged = ExchangeReport(report);
-    if (exchanged != kLinkOk) {
+    report[kLengthByte] = static_cast<uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), report.begin() + kDataByte);
+    const ExchangeResult exchanged = ExchangeReport(report);
+    if (exchanged.result != LinkResult::kOk) {
         return exchanged;
     }
     // A write must get its own offset back before its status counts.
     if (ReportOffset(report) != offset) {
-        return kLinkCommError;
+        return {LinkResult::kCommError, exchanged.forgiven};
     }
-    LinkResult status = kLinkOk;
+    LinkResult status = LinkResult::kOk;
+    if (DecodeStatus(report, status)) {
+        return {status, exchanged.forgiven};
+    }
+    return {LinkResult::kCommError, exchanged.forgiven};  // a write is answered only by a status
+}
+
+void HoldOffTheMonitor() {
+    LinkRunState().holdOff = kHoldOffTicks;
+}
+
+}  // namespace
+
+int32_t LinkHoldOff() {
+    return LinkRunState().holdOff;
+}
+
+void SetLinkHoldOff(int32_t ticks) {
+    LinkRunState().holdOff = ticks;
+}
+
+LinkResult LinkRead(uint8_t command, uint16_t offset, std::span<uint8_t> destination) {
+    std::fill(destination.begin(), destination.end(), uint8_t{0});
+    LinkReport report = BuildRequest(command, offset);
+    const LinkResult exchanged = ExchangeReport(report).result;
+    if (exchanged != LinkResult::kOk) {
+        return exchanged;
+    }
+    // A status wins whatever offset it carries.
+    LinkResult status = LinkResult::kOk;
     if (DecodeStatus(report, status)) {
         return status;
     }
-    return kLinkCommError;  // a write is answered only by a status
+    if (report[kCommandByte] != (command | kWriteFlag) || ReportOffset(report) != offset) {
+        return LinkResult::kCommError;
+    }
+    const std::size_t answered = report[kLengthByte];
+    const std::size_t copied = std::min({destination.size(), answered, kLinkDataSize});
+    std::copy_n(report.begin() + kDataByte, copied, destination.begin());
+    return LinkResult::kOk;
 }
 
-LinkResult ReadCommand(uint8_t command, uint16_t offset, uint8_t* destination,
-                       std::size_t requestedLength, int32_t& answeredLength) {
-    if (holdOff == 0) {
-        WaitLinkFree();
-    }
-    holdOff = kHoldOffTicks;
-    LinkResult result = kLinkCommError;
+LinkResult LinkWrite(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {
+    return WriteOnce(command, offset, data).result;
+}
+
+LinkResult ReadCommand(uint8_t command, uint16_t offset, std::span<uint8_t> destination) {
+    HoldOffTheMonitor();
+    LinkResult result = LinkResult::kCommError;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        result = LinkRead(command, offset, destination, requestedLength, answeredLength);
-        if (result == kLinkOk) {
+        result = LinkRead(command, offset, destination);
+        if (result == LinkResult::kOk) {
             break;
         }
     }
     return result;
 }
 
-LinkResult WriteCommand(uint8_t command, uint16_t offset, const uint8_t* data, std::size_t length) {
-    if (holdOff == 0) {
-        WaitLinkFree();
-    }
-    holdOff = kHoldOffTicks;
-    return LinkWrite(command, offset, data, length);
+LinkResult WriteCommand(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {
+    HoldOffTheMonitor();
+    return LinkWrite(command, offset, data);
 }
 
-LinkResult WriteBlock(uint8_t command, uint16_t startOffset, const uint8_t* data,
-                      std::size_t totalLength, std::size_t chunkSize) {
+LinkResult WriteCommandUnforgiving(uint8_t command, uint16_t offset,
+                                   std::span<const uint8_t> data) {
+    HoldOffTheMonitor();
+    const ExchangeResult written = WriteOnce(command, offset, data);
+    return written.result != LinkResult::kOk ? written.result : written.forgiven;
+}
+
+LinkResult WriteBlock(uint8_t command, uint16_t startOffset, std::span<const uint8_t> data,
+                      std::size_t chunkSize) {
     if (chunkSize < 1 || chunkSize > kLinkDataSize) {
-        return kLinkBadParameters;
+        return LinkResult::kBadParameters;
     }
     // Offsets are 16-bit: refuse a block whose last chunk would start past
     // 65535 rather than wrap to offset 0 half way through.
+    const std::size_t totalLength = data.size();
     const std::size_t lastChunkStart =
         totalLength == 0 ? 0 : (totalLength - 1) / chunkSize * chunkSize;
     if (startOffset + lastChunkStart > 0xFFFF) {
-        return kLinkBadParameters;
+        return LinkResult::kBadParameters;
     }
     std::size_t done = 0;
-    std::size_t remaining = totalLength;
     do {
-        const std::size_t n = std::min(remaining, chunkSize);
-        const uint8_t* chunk = data != nullptr ? data + done : nullptr;
+        const std::span<const uint8_t> chunk =
+            data.subspan(done, std::min(totalLength - done, chunkSize));
         const LinkResult result =
-            WriteCommand(command, static_cast<uint16_t>(startOffset + done), chunk, n);
-        if (result != kLinkOk) {
+            WriteCommand(command, static_cast<uint16_t>(startOffset + done), chunk);
+        if (result != LinkResult::kOk) {
             return result;
         }
-        ProgressStep(static_cast<int32_t>(n));
-        done += n;
-        remaining -= n;
-    } while (remaining != 0);
-    return kLinkOk;
+        CurrentShell().StepProgress(static_cast<int32_t>(chunk.size()));
+        done += chunk.size();
+    } while (done != totalLength);
+    return LinkResult::kOk;
 }

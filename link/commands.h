@@ -3,17 +3,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-#include "result.h"
+#include "link/result.h"
 
-LinkResult LinkRead(uint8_t command, uint16_t offset, uint8_t* destination,
-                    std::size_t requestedLength, int32_t& answeredLength);
-LinkResult LinkWrite(uint8_t command, uint16_t offset, const uint8_t* data, std::size_t length);
-LinkResult ReadCommand(uint8_t command, uint16_t offset, uint8_t* destination,
-                       std::size_t requestedLength, int32_t& answeredLength);
-LinkResult WriteCommand(uint8_t command, uint16_t offset, const uint8_t* data, std::size_t length);
-LinkResult WriteBlock(uint8_t command, uint16_t startOffset, const uint8_t* data,
-                      std::size_t totalLength, std::size_t chunkSize);
+// One read attempt of `command` at `offset`: `destination` is zeroed, then
+// gets as many answered bytes as fit. No retry, no hold-off.
+[[nodiscard]] LinkResult LinkRead(uint8_t command, uint16_t offset, std::span<uint8_t> destination);
+// One write attempt of `data` (at most 32 bytes), answered by a status. No
+// retry, no hold-off; a failure the exchange forgave counts as success.
+[[nodiscard]] LinkResult LinkWrite(uint8_t command, uint16_t offset, std::span<const uint8_t> data);
+// LinkRead with the hold-off set, and one retry: two attempts at most.
+[[nodiscard]] LinkResult ReadCommand(uint8_t command, uint16_t offset,
+                                     std::span<uint8_t> destination);
+// LinkWrite with the hold-off set; no retry, forgiving as LinkWrite.
+[[nodiscard]] LinkResult WriteCommand(uint8_t command, uint16_t offset,
+                                      std::span<const uint8_t> data);
+// WriteCommand for a caller that must know the write was acknowledged: a
+// failure the exchange forgave comes back as the failure it was.
+[[nodiscard]] LinkResult WriteCommandUnforgiving(uint8_t command, uint16_t offset,
+                                                 std::span<const uint8_t> data);
+// `data` as WriteCommands of `chunkSize` (1 to 32) bytes from `startOffset`,
+// the gauge stepped after each; stops at the first failure. Empty data is
+// one empty write. kBadParameters when a chunk would start past 65535.
+[[nodiscard]] LinkResult WriteBlock(uint8_t command, uint16_t startOffset,
+                                    std::span<const uint8_t> data, std::size_t chunkSize);
 
 // Monitor ticks still to skip; every command sets it to 10.
 int32_t LinkHoldOff();

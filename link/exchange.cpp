@@ -7,7 +7,7 @@
 #include "link/clock.h"
 #include "link/exchange_log.h"
 #include "link/hid_binding.h"
-#include "link/link_internal.h"
+#include "link/link_state.h"
 #include "link/stop_request.h"
 #include "settings/shell.h"
 
@@ -22,18 +22,16 @@ constexpr uint64_t kFirmwareWritePauseUs = 20000;
 // events this often.
 constexpr uint32_t kPaintPeriodMs = 50;
 
-bool linkBusy = false;
-// When the last exchange of any command ended. The controller needs the
-// pause between the end of whatever went before and a firmware write; the
-// program's own work in between (progress, painting) counts towards it.
-bool exchangeEnded = false;
-uint64_t exchangeEndUs = 0;
-
+// What is left of the pause after the end of the last exchange of any
+// command: the controller needs the pause between the end of whatever went
+// before and a firmware write; the program's own work in between (progress,
+// painting) counts towards it.
 uint64_t FirmwareWritePauseLeftUs() {
-    if (!exchangeEnded) {
+    const LinkState& link = LinkRunState();
+    if (!link.exchangeEnded) {
         return kFirmwareWritePauseUs;
     }
-    const uint64_t since = MonotonicMicroseconds() - exchangeEndUs;
+    const uint64_t since = MonotonicMicroseconds() - link.exchangeEndUs;
     return since >= kFirmwareWritePauseUs ? 0 : kFirmwareWritePauseUs - since;
 }
 
@@ -51,51 +49,56 @@ void PauseBeforeFirmwareWrite() {
     }
 }
 
-LinkResult lastForgiven = kLinkOk;
-
 void CompleteRequest(LinkReport& report) {
     report[kReportIdByte] = kReportId;
-    report[kChecksumByte] = LinkChecksum(0, report.data() + 1, kLinkReportSize - 2);
+    report[kChecksumByte] = LinkChecksum(0, std::span(report).subspan(1, kLinkReportSize - 2));
 }
 
 bool AnswerIsSound(const LinkReport& answer) {
     return answer[kLengthByte] <= kLinkDataSize &&
-           LinkChecksum(0, answer.data() + 1, kLinkReportSize - 2) == answer[kChecksumByte];
+           LinkChecksum(0, std::span(answer).subspan(1, kLinkReportSize - 2)) ==
+               answer[kChecksumByte];
+}
+
+// A transfer failed: when hidapi reported it (-1), its text goes to the
+// exchange log; then the bridge is closed so that the next exchange searches
+// for it again.
+LinkResult FailTransfer(int transferred) {
+    if (transferred < 0) {
+        LogHidError(HidErrorText());
+    }
+    CloseBridge();
+    return LinkResult::kCommError;
 }
 
 }  // namespace
 
 bool LinkBusy() {
-    return linkBusy;
-}
-
-LinkResult LastForgivenResult() {
-    return lastForgiven;
+    return LinkRunState().busy;
 }
 
 bool WaitLinkFree() {
     // One thread: a busy link here means we run inside the running exchange
     // (an event dispatched while it pumps). That exchange goes on only after
     // we return, so waiting would never end.
-    return !linkBusy;
+    return !LinkRunState().busy;
 }
 
 LinkResult SendReport(LinkReport& report) {
     const LinkResult opened = OpenBridge();
-    if (opened != kLinkOk) {
+    if (opened != LinkResult::kOk) {
         return opened;
     }
     const int sent = BoundHid().sendFeatureReport(LinkHandle(), report.data(), report.size());
     if (sent != static_cast<int>(kLinkReportSize)) {
-        CloseBridge();
-        return kLinkCommError;
+        return FailTransfer(sent);
     }
-    return kLinkOk;
+    return LinkResult::kOk;
 }
 
 LinkResult PollReport(LinkReport& report) {
     const LinkResult opened = OpenBridge();
-    if (opened != kLinkOk) {
+    if (opened != LinkResult::kOk) {
         return opened;
     }
     // Read into a clean buffer and take it only when the whole report came,
@@ -104,40 +107,39 @@ LinkResult PollReport(LinkReport& report) {
     answer[kReportIdByte] = report[kReportIdByte];
     const int read = BoundHid().getFeatureReport(LinkHandle(), answer.data(), answer.size());
     if (read != static_cast<int>(kLinkReportSize)) {
-        CloseBridge();
-        return kLinkCommError;
+        return FailTransfer(read);
     }
     report = answer;
     if (report[kReportIdByte] != kReportId) {
         CloseBridge();
-        return kLinkCommError;
+        return LinkResult::kCommError;
     }
-    return kLinkOk;
+    return LinkResult::kOk;
 }
 
 bool DecodeStatus(const LinkReport& answer, LinkResult& code) {
     switch (answer[kCommandByte]) {
         case kStatusSuccess:
-            code = kLinkOk;
+            code = LinkResult::kOk;
             return true;
         case kStatusBadParameters:
-            code = kLinkBadParameters;
+            code = LinkResult::kBadParameters;
             return true;
         case kStatusFailed:
-            code = kLinkFailedResult;
+            code = LinkResult::kFailedResult;
             return true;
         default:
             return false;
     }
 }
 
-LinkResult ExchangeReport(LinkReport& report) {
+ExchangeResult ExchangeReport(LinkReport& report) {
     if (!WaitLinkFree()) {
         // Nested inside the running exchange: start no second one.
-        return kLinkCommError;
+        return {LinkResult::kCommError};
     }
-    linkBusy = true;
-    lastForgiven = kLinkOk;
+    LinkState& link = LinkRunState();
+    link.busy = true;
     CompleteRequest(report);
     const bool forgiving = report[kCommandByte] == kForgivingCommand;
     if (forgiving) {
@@ -145,14 +147,14 @@ LinkResult ExchangeReport(LinkReport& report) {
         // A stop asked for before or during the pause holds this write back
         // whole: the controller gets no part of it.
         if (FirmwareStopRequested()) {
-            linkBusy = false;
-            return kLinkStopped;
+            link.busy = false;
+            return {LinkResult::kStopped};
         }
     }
     LogExchange(kDirectionSent, report);
 
     LinkResult result = SendReport(report);
-    const bool delivered = result == kLinkOk;
+    const bool delivered = result == LinkResult::kOk;
     if (delivered) {
         report.fill(0);
         const uint32_t start = TickCount();
@@ -160,49 +162,42 @@ LinkResult ExchangeReport(LinkReport& report) {
         for (;;) {
             report[kReportIdByte] = kReportId;
             result = PollReport(report);
-            if (result != kLinkOk) {
-                PumpPendingEvents();
+            if (result != LinkResult::kOk) {
+                CurrentShell().ProcessPendingEvents();
                 break;
             }
             if (report[kCommandByte] == 0) {
                 // Nothing yet: poll again at once until the deadline.
                 const uint32_t now = TickCount();
                 if (static_cast<uint32_t>(now - start) >= kAnswerDeadlineMs) {
-                    result = kLinkTimeout;
+                    result = LinkResult::kTimeout;
                     break;
                 }
                 if (static_cast<uint32_t>(now - lastPaint) >= kPaintPeriodMs) {
                     // The window keeps painting; user input waits for the end
                     // of the exchange.
-                    PumpPaintAndTimerEvents();
+                    CurrentShell().ProcessPaintAndTimerEvents();
                     lastPaint = TickCount();
                 }
                 continue;
             }
             LogExchange(kDirectionReceived, report);
-            result = AnswerIsSound(report) ? kLinkOk : kLinkCommError;
+            result = AnswerIsSound(report) ? LinkResult::kOk : LinkResult::kCommError;
             break;
         }
     }
-    exchangeEnded = true;
-    exchangeEndUs = MonotonicMicroseconds();
-    linkBusy = false;
+    link.exchangeEnded = true;
+    link.exchangeEndUs = MonotonicMicroseconds();
+    link.busy = false;
 
     // Forgive only what went wrong after the request reached the bridge: a
     // firmware write that never left the host must not pass for written.
-    if (forgiving && delivered && result != kLinkOk) {
-        lastForgiven = result;
+    if (forgiving && delivered && result != LinkResult::kOk) {
         report[kCommandByte] = kStatusSuccess;
-        result = kLinkOk;
-        if (ExchangeLogEnabled()) {
+        if (CurrentShell().ExchangeLogOn()) {
             LogLine("Correct error");
         }
+        return {LinkResult::kOk, result};
     }
-    return result;
-}
-
-void ResetExchangeState() {
-    linkBusy = false;
-    exchangeEnded = false;
-    lastForgiven = kLinkOk;
+    return {result};
 }

@@ -1,8 +1,8 @@
 // One request and its answer over the bridge, and the link's busy flag.
 #pragma once
 
-#include "report.h"
-#include "result.h"
+#include "link/report.h"
+#include "link/result.h"
 
 // True while an exchange runs.
 bool LinkBusy();
@@ -10,16 +10,27 @@ bool LinkBusy();
 // here means the caller runs nested inside the running exchange, which can
 // only go on once the caller has returned: it returns false at once rather
 // than waiting for ever.
-bool WaitLinkFree();
+[[nodiscard]] bool WaitLinkFree();
 
-// Completes, logs and sends `report`, polls for the answer into the same
-// buffer and checks it. 0 on success; see the result codes.
-LinkResult ExchangeReport(LinkReport& report);
-LinkResult SendReport(LinkReport& report);
-LinkResult PollReport(LinkReport& report);
-// The failure that the last exchange forgave (a firmware write that reached
-// the bridge but got no sound answer), or 0 when it forgave nothing. A caller
-// that must know whether its write was acknowledged looks here.
-LinkResult LastForgivenResult();
-// True when byte 1 of `answer` is a status; then `code` is 0, -254 or -253.
-bool DecodeStatus(const LinkReport& answer, LinkResult& code);
+// What one exchange came to. A firmware write (command byte 0x82) that
+// reached the bridge but got no sound answer is forgiven: `result` is then
+// kOk, the answer reads as a success status, and `forgiven` keeps the failure.
+struct ExchangeResult {
+    LinkResult result = LinkResult::kOk;
+    LinkResult forgiven = LinkResult::kOk;
+};
+
+// Completes, logs and sends `report`, then polls for the answer into the same
+// buffer without pause until it comes or 1000 ms have passed, and checks it.
+// A firmware write first waits out the controller's 20 ms pause after the
+// previous one. No retry; a transfer failure closes the bridge. Returns
+// kCommError at once when nested inside a running exchange.
+[[nodiscard]] ExchangeResult ExchangeReport(LinkReport& report);
+// One send of `report`, the bridge opened first if needed; closes it on failure.
+[[nodiscard]] LinkResult SendReport(LinkReport& report);
+// One poll into `report` (its report ID byte says which); the report is
+// replaced only by a whole answer. Closes the bridge on failure.
+[[nodiscard]] LinkResult PollReport(LinkReport& report);
+// True when byte 1 of `answer` is a status; then `code` is kOk,
+// kBadParameters or kFailedResult.
+[[nodiscard]] bool DecodeStatus(const LinkReport& answer, LinkResult& code);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "link/clock.h"
-#include "link/link_internal.h"
+#include "link/link_state.h"
 #include "settings/shell.h"
 
 namespace {
@@ -14,25 +14,37 @@ namespace {
 // bytes are always listed whole.
 constexpr std::size_t kListingLimit = 996;
 
-// Time of the first line written; kept with its own flag so that a first
-// line at tick 0 is still counted from 0.
-uint32_t epoch = 0;
-bool epochSet = false;
-
 bool IsDeviceInfoRead(uint8_t commandByte) {
     return commandByte == 0x01 || commandByte == 0x81;
+}
+
+// Milliseconds since the log's first line; the first call starts the count.
+uint32_t ElapsedSinceFirstLine() {
+    LinkState& link = LinkRunState();
+    const uint32_t now = TickCount();
+    if (!link.logEpochSet) {
+        link.logEpoch = now;
+        link.logEpochSet = true;
+    }
+    return now - link.logEpoch;
+}
+
+std::string FormatLineHead(uint32_t elapsedMs, char direction) {
+    char head[24];
+    std::snprintf(head, sizeof head, "%6u.%03u %c", static_cast<unsigned>(elapsedMs / 1000),
+                  static_cast<unsigned>(elapsedMs % 1000), direction);
+    return head;
 }
 
 }  // namespace
 
 std::string FormatExchangeLine(uint32_t elapsedMs, char direction, const LinkReport& report) {
-    char head[64];
-    std::snprintf(head, sizeof head, "%6u.%03u %c CMD:%02X OFFSET:%04u LEN:%02u",
-                  static_cast<unsigned>(elapsedMs / 1000), static_cast<unsigned>(elapsedMs % 1000),
-                  direction, static_cast<unsigned>(report[kCommandByte]),
+    char fields[40];
+    std::snprintf(fields, sizeof fields, " CMD:%02X OFFSET:%04u LEN:%02u",
+                  static_cast<unsigned>(report[kCommandByte]),
                   static_cast<unsigned>(ReportOffset(report)),
                   static_cast<unsigned>(report[kLengthByte]));
-    std::string line = head;
+    std::string line = FormatLineHead(elapsedMs, direction) + fields;
     const std::size_t length = report[kLengthByte];
     if (length != 0) {
         static constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -55,19 +67,21 @@ void LogExchange(char direction, const LinkReport& report) {
     if (IsDeviceInfoRead(report[kCommandByte])) {
         return;
     }
-    if (!ExchangeLogEnabled()) {
+    if (!CurrentShell().ExchangeLogOn()) {
         return;
     }
-    const uint32_t now = TickCount();
-    if (!epochSet) {
-        epoch = now;
-        epochSet = true;
-    }
-    const std::string line = FormatExchangeLine(now - epoch, direction, report);
+    const std::string line = FormatExchangeLine(ElapsedSinceFirstLine(), direction, report);
     LogLine("%s", line.c_str());
 }
 
-void ResetExchangeLogEpoch() {
-    epoch = 0;
-    epochSet = false;
+std::string FormatHidErrorLine(uint32_t elapsedMs, const std::string& text) {
+    return FormatLineHead(elapsedMs, kDirectionFailed) + " " + text;
+}
+
+void LogHidError(const std::string& text) {
+    if (text.empty() || !CurrentShell().ExchangeLogOn()) {
+        return;
+    }
+    const std::string line = FormatHidErrorLine(ElapsedSinceFirstLine(), text);
+    LogLine("%s", line.c_str());
 }

@@ -1,61 +1,32 @@
 #include "link/hid_binding.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
 #include <dlfcn.h>
-#endif
+
+#include "link/link_state.h"
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kDefaultHidLibrary = "hidapi.dll";
-#elif defined(__APPLE__)
-constexpr const char* kDefaultHidLibrary = "libhidapi.0.dylib";
-#else
-// By soname, through the loader's normal search, so that LD_LIBRARY_PATH can
-// put the virtual controller in its place.
-constexpr const char* kDefaultHidLibrary = "libhidapi-hidraw.so.0";
-#endif
-
-std::string libraryName = kDefaultHidLibrary;
-bool bound = false;
-HidApi api;
-
-#if defined(_WIN32)
-using LibraryHandle = HMODULE;
-LibraryHandle LoadHidLibrary(const char* name) {
-    return LoadLibraryA(name);
-}
-template <typename F>
-bool Resolve(LibraryHandle library, const char* name, F& entry) {
-    entry = reinterpret_cast<F>(GetProcAddress(library, name));
-    return entry != nullptr;
-}
-#else
-using LibraryHandle = void*;
-LibraryHandle LoadHidLibrary(const char* name) {
-    return dlopen(name, RTLD_NOW | RTLD_LOCAL);
-}
 // Looks `name` up in `library` and stores it in `entry`; false when missing.
 template <typename F>
-bool Resolve(LibraryHandle library, const char* name, F& entry) {
+bool Resolve(void* library, const char* name, F& entry) {
     entry = reinterpret_cast<F>(dlsym(library, name));
     return entry != nullptr;
 }
-#endif
 
 }  // namespace
 
 LinkResult BindHidLibrary() {
-    if (bound) {
-        return kLinkOk;
+    LinkState& link = LinkRunState();
+    if (link.bound) {
+        return LinkResult::kOk;
     }
-    // A library that is already loaded is found again by the loader; the
-    // handle is never closed, so the library stays loaded to the end.
-    LibraryHandle library = LoadHidLibrary(libraryName.c_str());
+    // By soname, through the loader's normal search, so that LD_LIBRARY_PATH
+    // can put the virtual controller in its place. A library that is already
+    // loaded is found again; the handle is never closed, so the library stays
+    // loaded to the end.
+    void* library = dlopen(link.libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        return kLinkNoLibrary;
+        return LinkResult::kNoLibrary;
     }
     HidApi found;
     // Only entry points that hidapi 0.10 has are required, so that the older
@@ -72,32 +43,30 @@ LinkResult BindHidLibrary() {
     complete &= Resolve(library, "hid_get_feature_report", found.getFeatureReport);
     complete &= Resolve(library, "hid_close", found.close);
     if (!complete) {
-        return kLinkNoFunction;
+        return LinkResult::kNoFunction;
     }
     // Since hidapi 0.13; without it the enumeration's own IDs are used.
     Resolve(library, "hid_get_device_info", found.getDeviceInfo);
-    api = found;
-    bound = true;
+    Resolve(library, "hid_error", found.error);
+    link.hid = found;
+    link.bound = true;
     // hidapi initialises itself on first use as well; this makes it explicit
     // and happens once per binding.
-    api.init();
-    return kLinkOk;
+    link.hid.init();
+    return LinkResult::kOk;
 }
 
 const HidApi& BoundHid() {
-    return api;
+    return LinkRunState().hid;
 }
 
 const char* HidLibraryName() {
-    return libraryName.c_str();
+    return LinkRunState().libraryName.c_str();
 }
 
 void SetHidLibraryName(const char* nameOrPath) {
-    libraryName = nameOrPath != nullptr ? nameOrPath : kDefaultHidLibrary;
-    bound = false;
-    api = HidApi{};
-}
-
-bool HidLibraryNameIsDefault() {
-    return libraryName == kDefaultHidLibrary;
+    LinkState& link = LinkRunState();
+    link.libraryName = nameOrPath != nullptr ? nameOrPath : kHidLibrarySoname;
+    link.bound = false;
+    link.hid = HidApi{};
 }

@@ -3,35 +3,17 @@
 // with the same soname in its place. Never unloaded once bound.
 #pragma once
 
-#include <hidapi/hidapi.h>
+#include "link/link_state.h"
+#include "link/result.h"
 
-#include <string>
-
-#include "result.h"
-
-struct HidApi {
-    decltype(&hid_init) init = nullptr;
-    decltype(&hid_enumerate) enumerate = nullptr;
-    decltype(&hid_free_enumeration) freeEnumeration = nullptr;
-    decltype(&hid_open_path) openPath = nullptr;
-    // Optional (hidapi 0.13 and later): nullptr when the library lacks it.
-    decltype(&hid_get_device_info) getDeviceInfo = nullptr;
-    decltype(&hid_get_manufacturer_string) getManufacturerString = nullptr;
-    decltype(&hid_get_product_string) getProductString = nullptr;
-    decltype(&hid_send_feature_report) sendFeatureReport = nullptr;
-    decltype(&hid_get_feature_report) getFeatureReport = nullptr;
-    decltype(&hid_close) close = nullptr;
-};
-
-// 0 bound; 1 the library cannot be loaded; 2 an entry point is missing (the
-// next call tries again).
-LinkResult BindHidLibrary();
-// The entry points; valid after BindHidLibrary() returned 0.
+// Binds the library once per name; a missing entry point is not remembered,
+// so the next call tries again. kOk, kNoLibrary or kNoFunction.
+[[nodiscard]] LinkResult BindHidLibrary();
+// The entry points; valid after BindHidLibrary() returned kOk.
 const HidApi& BoundHid();
-// The file name of the HID library on this platform, as texts show it.
+// The file name of the HID library, as texts show it.
 const char* HidLibraryName();
 
-// Used by tests: bind the library `nameOrPath` from now on (nullptr: the
-// platform's own name). Forgets the binding; nothing is unloaded.
+// Tests: bind the library `nameOrPath` from now on (nullptr: the program's
+// own). Forgets the binding; nothing is unloaded.
 void SetHidLibraryName(const char* nameOrPath);
-bool HidLibraryNameIsDefault();

@@ -1,24 +1,26 @@
 #include "link/link_state.h"
 
-#include "link/bridge.h"
-#include "link/bridge_choice.h"
-#include "link/clock.h"
-#include "link/commands.h"
-#include "link/hid_binding.h"
-#include "link/link_internal.h"
+#include <utility>
+
 #include "link/stop_request.h"
 
+LinkState& LinkRunState() {
+    static LinkState state;
+    return state;
+}
+
 void ResetLinkState() {
-    CloseBridge();
-    ResetExchangeState();
-    SetLinkHoldOff(0);
-    ResetExchangeLogEpoch();
-    SetTickSource(nullptr);
-    ChooseBridge("");
-    ClearFirmwareStop();
-    // The binding is kept (a bound library is never unloaded); only a test's
-    // other library name is undone.
-    if (!HidLibraryNameIsDefault()) {
-        SetHidLibraryName(nullptr);
+    LinkState& link = LinkRunState();
+    if (link.handle != nullptr) {
+        link.closeHandle(link.handle);
     }
+    LinkState fresh;
+    // A bound library is never unloaded: its binding is kept.
+    if (link.libraryName == fresh.libraryName) {
+        fresh.bound = link.bound;
+        fresh.hid = link.hid;
+    }
+    // The bridge's lock is released with the state moved over it.
+    link = std::move(fresh);
+    ClearFirmwareStop();
 }

@@ -2,10 +2,10 @@
 
 #include "link/byte_order.h"
 
-uint8_t LinkChecksum(uint8_t initial, const uint8_t* bytes, std::size_t count) {
+uint8_t LinkChecksum(uint8_t initial, std::span<const uint8_t> bytes) {
     uint8_t value = initial;
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint8_t t = static_cast<uint8_t>(value ^ bytes[i]);
+    for (const uint8_t byte : bytes) {
+        const uint8_t t = static_cast<uint8_t>(value ^ byte);
         value = static_cast<uint8_t>(t << 1);
         // One step of the x^8 + x^5 + 1 register: feed back the bit shifted out.
         if ((t & 0x80) != 0) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 inline constexpr std::size_t kLinkReportSize = 38;
 inline constexpr std::size_t kLinkDataSize = 32;
@@ -32,7 +33,7 @@ inline constexpr uint8_t kWriteFlag = 0x80;
 using LinkReport = std::array<uint8_t, kLinkReportSize>;
 
 // One shift of the x^8 + x^5 + 1 register per byte (not a CRC-8).
-uint8_t LinkChecksum(uint8_t initial, const uint8_t* bytes, std::size_t count);
+uint8_t LinkChecksum(uint8_t initial, std::span<const uint8_t> bytes);
 
 uint16_t ReportOffset(const LinkReport& report);
 void SetReportOffset(LinkReport& report, uint16_t offset);

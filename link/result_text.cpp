@@ -6,29 +6,29 @@
 
 std::string LinkResultText(LinkResult code) {
     switch (code) {
-        case kLinkOk:
+        case LinkResult::kOk:
             return SelectText(kTextResultNoErrors);
-        case kLinkNoLibrary:
+        case LinkResult::kNoLibrary:
             return FormatText(SelectText(kTextResultNoLibrary), HidLibraryName());
-        case kLinkNoFunction:
+        case LinkResult::kNoFunction:
             return FormatText(SelectText(kTextResultNoFunction), HidLibraryName());
-        case kLinkCommError:
+        case LinkResult::kCommError:
             return SelectText(kTextResultCommError);
-        case kLinkDisconnected:
+        case LinkResult::kDisconnected:
             return SelectText(kTextResultDisconnected);
-        case kLinkTimeout:
+        case LinkResult::kTimeout:
             return SelectText(kTextResultTimeout);
-        case kLinkAccessDenied:
+        case LinkResult::kAccessDenied:
             return SelectText(kTextResultAccessDenied);
-        case kLinkStopped:
+        case LinkResult::kStopped:
             return SelectText(kTextResultStopped);
-        case kLinkNotStarted:
+        case LinkResult::kNotStarted:
             return SelectText(kTextResultNotStarted);
-        case kLinkBridgeInUse:
+        case LinkResult::kBridgeInUse:
             return SelectText(kTextResultBridgeInUse);
-        case kLinkBadParameters:
+        case LinkResult::kBadParameters:
             return SelectText(kTextResultBadParameters);
-        case kLinkFailedResult:
+        case LinkResult::kFailedResult:
             return SelectText(kTextResultFailed);
         default:
             return FormatText(SelectText(kTextResultUnknown), static_cast<int>(code));

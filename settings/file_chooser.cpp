@@ -1,4 +1,4 @@
-#include "file_chooser.h"
+#include "settings/file_chooser.h"
 
 #include <QEvent>
 #include <QFile>
@@ -8,10 +8,10 @@
 #include <memory>
 #include <new>
 
-#include "language.h"
-#include "settings_file.h"
-#include "shell.h"
-#include "texts.h"
+#include "settings/language.h"
+#include "settings/settings_file.h"
+#include "settings/shell.h"
+#include "settings/texts.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ std::string ChooseFirmwareFile(QWidget* mainWindow) {
     try {
         dialog = std::make_unique<QFileDialog>(mainWindow);
     } catch (const std::bad_alloc&) {
-        ShowMessageBox(kBoxError, "%s", SelectText(kTextDialogError));
+        ShowError("%s", SelectText(kTextDialogError));
         return {};
     }
     // Qt's own dialog, not the desktop's: it can be placed, and it behaves

@@ -1,4 +1,4 @@
-#include "form_translation.h"
+#include "settings/form_translation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "language.h"
-#include "radio_group.h"
+#include "settings/language.h"
+#include "settings/radio_group.h"
 
 const TranslationEntry MainWindowTranslations[] = {
     {"MainForm_SpeedButtonUpdateDevice_Hint", "Обновление ПО устройства", "Firmware update"},
@@ -91,189 +91,115 @@ QTabWidget* TabWidgetOfPage(QWidget* widget) {
     return (tabs != nullptr && tabs->indexOf(widget) >= 0) ? tabs : nullptr;
 }
 
-// Each returns false when the component is not of its kind after all.
-using KindHandler = bool (*)(QObject*, const ComponentRows&);
-
-bool TranslateGroupBox(QObject* component, const ComponentRows& rows) {
-    auto* box = qobject_cast<QGroupBox*>(component);
-    if (box == nullptr) {
-        return false;
-    }
-    if (rows.caption != nullptr) {
-        box->setTitle(TextOf(rows.caption));
-    }
-    SetHint(box, rows.hint);
-    return true;
+template <typename T>
+bool Is(QObject* component) {
+    return qobject_cast<T*>(component) != nullptr;
 }
 
-// The panel and the label kinds alike.
-bool TranslateLabel(QObject* component, const ComponentRows& rows) {
-    auto* label = qobject_cast<QLabel*>(component);
-    if (label == nullptr) {
-        return false;
-    }
-    if (rows.caption != nullptr) {
-        label->setText(TextOf(rows.caption));
-    }
-    SetHint(label, rows.hint);
-    return true;
-}
-
-bool TranslateToolButton(QObject* component, const ComponentRows& rows) {
-    auto* button = qobject_cast<QToolButton*>(component);
-    if (button == nullptr) {
-        return false;
-    }
-    if (rows.caption != nullptr) {
-        button->setText(TextOf(rows.caption));
-    }
-    SetHint(button, rows.hint);
-    return true;
-}
-
-bool TranslateTabPage(QObject* component, const ComponentRows& rows) {
+bool IsTabPage(QObject* component) {
     auto* page = qobject_cast<QWidget*>(component);
-    QTabWidget* tabs = page != nullptr ? TabWidgetOfPage(page) : nullptr;
-    if (tabs == nullptr) {
-        return false;
-    }
-    if (rows.caption != nullptr) {
-        tabs->setTabText(tabs->indexOf(page), TextOf(rows.caption));
-    }
-    SetHint(page, rows.hint);
-    return true;
+    return page != nullptr && TabWidgetOfPage(page) != nullptr;
 }
 
-bool TranslateTabBar(QObject* component, const ComponentRows& rows) {
-    auto* bar = qobject_cast<QTabBar*>(component);
-    if (bar == nullptr) {
-        return false;
-    }
+void SetTabPageCaption(QObject* component, const TranslationEntry* row) {
+    auto* page = static_cast<QWidget*>(component);
+    QTabWidget* tabs = TabWidgetOfPage(page);
+    tabs->setTabText(tabs->indexOf(page), TextOf(row));
+}
+
+// One tab per line; the selected tab stays selected.
+void SetTabBarCaption(QObject* component, const TranslationEntry* row) {
+    auto* bar = static_cast<QTabBar*>(component);
     const int selected = bar->currentIndex();
-    if (rows.caption != nullptr) {
-        while (bar->count() > 0) {
-            bar->removeTab(bar->count() - 1);
-        }
-        for (const QString& line : LinesOf(rows.caption)) {
-            bar->addTab(line);
-        }
+    while (bar->count() > 0) {
+        bar->removeTab(bar->count() - 1);
     }
-    SetHint(bar, rows.hint);
+    for (const QString& line : LinesOf(row)) {
+        bar->addTab(line);
+    }
     bar->setCurrentIndex(selected);
-    return true;
 }
 
-bool TranslateAction(QObject* component, const ComponentRows& rows) {
-    auto* action = qobject_cast<QAction*>(component);
-    if (action == nullptr) {
-        return false;
-    }
-    if (rows.caption != nullptr) {
-        action->setText(TextOf(rows.caption));
-    }
-    SetHint(action, rows.hint);
-    return true;
-}
-
-bool TranslateComboBox(QObject* component, const ComponentRows& rows) {
-    auto* combo = qobject_cast<QComboBox*>(component);
-    if (combo == nullptr) {
-        return false;
-    }
+// One item per line; the selected item stays selected.
+void SetComboBoxCaption(QObject* component, const TranslationEntry* row) {
+    auto* combo = static_cast<QComboBox*>(component);
     const int selected = combo->currentIndex();
-    if (rows.caption != nullptr) {
-        combo->clear();
-        combo->addItems(LinesOf(rows.caption));
-    }
-    SetHint(combo, rows.hint);
+    combo->clear();
+    combo->addItems(LinesOf(row));
     combo->setCurrentIndex(selected);
-    return true;
 }
 
-bool TranslateCheckBox(QObject* component, const ComponentRows& rows) {
-    auto* check = qobject_cast<QCheckBox*>(component);
-    if (check == nullptr) {
-        return false;
-    }
-    const Qt::CheckState state = check->checkState();
-    if (rows.caption != nullptr) {
-        check->setText(TextOf(rows.caption));
-    }
-    SetHint(check, rows.hint);
-    check->setCheckState(state);
-    return true;
-}
-
-// Check-list states are kept by position for every item there was, and put
-// back on the items that exist after the change.
-bool TranslateCheckList(QObject* component, const ComponentRows& rows) {
-    auto* list = qobject_cast<QListWidget*>(component);
-    if (list == nullptr) {
-        return false;
-    }
+// One checkable item per line; check states are kept by position for the
+// items that exist after the change.
+void SetCheckListCaption(QObject* component, const TranslationEntry* row) {
+    auto* list = static_cast<QListWidget*>(component);
     std::vector<Qt::CheckState> states;
     states.reserve(static_cast<std::size_t>(list->count()));
     for (int i = 0; i < list->count(); ++i) {
         states.push_back(list->item(i)->checkState());
     }
-    if (rows.caption != nullptr) {
-        list->clear();
-        list->addItems(LinesOf(rows.caption));
-        for (int i = 0; i < list->count(); ++i) {
-            QListWidgetItem* item = list->item(i);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
+    list->clear();
+    list->addItems(LinesOf(row));
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(i < static_cast<int>(states.size())
+                                ? states[static_cast<std::size_t>(i)]
+                                : Qt::Unchecked);
     }
-    SetHint(list, rows.hint);
-    const int kept = std::min(static_cast<int>(states.size()), list->count());
-    for (int i = 0; i < kept; ++i) {
-        list->item(i)->setCheckState(states[static_cast<std::size_t>(i)]);
-    }
-    return true;
 }
 
-bool TranslateRadioGroup(QObject* component, const ComponentRows& rows) {
-    auto* group = qobject_cast<RadioGroup*>(component);
-    if (group == nullptr) {
-        return false;
-    }
-    const int selected = group->ItemIndex();
-    if (rows.caption != nullptr) {
-        group->setTitle(TextOf(rows.caption));
-    }
-    if (rows.items != nullptr) {
-        group->SetItems(LinesOf(rows.items));
-    }
-    SetHint(group, rows.hint);
-    group->SetItemIndex(selected);  // limited to the buttons there are now
-    return true;
+// One button per line; the selected index stays, limited to the buttons
+// there are now.
+void SetRadioGroupItems(QObject* component, const TranslationEntry* row) {
+    static_cast<RadioGroup*>(component)->SetItems(LinesOf(row));
 }
 
-// Tool bar, spin box, plain frame and scroll bar: a hint only.
-bool TranslateHintOnly(QObject* component, const ComponentRows& rows) {
-    if (qobject_cast<QWidget*>(component) == nullptr) {
-        return false;
-    }
-    SetHint(component, rows.hint);
-    return true;
-}
+using Setter = void (*)(QObject*, const TranslationEntry*);
 
+// What a kind of component does with its rows: the caption and the item
+// list it takes (nullptr: none); every kind takes a hint.
 struct Kind {
     const char* className;
-    KindHandler translate;
+    bool (*isKind)(QObject*);
+    Setter setCaption;
+    Setter setItems;
 };
 
 // Tested in this order; the first class that matches decides.
 const Kind kKinds[] = {
-    {"QGroupBox", TranslateGroupBox},     {"QLabel", TranslateLabel},
-    {"QToolButton", TranslateToolButton}, {"QWidget", TranslateTabPage},
-    {"QTabBar", TranslateTabBar},         {"QAction", TranslateAction},
-    {"QComboBox", TranslateComboBox},     {"QCheckBox", TranslateCheckBox},
-    {"QListWidget", TranslateCheckList},  {"QToolBar", TranslateHintOnly},
-    {"RadioGroup", TranslateRadioGroup},  {"QLabel", TranslateLabel},
-    {"QSpinBox", TranslateHintOnly},      {"QFrame", TranslateHintOnly},
-    {"QScrollBar", TranslateHintOnly},
+    {"QGroupBox", Is<QGroupBox>,
+     [](QObject* c, const TranslationEntry* r) { static_cast<QGroupBox*>(c)->setTitle(TextOf(r)); },
+     nullptr},
+    // The panel and the label kinds alike.
+    {"QLabel", Is<QLabel>,
+     [](QObject* c, const TranslationEntry* r) { static_cast<QLabel*>(c)->setText(TextOf(r)); },
+     nullptr},
+    {"QToolButton", Is<QToolButton>,
+     [](QObject* c, const TranslationEntry* r) {
+         static_cast<QToolButton*>(c)->setText(TextOf(r));
+     },
+     nullptr},
+    {"QWidget", IsTabPage, SetTabPageCaption, nullptr},
+    {"QTabBar", Is<QTabBar>, SetTabBarCaption, nullptr},
+    {"QAction", Is<QAction>,
+     [](QObject* c, const TranslationEntry* r) { static_cast<QAction*>(c)->setText(TextOf(r)); },
+     nullptr},
+    {"QComboBox", Is<QComboBox>, SetComboBoxCaption, nullptr},
+    {"QCheckBox", Is<QCheckBox>,
+     [](QObject* c, const TranslationEntry* r) { static_cast<QCheckBox*>(c)->setText(TextOf(r)); },
+     nullptr},
+    {"QListWidget", Is<QListWidget>, SetCheckListCaption, nullptr},
+    {"QToolBar", Is<QWidget>, nullptr, nullptr},
+    {"RadioGroup", Is<RadioGroup>,
+     [](QObject* c, const TranslationEntry* r) {
+         static_cast<RadioGroup*>(c)->setTitle(TextOf(r));
+     },
+     SetRadioGroupItems},
+    // Spin box, plain frame and scroll bar: a hint only.
+    {"QSpinBox", Is<QWidget>, nullptr, nullptr},
+    {"QFrame", Is<QWidget>, nullptr, nullptr},
+    {"QScrollBar", Is<QWidget>, nullptr, nullptr},
 };
 
 void TranslateComponent(const TranslationEntry* table, const std::string& formName,
@@ -288,9 +214,17 @@ void TranslateComponent(const TranslationEntry* table, const std::string& formNa
         return;
     }
     for (const Kind& kind : kKinds) {
-        if (HasClassName(component, kind.className) && kind.translate(component, rows)) {
-            return;
+        if (!HasClassName(component, kind.className) || !kind.isKind(component)) {
+            continue;
         }
+        if (rows.caption != nullptr && kind.setCaption != nullptr) {
+            kind.setCaption(component, rows.caption);
+        }
+        if (rows.items != nullptr && kind.setItems != nullptr) {
+            kind.setItems(component, rows.items);
+        }
+        SetHint(component, rows.hint);
+        return;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "file_save.h"
+#include "settings/file_save.h"
 
 namespace fs = std::filesystem;
 
@@ -328,43 +328,9 @@ bool IsUsableKey(std::string_view key) {
            key.front() != ';' && key.front() != '#';
 }
 
-}  // namespace
-
-IniFileState ProbeIniFile(const std::string& path) {
-    std::string content;
-    return LoadFile(path, content);
-}
-
-IniFile::IniFile(std::string path) : path_(std::move(path)) {}
-
-std::string IniFile::ReadString(const std::string& section, const std::string& key,
-                                const std::string& defaultValue) const {
-    return ReadValue(path_, section, key).value_or(defaultValue);
-}
-
-int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
-                             int32_t defaultValue) const {
-    const std::optional<std::string> text = ReadValue(path_, section, key);
-    if (!text) {
-        return defaultValue;
-    }
-    return ParseInteger(*text).value_or(defaultValue);
-}
-
-bool IniFile::ReadBool(const std::string& section, const std::string& key,
-                       bool defaultValue) const {
-    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
-}
-
-bool IniFile::WriteString(const std::string& section, const std::string& key,
-                          const std::string& value) {
-    if (!IsUsableName(section) || !IsUsableKey(key) || HoldsLineBreakOrNul(value)) {
-        return false;
-    }
-    std::string content;
-    if (LoadFile(path_, content) == IniFileState::kUnreadable) {
-        return false;  // never replace a file we could not read whole
-    }
+// `content` with `key` of `section` set to `value`, every other byte kept.
+std::string WithValue(const std::string& content, const std::string& section,
+                      const std::string& key, const std::string& value) {
     const std::string newline = NewlineOf(content);
     const std::vector<Line> lines = SplitLines(content);
     const Location found = Locate(content, lines, section, key);
@@ -378,8 +344,8 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         const ParsedLine parsed = ParseLine(LineText(content, line));
         if (Unquote(parsed.value) == value) {
             // The value is there already: its line stays byte for byte, blanks
-            // and quotes included, and the file is not rewritten.
-            return IsWritableFile(path_);
+            // and quotes included.
+            return content;
         }
         const std::size_t valueStart = line.begin + parsed.valueOffset;
         updated = content.substr(0, valueStart) + written + content.substr(line.end);
@@ -413,7 +379,65 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
         }
         updated += "[" + section + "]" + newline + key + "=" + written + newline;
     }
-    return SaveFileContent(path_, updated);
+    return updated;
+}
+
+}  // namespace
+
+IniFileState ProbeIniFile(const std::string& path) {
+    std::string content;
+    return LoadFile(path, content);
+}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+    return ReadValue(path_, section, key).value_or(defaultValue);
+}
+
+int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
+                             int32_t defaultValue) const {
+    const std::optional<std::string> text = ReadValue(path_, section, key);
+    if (!text) {
+        return defaultValue;
+    }
+    return ParseInteger(*text).value_or(defaultValue);
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key,
+                       bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    return WriteStrings(section, {{key, value}}) == IniWriteResult::kWritten;
+}
+
+IniWriteResult IniFile::WriteStrings(const std::string& section,
+                                     const std::vector<IniValue>& values) {
+    if (!IsUsableName(section)) {
+        return IniWriteResult::kFailed;
+    }
+    for (const IniValue& entry : values) {
+        if (!IsUsableKey(entry.key) || HoldsLineBreakOrNul(entry.value)) {
+            return IniWriteResult::kFailed;
+        }
+    }
+    std::string content;
+    if (LoadFile(path_, content) == IniFileState::kUnreadable) {
+        return IniWriteResult::kUnreadable;  // never replace a file we could not read whole
+    }
+    std::string updated = content;
+    for (const IniValue& entry : values) {
+        updated = WithValue(updated, section, entry.key, entry.value);
+    }
+    if (updated == content) {
+        // Every value is there already: the file is not rewritten.
+        return IsWritableFile(path_) ? IniWriteResult::kWritten : IniWriteResult::kFailed;
+    }
+    return SaveFileContent(path_, updated) ? IniWriteResult::kWritten : IniWriteResult::kFailed;
 }
 
 bool IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {

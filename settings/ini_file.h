@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class IniFileState {
     kMissing,     // no file yet: reads give defaults, the first write creates it
@@ -18,6 +19,18 @@ enum class IniFileState {
 // What a reader or writer would find at `path` now. An unreadable file gives
 // defaults to every read and is never rewritten.
 IniFileState ProbeIniFile(const std::string& path);
+
+// One key and its value, for writing several at once.
+struct IniValue {
+    std::string key;
+    std::string value;
+};
+
+enum class IniWriteResult {
+    kWritten,     // on disk (or already there, in a writable file)
+    kUnreadable,  // the existing file could not be read whole: left alone
+    kFailed,      // not writable, no room, or a name or value it cannot hold
+};
 
 class IniFile {
   public:
@@ -39,6 +52,11 @@ class IniFile {
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
     bool WriteBool(const std::string& section, const std::string& key, bool value);
+    // Several keys of `section` at once: the file is read once, changed in
+    // memory in the order given, and written once, with the bytes the single
+    // writes one after another would leave. Nothing is written when any of
+    // them could not be.
+    IniWriteResult WriteStrings(const std::string& section, const std::vector<IniValue>& values);
 
   private:
     std::string path_;

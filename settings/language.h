@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "texts.h"
+#include "settings/texts.h"
 
 inline constexpr int32_t kLanguageRussian = 0;
 inline constexpr int32_t kLanguageEnglish = 1;

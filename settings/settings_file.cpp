@@ -1,12 +1,13 @@
-#include "settings_file.h"
+#include "settings/settings_file.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "language.h"
-#include "settings_location.h"
-#include "shell.h"
-#include "texts.h"
+#include "settings/language.h"
+#include "settings/settings_location.h"
+#include "settings/settings_state.h"
+#include "settings/shell.h"
+#include "settings/texts.h"
 
 namespace fs = std::filesystem;
 
@@ -15,11 +16,19 @@ namespace {
 const char kSectionFirmware[] = "DirectoryProg";
 const char kKeyFirmwarePath[] = "PROG";
 
-std::string settingsPathOverride;
-bool readErrorShown = false;
-
 std::string CurrentSettingsPath() {
-    return settingsPathOverride.empty() ? SettingsFilePath() : settingsPathOverride;
+    const std::string& override = SettingsRunState().settingsPathOverride;
+    return override.empty() ? SettingsFilePath() : override;
+}
+
+// The user hears about an unreadable settings file once; afterwards the
+// program quietly runs on its defaults and leaves the file alone.
+void ShowReadErrorOnce() {
+    bool& shown = SettingsRunState().readErrorShown;
+    if (!shown) {
+        shown = true;
+        ShowError("%s", SelectText(kTextSettingsReadError));
+    }
 }
 
 }  // namespace
@@ -42,21 +51,35 @@ bool CreateSettingsFolder() {
 }
 
 void SetSettingsFilePath(const std::string& path) {
-    settingsPathOverride = path;
+    SettingsRunState().settingsPathOverride = path;
 }
 
 std::unique_ptr<IniFile> OpenSettings() {
     const std::string path = CurrentSettingsPath();
     if (ProbeIniFile(path) == IniFileState::kUnreadable) {
-        // The user hears about it once; afterwards the program quietly runs on
-        // its defaults and leaves the file alone.
-        if (!readErrorShown) {
-            readErrorShown = true;
-            ShowMessageBox(kBoxError, "%s", SelectText(kTextSettingsReadError));
-        }
+        ShowReadErrorOnce();
         return nullptr;
     }
     return std::make_unique<IniFile>(path);
+}
+
+bool SaveSettingsValues(const std::string& section, const std::vector<IniValue>& values) {
+    // The per-user folder does not exist before the first save.
+    CreateSettingsFolder();
+    IniFile settings(CurrentSettingsPath());
+    switch (settings.WriteStrings(section, values)) {
+        case IniWriteResult::kWritten:
+            return true;
+        case IniWriteResult::kUnreadable:
+            ShowReadErrorOnce();
+            return false;
+        case IniWriteResult::kFailed:
+            break;
+    }
+    std::error_code error;
+    const fs::path full = fs::absolute(settings.Path(), error);
+    ShowError(SelectText(kTextSettingsWriteError), error ? settings.Path().c_str() : full.c_str());
+    return false;
 }
 
 std::string ReadStoredFirmwarePath() {
@@ -77,8 +100,4 @@ bool StoreFirmwarePath(const std::string& path) {
     CreateSettingsFolder();
     IniFile settings(CurrentSettingsPath());
     return settings.WriteString(kSectionFirmware, kKeyFirmwarePath, path);
-}
-
-void ResetSettingsState() {
-    readErrorShown = false;
 }

@@ -3,8 +3,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 // The settings file of this run (see settings_location.h), computed once at
 // the first call; the program makes that call at start-up.
@@ -21,11 +22,15 @@ std::unique_ptr<IniFile> OpenSettings();
 // on the first save); false when it could not be created.
 bool CreateSettingsFolder();
 
+// Writes `values` into `section` of the settings file, its folder created
+// when missing: the file is read once, changed in memory and written once.
+// False after a box: the read-error box (once per run) when the existing file
+// cannot be read, which is then left alone; else "Unable to write to" with
+// the file's full path.
+bool SaveSettingsValues(const std::string& section, const std::vector<IniValue>& values);
+
 // Section "DirectoryProg", key "PROG": the firmware file chosen last.
 std::string ReadStoredFirmwarePath();
 // Best effort and silent: false when the path could not be stored (an empty
 // path is never stored). Shows nothing.
 bool StoreFirmwarePath(const std::string& path);
-
-// Puts the once-per-run state back (tests).
-void ResetSettingsState();

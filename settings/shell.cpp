@@ -1,147 +1,107 @@
-#include "shell.h"
+#include "settings/shell.h"
 
 #include <chrono>
 #include <cstdarg>
 #include <thread>
 
-#include "text_format.h"
+#include "settings/text_format.h"
 
 namespace {
 
-ShellRoutines QuietDefaults() {
-    ShellRoutines r;
-    r.appendLogLine = [](const std::string&) {};
-    r.clearLog = [] {};
-    r.setStatus = [](const std::string&) {};
-    r.showBox = [](int32_t flags, const std::string&) {
-        const int32_t icon = flags & 0xFF;
-        return (icon == kBoxQuestion || icon == kBoxWarning) ? kBoxResultNo : kBoxResultOk;
-    };
-    r.progressStart = [](int32_t, const std::string&) {};
-    r.progressStep = [](int32_t) {};
-    r.progressHide = [] {};
-    r.showNotice = [](int32_t, int32_t, const std::string&) {};
-    r.setButtonsEnabled = [](bool) {};
-    r.pumpWait = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    r.pumpOnce = [] {};
-    r.pumpPaintAndTimers = [] {};
-    r.exchangeLogOn = [] { return false; };
-    r.monitorTimerOn = [] { return false; };
-    r.setMonitorTimer = [](bool) {};
-    r.chooseFirmwareFile = [] { return std::string(); };
-    return r;
-}
+// No front end: nothing is shown, waits sleep, questions get No.
+class QuietShell final : public Shell {};
 
-ShellRoutines& Installed() {
-    static ShellRoutines routines = QuietDefaults();
-    return routines;
-}
-
-template <typename F>
-void Fill(F& member, const F& fallback) {
-    if (!member) {
-        member = fallback;
-    }
-}
+QuietShell quietShell;
+Shell* installed = &quietShell;
 
 }  // namespace
 
-void InstallShell(ShellRoutines r) {
-    const ShellRoutines d = QuietDefaults();
-    Fill(r.appendLogLine, d.appendLogLine);
-    Fill(r.clearLog, d.clearLog);
-    Fill(r.setStatus, d.setStatus);
-    Fill(r.showBox, d.showBox);
-    Fill(r.progressStart, d.progressStart);
-    Fill(r.progressStep, d.progressStep);
-    Fill(r.progressHide, d.progressHide);
-    Fill(r.showNotice, d.showNotice);
-    Fill(r.setButtonsEnabled, d.setButtonsEnabled);
-    Fill(r.pumpWait, d.pumpWait);
-    Fill(r.pumpOnce, d.pumpOnce);
-    Fill(r.pumpPaintAndTimers, d.pumpPaintAndTimers);
-    Fill(r.exchangeLogOn, d.exchangeLogOn);
-    Fill(r.monitorTimerOn, d.monitorTimerOn);
-    Fill(r.setMonitorTimer, d.setMonitorTimer);
-    Fill(r.chooseFirmwareFile, d.chooseFirmwareFile);
-    Installed() = std::move(r);
+Shell::~Shell() = default;
+
+void Shell::AppendLogLine(const std::string&) {}
+void Shell::ClearLogLines() {}
+void Shell::SetStatusLine(const std::string&) {}
+
+BoxAnswer Shell::ShowBox(BoxKind kind, const std::string&) {
+    const bool yesNo = kind == BoxKind::kQuestion || kind == BoxKind::kWarning;
+    return yesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
 }
 
-void ResetShell() {
-    Installed() = QuietDefaults();
+void Shell::StartProgress(int32_t, const std::string&) {}
+void Shell::StepProgress(int32_t) {}
+void Shell::HideProgress() {}
+void Shell::ShowNoticeText(int32_t, int32_t, const std::string&) {}
+void Shell::SetButtonsEnabled(bool) {}
+
+void Shell::Wait(uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-const ShellRoutines& Shell() {
-    return Installed();
+void Shell::ProcessPendingEvents() {}
+void Shell::ProcessPaintAndTimerEvents() {}
+
+bool Shell::ExchangeLogOn() const {
+    return false;
+}
+
+bool Shell::MonitorTimerOn() const {
+    return false;
+}
+
+void Shell::SetMonitorTimer(bool) {}
+
+std::string Shell::AskForFirmwareFile() {
+    return {};
+}
+
+void InstallShell(Shell* shell) {
+    installed = shell != nullptr ? shell : &quietShell;
+}
+
+Shell& CurrentShell() {
+    return *installed;
 }
 
 void LogLine(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string line = FormatTextV(format, args);
+    const std::string line = FormatTextV(format, args);
     va_end(args);
-    Shell().appendLogLine(line);
+    CurrentShell().AppendLogLine(line);
 }
 
-void ClearLog() {
-    Shell().clearLog();
-}
-
-void SetStatusText(const std::string& text) {
-    Shell().setStatus(text);
-}
-
-int32_t ShowMessageBox(int32_t flags, const char* format, ...) {
+void ShowError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatTextV(format, args);
+    const std::string text = FormatTextV(format, args);
     va_end(args);
-    return Shell().showBox(flags, text);
+    CurrentShell().ShowBox(BoxKind::kError, text);
+}
+
+bool AskYesNo(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatTextV(format, args);
+    va_end(args);
+    return CurrentShell().ShowBox(BoxKind::kWarning, text) == BoxAnswer::kYes;
 }
 
 void ShowNotice(int32_t hideAfterMs, int32_t flashPeriodMs, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatTextV(format, args);
+    const std::string text = FormatTextV(format, args);
     va_end(args);
-    Shell().showNotice(hideAfterMs, flashPeriodMs, text);
+    CurrentShell().ShowNoticeText(hideAfterMs, flashPeriodMs, text);
 }
 
 void ProgressStart(int32_t maximum, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatTextV(format, args);
+    const std::string caption = FormatTextV(format, args);
     va_end(args);
-    Shell().progressStart(maximum, text);
+    CurrentShell().StartProgress(maximum, caption);
 }
 
-void ProgressStep(int32_t step) {
-    Shell().progressStep(step);
-}
-void ProgressHide() {
-    Shell().progressHide();
-}
-void EnableToolButtons(bool enabled) {
-    Shell().setButtonsEnabled(enabled);
-}
 void PumpWait(uint32_t milliseconds) {
-    Shell().pumpWait(milliseconds);
-}
-void PumpPendingEvents() {
-    Shell().pumpOnce();
-}
-void PumpPaintAndTimerEvents() {
-    Shell().pumpPaintAndTimers();
-}
-bool ExchangeLogEnabled() {
-    return Shell().exchangeLogOn();
-}
-bool MonitorTimerEnabled() {
-    return Shell().monitorTimerOn();
-}
-void SetMonitorTimerEnabled(bool on) {
-    Shell().setMonitorTimer(on);
-}
-std::string AskForFirmwareFile() {
-    return Shell().chooseFirmwareFile();
+    CurrentShell().Wait(milliseconds);
 }

@@ -1,73 +1,65 @@
-// The window's routines as the rest of the program sees them. The link, the
-// device services and the settings never include a window header: they call
-// the routines below, which forward to whatever the shell installed at
-// start-up (the main window) or a test installed (recorders, scripted answers).
+// What the link, the device services and the settings need of a front end
+// (the window, the command line, a test): one interface with quiet defaults.
+// They never include a front end's header; they call the installed shell.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-struct ShellRoutines {
-    std::function<void(const std::string& line)> appendLogLine;
-    std::function<void()> clearLog;
-    std::function<void(const std::string& text)> setStatus;
-    // The whole message box: caption by icon, Yes/No for 32 and 48, monitor
-    // paused while up, placed over the main window. Returns 1, 6 or 7.
-    std::function<int32_t(int32_t flags, const std::string& text)> showBox;
-    std::function<void(int32_t maximum, const std::string& caption)> progressStart;
-    std::function<void(int32_t step)> progressStep;
-    std::function<void()> progressHide;
-    std::function<void(int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text)>
-        showNotice;
-    std::function<void(bool enabled)> setButtonsEnabled;  // both toolbar buttons
-    // Waits at least `milliseconds` while window events are processed.
-    std::function<void(uint32_t milliseconds)> pumpWait;
-    // Processes the window events pending now, once.
-    std::function<void()> pumpOnce;
+// What a message box is; questions and warnings ask Yes or No, the others
+// have OK alone.
+enum class BoxKind { kError, kQuestion, kWarning, kInformation };
+enum class BoxAnswer { kOk, kYes, kNo };
+
+// Every member has a quiet default (nothing shown, waits sleep, questions
+// answered No, no file chosen), so a front end or a test overrides only what
+// it shows or watches.
+class Shell {
+  public:
+    virtual ~Shell() = 0;
+
+    // The activity log.
+    virtual void AppendLogLine(const std::string& line);
+    virtual void ClearLogLines();
+    virtual void SetStatusLine(const std::string& text);
+    // A modal box: caption by kind, the monitor paused while it is up.
+    virtual BoxAnswer ShowBox(BoxKind kind, const std::string& text);
+    // The progress gauge and the notice over it.
+    virtual void StartProgress(int32_t maximum, const std::string& caption);
+    virtual void StepProgress(int32_t step);
+    virtual void HideProgress();
+    virtual void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                                const std::string& text);
+    // Both operation buttons (update and reset).
+    virtual void SetButtonsEnabled(bool enabled);
+    // Returns after at least `milliseconds` while the front end stays alive.
+    virtual void Wait(uint32_t milliseconds);
+    // Processes the events pending now, once.
+    virtual void ProcessPendingEvents();
     // Processes the pending paint and timer events only; user input stays
     // queued for later.
-    std::function<void()> pumpPaintAndTimers;
-    std::function<bool()> exchangeLogOn;  // check mark of the "Communication log" item
-    std::function<bool()> monitorTimerOn;
-    std::function<void(bool on)> setMonitorTimer;
-    // Lets the user pick a firmware file; empty when cancelled.
-    std::function<std::string()> chooseFirmwareFile;
+    virtual void ProcessPaintAndTimerEvents();
+    // The "Communication log" switch.
+    virtual bool ExchangeLogOn() const;
+    virtual bool MonitorTimerOn() const;
+    virtual void SetMonitorTimer(bool on);
+    // The firmware file the user picks; empty when cancelled.
+    virtual std::string AskForFirmwareFile();
 };
 
-// Installs `routines`; members left empty get quiet defaults (no window:
-// nothing shown, waits sleep, boxes answer OK or No, no file chosen).
-void InstallShell(ShellRoutines routines);
-// Puts the quiet defaults back.
-void ResetShell();
-const ShellRoutines& Shell();
+// Makes `shell` the one the program talks to; nullptr puts the quiet one
+// back. The caller keeps `shell` alive while it is installed.
+void InstallShell(Shell* shell);
+Shell& CurrentShell();
 
-// The program's names for the routines. Formats are constant texts of the
-// program (SelectText results); outside text goes in only as an argument.
+// Formatted helpers over the installed shell. Formats are constant texts of
+// the program (SelectText results); outside text goes in only as an argument.
 void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ClearLog();
-void SetStatusText(const std::string& text);
-int32_t ShowMessageBox(int32_t flags, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void ShowError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A warning with Yes and No; true for Yes.
+bool AskYesNo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ShowNotice(int32_t hideAfterMs, int32_t flashPeriodMs, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void ProgressStart(int32_t maximum, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void ProgressStep(int32_t step);
-void ProgressHide();
-void EnableToolButtons(bool enabled);
+// Waits while the front end stays alive (CurrentShell().Wait).
 void PumpWait(uint32_t milliseconds);
-void PumpPendingEvents();
-void PumpPaintAndTimerEvents();
-bool ExchangeLogEnabled();
-bool MonitorTimerEnabled();
-void SetMonitorTimerEnabled(bool on);
-std::string AskForFirmwareFile();
-
-// Message box flags and results, as the program has always used them.
-inline constexpr int32_t kBoxError = 16;
-inline constexpr int32_t kBoxQuestion = 32;
-inline constexpr int32_t kBoxWarning = 48;
-inline constexpr int32_t kBoxInformation = 64;
-inline constexpr int32_t kBoxResultOk = 1;
-inline constexpr int32_t kBoxResultYes = 6;
-inline constexpr int32_t kBoxResultNo = 7;

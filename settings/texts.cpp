@@ -1,4 +1,4 @@
-#include "texts.h"
+#include "settings/texts.h"
 
 #include <array>
 

@@ -21,10 +21,11 @@
 #include <functional>
 
 #include "app/qt_translation.h"
-#include "sim_form_fixture.h"
+#include "tests/app/sim_form_fixture.h"
 #include "link/link_state.h"
 #include "settings/file_chooser.h"
 #include "sim/sim_control.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ QString YesButtonOfABox(TMainForm& form) {
         seen = box->button(QMessageBox::Yes)->text().remove('&');
         box->button(QMessageBox::No)->click();
     });
-    ShowMessageBox(kBoxQuestion, "%s", "?");
+    CurrentShell().ShowBox(BoxKind::kQuestion, "?");
     return seen;
 }
 
@@ -193,7 +194,7 @@ TEST_F(DesktopTest, ScreenReadersHearNamesAndDescriptionsInTheLanguage) {
               "clears it");
 
     // The two labels are named by their role and what they say now.
-    SetStatusText("Controller is disconnected");
+    CurrentShell().SetStatusLine("Controller is disconnected");
     EXPECT_EQ(AccessibleText(form.StatusPanel0, QAccessible::Name),
               "Status: Controller is disconnected");
     ShowNotice(0, 0, "%s", "The device is updated to version 1.30");
@@ -232,18 +233,18 @@ TEST_F(DesktopTest, ShortcutsAreShownInTheHintsAndRunTheButtonsHandlers) {
 
     // Enabled, a key does what a click does: the reset is sent, the update
     // asks for its file.
-    EnableToolButtons(true);
+    CurrentShell().SetButtonsEnabled(true);
     form.SpeedButtonReset->click();
     EXPECT_EQ(CountSent(kResetRequest), 1);
-    EnableToolButtons(true);
+    CurrentShell().SetButtonsEnabled(true);
     // The key presses the button and lets it go a moment later, as a click.
     QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(WaitFor([] { return CountSent(kResetRequest) == 2; }));
 
-    EnableToolButtons(true);
+    CurrentShell().SetButtonsEnabled(true);
     form.SpeedButtonUpdateDevice->click();
     EXPECT_EQ(dialogs, 1);
-    EnableToolButtons(true);
+    CurrentShell().SetButtonsEnabled(true);
     QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(WaitFor([&] { return dialogs == 2; }));
     SetFileDialogRunner(nullptr);
@@ -266,7 +267,7 @@ TEST_F(DesktopTest, MenuKeyAndShiftF10OpenTheNoticePanelsMenu) {
 
 TEST_F(DesktopTest, TabLeavesTheLogForTheButtons) {
     TMainForm& form = MakeActiveForm();
-    EnableToolButtons(true);
+    CurrentShell().SetButtonsEnabled(true);
     form.Memo->setFocus();
     QTest::keyClick(form.Memo, Qt::Key_Tab);
     EXPECT_FALSE(form.Memo->toPlainText().contains('\t'));

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "app/pump_wait.h"
-#include "form_fixture.h"
-#include "paint_counter.h"
+#include "tests/app/form_fixture.h"
+#include "tests/app/paint_counter.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(FeedbackTest, LogLinesAppendAndDoubleClickClears) {
     EXPECT_EQ(LogLines(form), QStringList({"again"}));
     // Lines still on their way when the log is cleared go with it.
     LogLine("before the clear");
-    ClearLog();
+    CurrentShell().ClearLogLines();
     LogLine("after the clear");
     WaitProcessingEvents(100);
     EXPECT_EQ(LogLines(form), QStringList({"after the clear"}));
@@ -98,7 +98,7 @@ TEST_F(FeedbackTest, LogPaneRepaintsAtMostAboutThirtyTimesASecond) {
 
 TEST_F(FeedbackTest, StatusLineShowsOutsideTextAsItIs) {
     TMainForm& form = MakeForm();
-    SetStatusText("Controller \"<b>100%s</b>\" is connected");
+    CurrentShell().SetStatusLine("Controller \"<b>100%s</b>\" is connected");
     EXPECT_EQ(form.StatusLine(), "Controller \"<b>100%s</b>\" is connected");
 }
 
@@ -175,16 +175,16 @@ TEST_F(FeedbackTest, GaugeFillsInWholePercentsAndStopsAtFull) {
     EXPECT_EQ(gauge->width(), form.PanelMenu->width());
 
     for (const char* expected : {"32%", "64%", "96%", "100%", "100%"}) {
-        ProgressStep(32);
+        CurrentShell().StepProgress(32);
         EXPECT_EQ(gauge->text(), expected);
     }
     EXPECT_EQ(gauge->value(), 100);
 
     // Rounded down, never up.
     ProgressStart(3, "Firmware update");
-    ProgressStep(2);
+    CurrentShell().StepProgress(2);
     EXPECT_EQ(gauge->text(), "66%");
-    ProgressHide();
+    CurrentShell().HideProgress();
     EXPECT_TRUE(gauge->isHidden());
     EXPECT_EQ(form.PanelMenu->width(), 525);
 }
@@ -192,19 +192,19 @@ TEST_F(FeedbackTest, GaugeFillsInWholePercentsAndStopsAtFull) {
 TEST_F(FeedbackTest, StepAfterHideShowsTheGaugeAndItsCaptionAgain) {
     TMainForm& form = MakeForm();
     ProgressStart(100, "Firmware update");
-    ProgressStep(10);
-    ProgressHide();
-    SetStatusText("Controller \"X\" is connected");
-    ProgressStep(10);
+    CurrentShell().StepProgress(10);
+    CurrentShell().HideProgress();
+    CurrentShell().SetStatusLine("Controller \"X\" is connected");
+    CurrentShell().StepProgress(10);
     EXPECT_FALSE(form.CGaugeProgressProcent->isHidden());
     EXPECT_EQ(form.StatusLine(), "Firmware update");
     EXPECT_EQ(form.CGaugeProgressProcent->value(), 20);
 
     // Once full, steps change nothing, not even after a hide.
-    ProgressStep(500);
-    ProgressHide();
-    SetStatusText("other");
-    ProgressStep(1);
+    CurrentShell().StepProgress(500);
+    CurrentShell().HideProgress();
+    CurrentShell().SetStatusLine("other");
+    CurrentShell().StepProgress(1);
     EXPECT_TRUE(form.CGaugeProgressProcent->isHidden());
     EXPECT_EQ(form.StatusLine(), "other");
 }
@@ -215,7 +215,7 @@ TEST_F(FeedbackTest, GaugeWithoutUnitsShowsFullWithoutDividingByZero) {
         SCOPED_TRACE(maximum);
         ProgressStart(maximum, "Firmware update");
         EXPECT_EQ(form.CGaugeProgressProcent->text(), "100%");
-        ProgressStep(32);
+        CurrentShell().StepProgress(32);
         EXPECT_EQ(form.CGaugeProgressProcent->text(), "100%");
     }
 }

@@ -15,29 +15,27 @@
 #include "device/connection.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
+#include "settings/settings_state.h"
 #include "settings/shell.h"
 
 class FormTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
-        SetSettingsFilePath(SettingsPath());
         ResetSettingsState();
+        SetSettingsFilePath(SettingsPath());
         ResetDeviceState();
-        SetLanguageIndex(kLanguageRussian);
         SetBoxResponder([this](const BoxRequest& request) {
             boxes_.push_back(request);
-            return request.yesNo ? boxAnswer_ : kBoxResultOk;
+            return request.yesNo ? boxAnswer_ : BoxAnswer::kOk;
         });
     }
 
     void TearDown() override {
         form_.reset();
         SetBoxResponder(nullptr);
-        SetSettingsFilePath("");
         ResetSettingsState();
         ResetDeviceState();
-        SetLanguageIndex(kLanguageRussian);
     }
 
     TMainForm& MakeForm() {
@@ -64,5 +62,5 @@ class FormTest : public ::testing::Test {
     QTemporaryDir folder_;
     std::unique_ptr<TMainForm> form_;
     std::vector<BoxRequest> boxes_;
-    int32_t boxAnswer_ = kBoxResultYes;
+    BoxAnswer boxAnswer_ = BoxAnswer::kYes;
 };

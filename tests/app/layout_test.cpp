@@ -14,7 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "form_fixture.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 

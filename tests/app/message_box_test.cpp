@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "form_fixture.h"
+#include "tests/app/form_fixture.h"
 
 TEST(BoxPositionTest, CentredOverTheMainWindowAndFiftyPixelsLower) {
     struct Case {
@@ -32,43 +32,43 @@ TEST(BoxPositionTest, CentredOverTheMainWindowAndFiftyPixelsLower) {
 
 using MessageBoxTest = FormTest;
 
-TEST_F(MessageBoxTest, CaptionButtonsAndResultsByIcon) {
+TEST_F(MessageBoxTest, CaptionButtonsAndAnswersByKind) {
     MakeForm();
     struct Case {
         int32_t language;
-        int32_t flags;
+        BoxKind kind;
         const char* caption;
         bool yesNo;
-        int32_t answer;
-        int32_t result;
+        BoxAnswer pressed;
+        BoxAnswer answer;
     };
     const Case cases[] = {
-        {kLanguageEnglish, 16, "Error", false, kBoxResultYes, kBoxResultOk},
-        {kLanguageRussian, 16, "Ошибка", false, kBoxResultYes, kBoxResultOk},
-        {kLanguageRussian, 48, "Предупреждение", true, kBoxResultYes, kBoxResultYes},
-        {kLanguageRussian, 48, "Предупреждение", true, kBoxResultNo, kBoxResultNo},
-        {kLanguageEnglish, 48, "Warning", true, kBoxResultNo, kBoxResultNo},
-        {kLanguageEnglish, 32, "Question", true, kBoxResultYes, kBoxResultYes},
-        {kLanguageRussian, 32, "Вопрос", true, kBoxResultNo, kBoxResultNo},
-        {kLanguageEnglish, 64, "Information", false, kBoxResultNo, kBoxResultOk},
-        {kLanguageRussian, 64, "Информация", false, kBoxResultNo, kBoxResultOk},
-        {kLanguageEnglish, 0, "", false, kBoxResultNo, kBoxResultOk},
-        {kLanguageEnglish, 0x11, "", false, kBoxResultNo, kBoxResultOk},
-        // A caller's own Yes/No flag passes through, with an empty caption.
-        {kLanguageEnglish, 0x14, "", true, kBoxResultYes, kBoxResultYes},
+        {kLanguageEnglish, BoxKind::kError, "Error", false, BoxAnswer::kYes, BoxAnswer::kOk},
+        {kLanguageRussian, BoxKind::kError, "Ошибка", false, BoxAnswer::kYes, BoxAnswer::kOk},
+        {kLanguageRussian, BoxKind::kWarning, "Предупреждение", true, BoxAnswer::kYes,
+         BoxAnswer::kYes},
+        {kLanguageRussian, BoxKind::kWarning, "Предупреждение", true, BoxAnswer::kNo,
+         BoxAnswer::kNo},
+        {kLanguageEnglish, BoxKind::kWarning, "Warning", true, BoxAnswer::kNo, BoxAnswer::kNo},
+        {kLanguageEnglish, BoxKind::kQuestion, "Question", true, BoxAnswer::kYes, BoxAnswer::kYes},
+        {kLanguageRussian, BoxKind::kQuestion, "Вопрос", true, BoxAnswer::kNo, BoxAnswer::kNo},
+        {kLanguageEnglish, BoxKind::kInformation, "Information", false, BoxAnswer::kNo,
+         BoxAnswer::kOk},
+        {kLanguageRussian, BoxKind::kInformation, "Информация", false, BoxAnswer::kNo,
+         BoxAnswer::kOk},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.flags);
+        SCOPED_TRACE(c.caption);
         form_->SetLanguage(c.language);
         boxes_.clear();
-        boxAnswer_ = c.answer;
-        EXPECT_EQ(ShowMessageBox(c.flags, "Failed to reset the device\n%s", "Out of time"),
-                  c.result);
+        boxAnswer_ = c.pressed;
+        EXPECT_EQ(CurrentShell().ShowBox(c.kind, "Failed to reset the device\nOut of time"),
+                  c.answer);
         ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].kind, c.kind);
         EXPECT_EQ(boxes_[0].caption, c.caption);
         EXPECT_EQ(boxes_[0].text, "Failed to reset the device\nOut of time");
         EXPECT_EQ(boxes_[0].yesNo, c.yesNo);
-        EXPECT_TRUE(boxes_[0].flags & kBoxTopmost);
     }
 }
 
@@ -77,15 +77,15 @@ TEST_F(MessageBoxTest, MonitorIsPausedWhileTheBoxIsUpAndRestoredAfter) {
     std::vector<bool> monitorDuringBox;
     SetBoxResponder([&](const BoxRequest&) {
         monitorDuringBox.push_back(form.TimerQORZUMEKTOUCHTest->isActive());
-        return kBoxResultOk;
+        return BoxAnswer::kOk;
     });
     ASSERT_TRUE(form.TimerQORZUMEKTOUCHTest->isActive());
-    ShowMessageBox(kBoxError, "one");
+    ShowError("one");
     EXPECT_TRUE(form.TimerQORZUMEKTOUCHTest->isActive());
 
     // Off before: off after, it is not switched on by the box.
     form.TimerQORZUMEKTOUCHTest->stop();
-    ShowMessageBox(kBoxWarning, "two");
+    AskYesNo("two");
     EXPECT_FALSE(form.TimerQORZUMEKTOUCHTest->isActive());
     EXPECT_EQ(monitorDuringBox, std::vector<bool>({false, false}));
 }
@@ -108,7 +108,7 @@ TEST_F(MessageBoxTest, RealBoxIsPlacedOnTopOverTheMainWindowAndAnswered) {
         bool monitorOn = true;
         int buttons = 0;
     };
-    for (const int32_t answer : {kBoxResultYes, kBoxResultNo}) {
+    for (const bool yes : {true, false}) {
         Seen seen;
         QTimer::singleShot(0, &form, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -121,9 +121,9 @@ TEST_F(MessageBoxTest, RealBoxIsPlacedOnTopOverTheMainWindowAndAnswered) {
             seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             seen.monitorOn = form.TimerQORZUMEKTOUCHTest->isActive();
             seen.buttons = static_cast<int>(box->buttons().size());
-            box->button(answer == kBoxResultYes ? QMessageBox::Yes : QMessageBox::No)->click();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        EXPECT_EQ(ShowMessageBox(kBoxWarning, "%s", "<b>folder 100%s</b>"), answer);
+        EXPECT_EQ(AskYesNo("%s", "<b>folder 100%s</b>"), yes);
         EXPECT_EQ(seen.title, "Warning");
         EXPECT_EQ(seen.text, "<b>folder 100%s</b>");
         EXPECT_EQ(seen.format, Qt::PlainText);
@@ -140,5 +140,5 @@ TEST_F(MessageBoxTest, RealBoxIsPlacedOnTopOverTheMainWindowAndAnswered) {
         EXPECT_EQ(box->buttons().size(), 1);
         box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(ShowMessageBox(kBoxError, "plain"), kBoxResultOk);
+    EXPECT_EQ(CurrentShell().ShowBox(BoxKind::kError, "plain"), BoxAnswer::kOk);
 }

@@ -12,13 +12,14 @@
 
 #include "app/pump_wait.h"
 #include "device/connection.h"
-#include "sim_form_fixture.h"
+#include "tests/app/sim_form_fixture.h"
 #include "link/bridge.h"
 #include "link/commands.h"
 #include "link/link_state.h"
-#include "paint_counter.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
+#include "tests/app/form_fixture.h"
+#include "tests/app/paint_counter.h"
 
 namespace {
 
@@ -52,6 +53,63 @@ int CountSent(unsigned char requestByte) {
     return static_cast<int>(SentRequests(requestByte).size());
 }
 
+// The window's shell with the test's hooks around a few of its routines.
+class HookedShell : public Shell {
+  public:
+    void Hook(Shell& window) { window_ = &window; }
+
+    std::function<void()> beforePumpOnce;
+    std::function<void(int32_t step)> afterProgressStep;
+    std::function<void(uint32_t ms)> beforeWait;
+    std::function<void(uint32_t ms)> afterWait;
+    // Returned by the file chooser instead of asking.
+    std::string chosenFile;
+
+    void AppendLogLine(const std::string& line) override { window_->AppendLogLine(line); }
+    void ClearLogLines() override { window_->ClearLogLines(); }
+    void SetStatusLine(const std::string& text) override { window_->SetStatusLine(text); }
+    BoxAnswer ShowBox(BoxKind kind, const std::string& text) override {
+        return window_->ShowBox(kind, text);
+    }
+    void StartProgress(int32_t maximum, const std::string& caption) override {
+        window_->StartProgress(maximum, caption);
+    }
+    void StepProgress(int32_t step) override {
+        window_->StepProgress(step);
+        if (afterProgressStep) {
+            afterProgressStep(step);
+        }
+    }
+    void HideProgress() override { window_->HideProgress(); }
+    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                        const std::string& text) override {
+        window_->ShowNoticeText(hideAfterMs, flashPeriodMs, text);
+    }
+    void SetButtonsEnabled(bool enabled) override { window_->SetButtonsEnabled(enabled); }
+    void Wait(uint32_t ms) override {
+        if (beforeWait) {
+            beforeWait(ms);
+        }
+        window_->Wait(ms);
+        if (afterWait) {
+            afterWait(ms);
+        }
+    }
+    void ProcessPendingEvents() override {
+        if (beforePumpOnce) {
+            beforePumpOnce();
+        }
+        window_->ProcessPendingEvents();
+    }
+    bool ExchangeLogOn() const override { return window_->ExchangeLogOn(); }
+    bool MonitorTimerOn() const override { return window_->MonitorTimerOn(); }
+    void SetMonitorTimer(bool on) override { window_->SetMonitorTimer(on); }
+    std::string AskForFirmwareFile() override { return chosenFile; }
+
+  private:
+    Shell* window_ = nullptr;
+};
+
 }  // namespace
 
 class OperationsTest : public SimFormTest {
@@ -63,12 +121,13 @@ class OperationsTest : public SimFormTest {
         return form;
     }
 
-    // Replaces one of the window's routines with a wrapper; the wrapper gets
-    // the window's own routine to call on.
-    void WrapShell(const std::function<void(ShellRoutines&)>& change) {
-        ShellRoutines routines = Shell();
-        change(routines);
-        InstallShell(std::move(routines));
+    // Puts the test's hooks around the window's shell (once the window exists).
+    HookedShell& Hooks() {
+        if (&CurrentShell() != &hooks_) {
+            hooks_.Hook(CurrentShell());
+            InstallShell(&hooks_);
+        }
+        return hooks_;
     }
 
     // A sample firmware file of `dataSize` bytes for the default controller.
@@ -81,15 +140,15 @@ class OperationsTest : public SimFormTest {
         return path;
     }
 
-    void ChooseFile(const std::string& path) {
-        WrapShell([path](ShellRoutines& r) { r.chooseFirmwareFile = [path] { return path; }; });
-    }
+    void ChooseFile(const std::string& path) { Hooks().chosenFile = path; }
 
     std::vector<uint8_t> Flash(std::size_t size) {
         std::vector<uint8_t> flash(size);
         sim_get_flash(0, flash.data(), static_cast<unsigned int>(flash.size()));
         return flash;
     }
+
+    HookedShell hooks_;
 };
 
 TEST_F(OperationsTest, StartUpPollsOnlyOnceTheLoopRunsAndAnnouncesTheController) {
@@ -122,7 +181,7 @@ TEST_F(OperationsTest, CloseStopsPollingReleasesTheBridgeAndSaves) {
     // Nothing switches the monitor on again once shut-down has begun.
     sim_trace_clear();
     form.SetMonitorTimer(true);
-    ShowMessageBox(kBoxError, "after the close");
+    ShowError("after the close");
     WaitProcessingEvents(600);
     EXPECT_FALSE(form.MonitorTimerOn());
     EXPECT_EQ(sim_trace_count(), 0);
@@ -135,17 +194,14 @@ TEST_F(OperationsTest, ClicksInsideAPollRunOnceAfterThePollHasEnded) {
     sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, 1);
     int clicks = 0;
     int resetsSentDuringPoll = -1;
-    WrapShell([&](ShellRoutines& r) {
-        r.pumpOnce = [&, pumpOnce = r.pumpOnce] {
-            if (PollInProgress() && clicks == 0) {
-                form.SpeedButtonReset->click();
-                form.SpeedButtonReset->click();
-                clicks = 2;
-                resetsSentDuringPoll = CountSent(kResetRequest);
-            }
-            pumpOnce();
-        };
-    });
+    Hooks().beforePumpOnce = [&] {
+        if (PollInProgress() && clicks == 0) {
+            form.SpeedButtonReset->click();
+            form.SpeedButtonReset->click();
+            clicks = 2;
+            resetsSentDuringPoll = CountSent(kResetRequest);
+        }
+    };
 
     ASSERT_TRUE(WaitFor([&] { return CountSent(kResetRequest) > 0; }, 5000));
     EXPECT_EQ(clicks, 2);
@@ -161,15 +217,12 @@ TEST_F(OperationsTest, ClickKeptInAPollThatLosesTheControllerIsDropped) {
     // Every read of the next polls fails: the poll ends the connection.
     sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, -1);
     bool clicked = false;
-    WrapShell([&](ShellRoutines& r) {
-        r.pumpOnce = [&, pumpOnce = r.pumpOnce] {
-            if (PollInProgress() && !clicked) {
-                clicked = true;
-                form.SpeedButtonReset->click();
-            }
-            pumpOnce();
-        };
-    });
+    Hooks().beforePumpOnce = [&] {
+        if (PollInProgress() && !clicked) {
+            clicked = true;
+            form.SpeedButtonReset->click();
+        }
+    };
     ASSERT_TRUE(WaitFor([&] { return clicked && !IsConnected(); }, 5000));
     EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
     WaitProcessingEvents(400);
@@ -183,15 +236,12 @@ TEST_F(OperationsTest, CloseInsideAPollWaitsForThePollToEnd) {
     sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, 1);
     bool closedInsidePoll = true;
     bool asked = false;
-    WrapShell([&](ShellRoutines& r) {
-        r.pumpOnce = [&, pumpOnce = r.pumpOnce] {
-            if (PollInProgress() && !asked) {
-                asked = true;
-                closedInsidePoll = form.close();
-            }
-            pumpOnce();
-        };
-    });
+    Hooks().beforePumpOnce = [&] {
+        if (PollInProgress() && !asked) {
+            asked = true;
+            closedInsidePoll = form.close();
+        }
+    };
     form.show();
     ASSERT_TRUE(WaitFor([&] { return asked; }, 5000));
     EXPECT_FALSE(closedInsidePoll);
@@ -211,16 +261,13 @@ TEST_F(OperationsTest, CloseDuringAnUpdateIsCarriedOutWhenItHasEnded) {
     bool closedDuringUpdate = true;
     bool operationRunningAtClose = false;
     bool closeKept = false;
-    WrapShell([&](ShellRoutines& r) {
-        r.progressStep = [&, progressStep = r.progressStep](int32_t step) {
-            progressStep(step);
-            if (++steps == 3) {
-                operationRunningAtClose = OperationRunning();
-                closedDuringUpdate = form.close();
-                closeKept = form.ClosePending();
-            }
-        };
-    });
+    Hooks().afterProgressStep = [&](int32_t) {
+        if (++steps == 3) {
+            operationRunningAtClose = OperationRunning();
+            closedDuringUpdate = form.close();
+            closeKept = form.ClosePending();
+        }
+    };
 
     form.SpeedButtonUpdateDevice->click();
 
@@ -252,20 +299,17 @@ TEST_F(OperationsTest, CloseDuringTheCheckOfTheNewFirmwareIsCarriedOutAfterIt) {
     bool gaugeFull = false;
     bool buttonsEnabled = true;
     bool closedDuringCheck = true;
-    WrapShell([&](ShellRoutines& r) {
-        r.pumpWait = [&, pumpWait = r.pumpWait](uint32_t ms) {
-            if (!asked && form.StatusLine() == checking) {
-                asked = true;
-                gaugeFull =
-                    form.CGaugeProgressProcent->isVisible() &&
-                    form.CGaugeProgressProcent->value() == form.CGaugeProgressProcent->maximum();
-                buttonsEnabled =
-                    form.SpeedButtonUpdateDevice->isEnabled() || form.SpeedButtonReset->isEnabled();
-                closedDuringCheck = form.close();
-            }
-            pumpWait(ms);
-        };
-    });
+    Hooks().beforeWait = [&](uint32_t) {
+        if (!asked && form.StatusLine() == checking) {
+            asked = true;
+            gaugeFull =
+                form.CGaugeProgressProcent->isVisible() &&
+                form.CGaugeProgressProcent->value() == form.CGaugeProgressProcent->maximum();
+            buttonsEnabled =
+                form.SpeedButtonUpdateDevice->isEnabled() || form.SpeedButtonReset->isEnabled();
+            closedDuringCheck = form.close();
+        }
+    };
 
     form.SpeedButtonUpdateDevice->click();
 
@@ -288,14 +332,11 @@ TEST_F(OperationsTest, LanguageSwitchDuringAnUpdateLetsItGoOnInTheNewLanguage) {
     TMainForm& form = MakeConnectedForm();
     ChooseFile(WriteFirmwareFile(123, 32 * 4));
     int steps = 0;
-    WrapShell([&](ShellRoutines& r) {
-        r.progressStep = [&, progressStep = r.progressStep](int32_t step) {
-            progressStep(step);
-            if (++steps == 1) {
-                form.MenuItemLanguageEnglishx->trigger();
-            }
-        };
-    });
+    Hooks().afterProgressStep = [&](int32_t) {
+        if (++steps == 1) {
+            form.MenuItemLanguageEnglishx->trigger();
+        }
+    };
     form.SpeedButtonUpdateDevice->click();
     EXPECT_EQ(LanguageIndex(), kLanguageEnglish);
     EXPECT_EQ(CountSent(kFirmwareRequest), 5);
@@ -314,15 +355,12 @@ TEST_F(OperationsTest, ButtonsStayDisabledWhileAnUpdateWaitsForTheRestartedContr
 
     int enabledDuringUpdate = 0;
     int pumps = 0;
-    WrapShell([&](ShellRoutines& r) {
-        r.pumpWait = [&, pumpWait = r.pumpWait](uint32_t ms) {
-            pumpWait(ms);
-            ++pumps;
-            if (form.SpeedButtonUpdateDevice->isEnabled() || form.SpeedButtonReset->isEnabled()) {
-                ++enabledDuringUpdate;
-            }
-        };
-    });
+    Hooks().afterWait = [&](uint32_t) {
+        ++pumps;
+        if (form.SpeedButtonUpdateDevice->isEnabled() || form.SpeedButtonReset->isEnabled()) {
+            ++enabledDuringUpdate;
+        }
+    };
     form.SpeedButtonUpdateDevice->click();
 
     // The first block was refused, the monitor announced the controller
@@ -355,8 +393,7 @@ TEST_F(OperationsTest, WindowKeepsPaintingWhileAnAnswerIsAwaited) {
     counter.paints = 0;
 
     uint8_t info[33];
-    int32_t answered = 0;
-    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
 
     // Timer ticks and paints went on about every 50 ms meanwhile.
     EXPECT_GE(ticks, 5);

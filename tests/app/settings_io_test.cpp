@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "app/signal_close.h"
-#include "form_fixture.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ TEST_F(SettingsIoTest, UnreadableFileStartsCentredInRussianAndIsLeftAlone) {
     SetBoxResponder([this, &windowAtBox](const BoxRequest& request) {
         boxes_.push_back(request);
         windowAtBox = MainForm()->pos();
-        return kBoxResultOk;
+        return BoxAnswer::kOk;
     });
     TMainForm& form = MakeForm();
     ASSERT_EQ(boxes_.size(), 1u);
@@ -307,7 +307,7 @@ TEST_F(SettingsIoTest, ASignalDismissesABoxThatIsUpAndTheWindowCloses) {
         }
     });
     testing::internal::CaptureStderr();
-    EXPECT_EQ(form.ShowBox(kBoxWarning, "Write it anyway?"), kBoxResultNo);
+    EXPECT_EQ(form.ShowBox(BoxKind::kWarning, "Write it anyway?"), BoxAnswer::kNo);
     WaitUntilHidden(form);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(form.isVisible());

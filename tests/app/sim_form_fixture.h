@@ -2,7 +2,7 @@
 // start afresh for every test and are put back after it.
 #pragma once
 
-#include "form_fixture.h"
+#include "tests/app/form_fixture.h"
 #include "link/link_state.h"
 #include "sim/sim_control.h"
 

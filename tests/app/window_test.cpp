@@ -16,8 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "form_fixture.h"
 #include "settings/file_chooser.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(WindowTest, TimersHaveTheirIntervalsAndStates) {
     TMainForm& form = MakeForm();
     struct TimerCase {
         QTimer* timer;
-        int interval;
+        int interval;  // 0: set at every use
         bool active;
         Qt::TimerType type;
     };
@@ -161,12 +161,14 @@ TEST_F(WindowTest, TimersHaveTheirIntervalsAndStates) {
     const TimerCase cases[] = {
         {form.TimerQORZUMEKTOUCHTest, 200, true, Qt::PreciseTimer},
         {form.TimerOnShow, 1, false, Qt::CoarseTimer},
-        {form.UniversalTimer, 100, false, Qt::CoarseTimer},
-        {form.TimerFlash, 1000, false, Qt::CoarseTimer},
+        {form.UniversalTimer, 0, false, Qt::CoarseTimer},
+        {form.TimerFlash, 0, false, Qt::CoarseTimer},
     };
     for (const TimerCase& c : cases) {
         SCOPED_TRACE(c.timer->objectName().toStdString());
-        EXPECT_EQ(c.timer->interval(), c.interval);
+        if (c.interval != 0) {
+            EXPECT_EQ(c.timer->interval(), c.interval);
+        }
         EXPECT_EQ(c.timer->isActive(), c.active);
         EXPECT_EQ(c.timer->timerType(), c.type);
     }
@@ -213,7 +215,7 @@ TEST_F(WindowTest, DebugModeShowsAndHidesBothItemsKeepingCheckMarks) {
     EXPECT_FALSE(form.MenuItemDebug->isVisible());
     EXPECT_FALSE(form.MenuItemLog->isVisible());
     EXPECT_TRUE(form.MenuItemLog->isChecked());
-    EXPECT_TRUE(ExchangeLogEnabled());
+    EXPECT_TRUE(CurrentShell().ExchangeLogOn());
 }
 
 TEST_F(WindowTest, TitleFollowsTheLanguage) {
@@ -312,7 +314,7 @@ TEST_F(WindowTest, FirmwareFileIsChosenInADialogOverTheMainWindow) {
         dialog.selectFile(chosen);
         return true;
     });
-    EXPECT_EQ(AskForFirmwareFile(), chosen.toStdString());
+    EXPECT_EQ(CurrentShell().AskForFirmwareFile(), chosen.toStdString());
     SetFileDialogRunner(nullptr);
     EXPECT_EQ(parent, &form);
     EXPECT_EQ(title, "The choice of device firmware update file");

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_process.h"
-#include "json_lines.h"
-#include "virtual_controller.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/json_lines.h"
+#include "tests/cli/virtual_controller.h"
 
 inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

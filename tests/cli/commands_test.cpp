@@ -1,7 +1,7 @@
 // touchflash-cli's list, info, reset and watch, its help and its languages.
 #include <signal.h>
 
-#include "cli_fixture.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace {
 

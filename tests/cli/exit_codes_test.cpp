@@ -1,7 +1,7 @@
 // Every exit code of touchflash-cli's table, each from a run that earns it.
 #include <signal.h>
 
-#include "cli_fixture.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 // and Ctrl+C between two chunks.
 #include <signal.h>
 
-#include "cli_fixture.h"
+#include <filesystem>
+
+#include "tests/cli/cli_fixture.h"
 
 namespace {
 
@@ -62,6 +64,9 @@ TEST_F(CliTest, UpdateInEitherLanguage) {
         // Not a terminal: plain progress lines, the last one full.
         EXPECT_TRUE(Contains(run.err, c.progress)) << run.err;
         ExpectFlashHolds(controller, FirmwareData(130, 200));
+        // The command line keeps no settings: the file's folder is not
+        // remembered beside the program as the window remembers it.
+        EXPECT_FALSE(std::filesystem::exists(TOUCHFLASH_CLI ".ini"));
     }
 }
 

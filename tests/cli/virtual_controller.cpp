@@ -1,4 +1,4 @@
-#include "virtual_controller.h"
+#include "tests/cli/virtual_controller.h"
 
 #include <fstream>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
+#include "tests/device/test_files.h"
 
 class VirtualController {
   public:

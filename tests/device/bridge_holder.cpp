@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     const LinkResult opened = OpenBridge();
     std::printf("%d\n", static_cast<int>(opened));
     std::fflush(stdout);
-    if (opened != kLinkOk) {
+    if (opened != LinkResult::kOk) {
         return 1;
     }
     for (;;) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "settings/language.h"
-#include "shell_recorder.h"
+#include "tests/device/shell_recorder.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(DeviceInfo, PrintDeviceInfoWritesFourPaddedLines) {
           "Версия приложения 655.35"}},
     };
     for (const PrintCase& c : cases) {
-        ShellRecorder shell;
+        DeviceShellRecorder shell;
         SetLanguageIndex(c.language);
         PrintDeviceInfo(c.info);
         EXPECT_EQ(shell.log, c.lines);

@@ -16,8 +16,8 @@
 #include "device/update.h"
 #include "settings/language.h"
 #include "settings/shell.h"
-#include "shell_recorder.h"
-#include "test_files.h"
+#include "tests/device/shell_recorder.h"
+#include "tests/device/test_files.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ uint16_t BitwiseCrc16(const std::vector<uint8_t>& bytes) {
 }
 
 uint16_t Crc(const std::vector<uint8_t>& bytes) {
-    return FileCrc16(bytes.data(), bytes.size());
+    return FileCrc16(bytes);
 }
 
 TEST(FileCrc16, CheckValues) {
@@ -50,7 +50,7 @@ TEST(FileCrc16, CheckValues) {
     EXPECT_EQ(Crc({0xFF}), 0x1EF0);
     EXPECT_EQ(Crc({0x00}), 0x0000);
     const std::vector<uint8_t> sample = SampleFile42();
-    EXPECT_EQ(FileCrc16(sample.data(), 40), 0x5974);
+    EXPECT_EQ(FileCrc16(std::span(sample).first(40)), 0x5974);
 }
 
 TEST(FileCrc16, StepAgreesWithTheBitwiseDefinition) {
@@ -83,12 +83,17 @@ class LoadFirmware : public testing::Test {
     }
     void TearDown() override { ResetDeviceState(); }
 
-    bool Load(const std::string& path) { return LoadFirmwareFile(path, device_); }
+    // Loads `path`; the image it gave, if any, is in loaded_.
+    bool Load(const std::string& path) {
+        loaded_ = LoadFirmwareFile(path, device_);
+        return loaded_.has_value();
+    }
 
     LanguageGuard language_;
-    ShellRecorder shell_;
+    DeviceShellRecorder shell_;
     ScratchFolder folder_;
     DeviceInfo device_{};
+    std::optional<FirmwareImage> loaded_;
 };
 
 TEST_F(LoadFirmware, AcceptsTheSampleAndLogsItInBothLanguages) {
@@ -101,7 +106,7 @@ TEST_F(LoadFirmware, AcceptsTheSampleAndLogsItInBothLanguages) {
                                         "The update file           \"sample.LDR\"",
                                         "Application version       1.23"}));
 
-    const FirmwareImage& image = LoadedFirmware();
+    const FirmwareImage& image = *loaded_;
     EXPECT_EQ(image.size, 42u);
     EXPECT_EQ(HeaderSerialNumber(image.header), 0u);
     EXPECT_EQ(HeaderAppVersion(image.header), 123);
@@ -134,7 +139,7 @@ TEST_F(LoadFirmware, AnyChangedByteOrSwappedCrcFailsTheCheck) {
         shell_.boxes.clear();
         EXPECT_FALSE(Load(folder_.Write("bad.LDR", file)));
         ASSERT_EQ(shell_.boxes.size(), 1u);
-        EXPECT_EQ(shell_.boxes[0].flags, kBoxError);
+        EXPECT_EQ(shell_.boxes[0].kind, BoxKind::kError);
         EXPECT_EQ(shell_.boxes[0].text, "Error in file \"bad.LDR\"");
     }
     EXPECT_TRUE(shell_.log.empty());
@@ -164,15 +169,14 @@ TEST_F(LoadFirmware, SizeLimitsAreCheckedBeforeReading) {
     const std::vector<uint8_t> largest = MakeLdr({}, std::vector<uint8_t>(8182, 0x5A));
     ASSERT_EQ(largest.size(), 8192u);
     EXPECT_TRUE(Load(folder_.Write("largest.LDR", largest)));
-    EXPECT_EQ(LoadedFirmware().size, 8192u);
+    EXPECT_EQ(loaded_->size, 8192u);
 
     const std::vector<uint8_t> smallest = MakeLdr({}, {0x42});
     ASSERT_EQ(smallest.size(), 11u);
     EXPECT_TRUE(Load(folder_.Write("smallest.LDR", smallest)));
     EXPECT_TRUE(shell_.boxes.empty());
 
-    // Refused files leave the loaded image as it was: nothing of them is read.
-    const FirmwareImage before = LoadedFirmware();
+    // Refused before anything of them is read.
     std::vector<std::vector<uint8_t>> refused = {
         MakeLdr({}, std::vector<uint8_t>(8183, 0x5A)),  // 8193 bytes
         MakeLdr({}, {}),                                // 10 bytes: header and CRC only
@@ -188,8 +192,6 @@ TEST_F(LoadFirmware, SizeLimitsAreCheckedBeforeReading) {
         ASSERT_EQ(shell_.boxes.size(), 1u) << file.size();
         EXPECT_EQ(shell_.boxes[0].text, "Error file size \"odd.LDR\"");
         EXPECT_TRUE(shell_.log.empty());
-        EXPECT_EQ(LoadedFirmware().bytes, before.bytes);
-        EXPECT_EQ(LoadedFirmware().header, before.header);
     }
 }
 
@@ -197,7 +199,7 @@ TEST_F(LoadFirmware, PastTheEndOfTheFileIsZeroAtEveryLoad) {
     const std::vector<uint8_t> longer = MakeLdr({}, std::vector<uint8_t>(8182, 0xAA));
     ASSERT_TRUE(Load(folder_.Write("long.LDR", longer)));
     ASSERT_TRUE(Load(folder_.Write("short.LDR", SampleFile42())));
-    const FirmwareImage& image = LoadedFirmware();
+    const FirmwareImage& image = *loaded_;
     EXPECT_EQ(image.size, 42u);
     EXPECT_TRUE(
         std::all_of(image.bytes.begin() + 42, image.bytes.end(), [](uint8_t b) { return b == 0; }));
@@ -216,7 +218,7 @@ TEST_F(LoadFirmware, SerialNumberZeroFitsAnyControllerOtherwiseOnlyItsOwn) {
     // The file is described first, then refused.
     EXPECT_EQ(shell_.log.size(), 3u);
     ASSERT_EQ(shell_.boxes.size(), 1u);
-    EXPECT_EQ(shell_.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell_.boxes[0].kind, BoxKind::kError);
     EXPECT_EQ(shell_.boxes[0].text, "No update for this serial number");
 }
 
@@ -284,9 +286,9 @@ TEST_F(LoadFirmware, OnlyARegularFileIsOpenedAndNothingElseBlocks) {
     ::close(reader);
 }
 
-TEST_F(LoadFirmware, WritingWithoutALoadedFileDoesNothing) {
-    shell_.boxAnswers = {kBoxResultYes, kBoxResultYes};
-    WriteFirmware();
+TEST_F(LoadFirmware, WritingAnImageWithoutFirmwareDataDoesNothing) {
+    shell_.boxAnswers = {BoxAnswer::kYes, BoxAnswer::kYes};
+    WriteFirmware(device_, FirmwareImage{});
     EXPECT_TRUE(shell_.boxes.empty());
     EXPECT_TRUE(shell_.progressStarts.empty());
 }

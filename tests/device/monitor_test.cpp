@@ -12,9 +12,9 @@
 #include "device/connection.h"
 #include "device/device_info.h"
 #include "device/reset.h"
-#include "device_sim_fixture.h"
 #include "link/exchange.h"
 #include "link/result.h"
+#include "tests/device/device_sim_fixture.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(Monitor, UnpluggingLogsOneBannerAndDisablesTheButtons) {
     sim_set_plugged(0, 0);
     for (int poll = 0; poll < 3; ++poll) {
         MonitorTick();
-        EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+        EXPECT_EQ(shell.status, LinkResultText(LinkResult::kDisconnected));
         EXPECT_FALSE(shell.buttonsEnabled);
     }
     EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), kEnglishDisconnected), 1);
@@ -127,7 +127,7 @@ TEST_F(Monitor, FailedPollAfterALanguageSwitchStillDisablesTheButtons) {
     MonitorTick();
     EXPECT_FALSE(shell.buttonsEnabled);
     EXPECT_EQ(shell.log, before);  // no banner: the connection had already ended
-    EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+    EXPECT_EQ(shell.status, LinkResultText(LinkResult::kDisconnected));
 }
 
 TEST_F(Monitor, WithoutABridgeOnlyTheStatusLineSpeaks) {
@@ -230,7 +230,7 @@ TEST_F(Monitor, HeldStatusLeavesTheStatusLineAndTheGaugeAlone) {
 TEST_F(Monitor, AfterACommandTenTicksOnlyCountDown) {
     Announce();
     const int readsBefore = static_cast<int>(SentRequests(0x01).size());
-    ASSERT_EQ(ResetDevice(), kLinkOk);
+    ASSERT_EQ(ResetDevice(), LinkResult::kOk);
     ASSERT_EQ(LinkHoldOff(), 10);
     for (int tick = 0; tick < 10; ++tick) {
         MonitorTick();
@@ -255,7 +255,7 @@ TEST_F(Monitor, TickInsideARunningExchangeStartsNothing) {
         MonitorTick();
     };
     const std::vector<uint8_t> data(32, 0x11);
-    EXPECT_EQ(WriteCommand(2, 0, data.data(), data.size()), kLinkOk);
+    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kOk);
     EXPECT_TRUE(busyInside);
     EXPECT_TRUE(SentRequests(0x01).empty());
     EXPECT_EQ(SentRequests(0x82).size(), 1u);
@@ -333,7 +333,7 @@ TEST_F(Monitor, BridgeHeldByAnotherProgramIsLeftAloneUntilItEnds) {
     const std::string node = folder.Write("dev/hidraw0", {});
     sim_set_bridge_path(0, node.c_str());
     OtherProgram other(node);
-    ASSERT_EQ(other.OpenResult(), kLinkOk);
+    ASSERT_EQ(other.OpenResult(), static_cast<int>(LinkResult::kOk));
     sim_trace_clear();
 
     for (int poll = 0; poll < 3; ++poll) {
@@ -355,7 +355,7 @@ TEST_F(Monitor, BridgeHeldByAnotherProgramIsLeftAloneUntilItEnds) {
 
     // And now the other way round: ours holds it, a new one is refused.
     OtherProgram second(node);
-    EXPECT_EQ(second.OpenResult(), kLinkBridgeInUse);
+    EXPECT_EQ(second.OpenResult(), static_cast<int>(LinkResult::kBridgeInUse));
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
-#include "program_state.h"
+#include "tests/device/program_state.h"
 
 #include "device/connection.h"
 #include "link/link_state.h"
-#include "settings/language.h"
-#include "settings/settings_file.h"
+#include "settings/settings_state.h"
 
 void ResetProgramState() {
     ResetLinkState();
     ResetDeviceState();
-    SetSettingsFilePath("");
     ResetSettingsState();
-    SetLanguageIndex(kLanguageRussian);
 }

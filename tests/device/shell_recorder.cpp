@@ -1,82 +1,81 @@
-#include "shell_recorder.h"
+#include "tests/device/shell_recorder.h"
 
 #include <chrono>
 #include <thread>
 
 #include "device/connection.h"
-#include "settings/shell.h"
 
 namespace {
 constexpr uint32_t kMonitorIntervalMs = 200;
 }
 
-ShellRecorder::ShellRecorder() {
-    ShellRoutines r;
-    r.appendLogLine = [this](const std::string& line) {
-        log.push_back(line);
-        everyLine.push_back(line);
-    };
-    r.clearLog = [this] {
-        log.clear();
-        ++logClears;
-    };
-    r.setStatus = [this](const std::string& text) {
-        status = text;
-        statuses.push_back(text);
-    };
-    r.showBox = [this](int32_t flags, const std::string& text) {
-        // The window's box stops the monitor while it is up.
-        const bool timerWasOn = monitorTimerOn;
-        monitorTimerOn = false;
-        boxes.push_back({flags, text});
-        if (onBox) {
-            onBox(boxes.back());
-        }
-        monitorTimerOn = timerWasOn;
-        if (!boxAnswers.empty()) {
-            const int32_t answer = boxAnswers.front();
-            boxAnswers.pop_front();
-            return answer;
-        }
-        const int32_t icon = flags & 0xFF;
-        return (icon == kBoxQuestion || icon == kBoxWarning) ? kBoxResultNo : kBoxResultOk;
-    };
-    r.progressStart = [this](int32_t maximum, const std::string& caption) {
-        progressStarts.emplace_back(maximum, caption);
-        status = caption;
-        statuses.push_back(caption);
-    };
-    r.progressStep = [this](int32_t step) { progressSteps.push_back(step); };
-    r.progressHide = [this] { ++progressHides; };
-    r.showNotice = [this](int32_t hideAfter, int32_t flash, const std::string& text) {
-        notices.push_back({hideAfter, flash, text});
-    };
-    r.setButtonsEnabled = [this](bool enabled) {
-        buttonsEnabled = enabled;
-        buttonsEverEnabled = buttonsEverEnabled || enabled;
-        ++buttonCalls;
-        buttonHistory.push_back(enabled);
-    };
-    r.pumpWait = [this](uint32_t ms) { Wait(ms); };
-    r.pumpOnce = [this] {
-        if (onPumpOnce) {
-            onPumpOnce();
-        }
-    };
-    r.monitorTimerOn = [this] { return monitorTimerOn; };
-    r.setMonitorTimer = [this](bool on) { monitorTimerOn = on; };
-    r.chooseFirmwareFile = [this] {
-        ++chooserCalls;
-        return chosenFile;
-    };
-    InstallShell(std::move(r));
+DeviceShellRecorder::DeviceShellRecorder() {
+    InstallShell(this);
 }
 
-ShellRecorder::~ShellRecorder() {
-    ResetShell();
+DeviceShellRecorder::~DeviceShellRecorder() {
+    InstallShell(nullptr);
 }
 
-void ShellRecorder::Wait(uint32_t ms) {
+void DeviceShellRecorder::AppendLogLine(const std::string& line) {
+    log.push_back(line);
+    everyLine.push_back(line);
+}
+
+void DeviceShellRecorder::ClearLogLines() {
+    log.clear();
+    ++logClears;
+}
+
+void DeviceShellRecorder::SetStatusLine(const std::string& text) {
+    status = text;
+    statuses.push_back(text);
+}
+
+BoxAnswer DeviceShellRecorder::ShowBox(BoxKind kind, const std::string& text) {
+    // The window's box stops the monitor while it is up.
+    const bool timerWasOn = monitorTimerOn;
+    monitorTimerOn = false;
+    boxes.push_back({kind, text});
+    if (onBox) {
+        onBox(boxes.back());
+    }
+    monitorTimerOn = timerWasOn;
+    if (!boxAnswers.empty()) {
+        const BoxAnswer answer = boxAnswers.front();
+        boxAnswers.pop_front();
+        return answer;
+    }
+    return Shell::ShowBox(kind, text);
+}
+
+void DeviceShellRecorder::StartProgress(int32_t maximum, const std::string& caption) {
+    progressStarts.emplace_back(maximum, caption);
+    status = caption;
+    statuses.push_back(caption);
+}
+
+void DeviceShellRecorder::StepProgress(int32_t step) {
+    progressSteps.push_back(step);
+}
+
+void DeviceShellRecorder::HideProgress() {
+    ++progressHides;
+}
+
+void DeviceShellRecorder::ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                                         const std::string& text) {
+    notices.push_back({hideAfterMs, flashPeriodMs, text});
+}
+
+void DeviceShellRecorder::SetButtonsEnabled(bool enabled) {
+    buttonsEnabled = enabled;
+    buttonsEverEnabled = buttonsEverEnabled || enabled;
+    ++buttonCalls;
+    buttonHistory.push_back(enabled);
+}
+
+void DeviceShellRecorder::Wait(uint32_t ms) {
     if (onPumpWait) {
         onPumpWait(ms);
     }
@@ -97,6 +96,13 @@ void ShellRecorder::Wait(uint32_t ms) {
     }
 }
 
-void ShellRecorder::Pump(uint32_t ms) {
-    Wait(ms);
+void DeviceShellRecorder::ProcessPendingEvents() {
+    if (onPumpOnce) {
+        onPumpOnce();
+    }
+}
+
+std::string DeviceShellRecorder::AskForFirmwareFile() {
+    ++chooserCalls;
+    return chosenFile;
 }

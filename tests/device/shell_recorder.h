@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "settings/shell.h"
+
 struct RecordedBox {
-    int32_t flags = 0;
+    BoxKind kind = BoxKind::kError;
     std::string text;
 };
 
@@ -21,13 +23,31 @@ struct RecordedNotice {
     std::string text;
 };
 
-class ShellRecorder {
+class DeviceShellRecorder : public Shell {
   public:
-    // Installs the recorder as the shell; the destructor puts the defaults back.
-    ShellRecorder();
-    ~ShellRecorder();
-    ShellRecorder(const ShellRecorder&) = delete;
-    ShellRecorder& operator=(const ShellRecorder&) = delete;
+    // Installs the recorder as the shell; the destructor puts the quiet one back.
+    DeviceShellRecorder();
+    ~DeviceShellRecorder() override;
+    DeviceShellRecorder(const DeviceShellRecorder&) = delete;
+    DeviceShellRecorder& operator=(const DeviceShellRecorder&) = delete;
+
+    void AppendLogLine(const std::string& line) override;
+    void ClearLogLines() override;
+    void SetStatusLine(const std::string& text) override;
+    BoxAnswer ShowBox(BoxKind kind, const std::string& text) override;
+    void StartProgress(int32_t maximum, const std::string& caption) override;
+    void StepProgress(int32_t step) override;
+    void HideProgress() override;
+    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
+                        const std::string& text) override;
+    void SetButtonsEnabled(bool enabled) override;
+    // Really sleeps (unless realTime is off) and drives the monitor.
+    void Wait(uint32_t ms) override;
+    void ProcessPendingEvents() override;
+    bool ExchangeLogOn() const override { return exchangeLogOn; }
+    bool MonitorTimerOn() const override { return monitorTimerOn; }
+    void SetMonitorTimer(bool on) override { monitorTimerOn = on; }
+    std::string AskForFirmwareFile() override;
 
     // The log as the window would show it (cleared by ClearLog) and every
     // line ever written.
@@ -41,7 +61,7 @@ class ShellRecorder {
     std::vector<RecordedBox> boxes;
     // Answers for the next boxes, in order; when none is left a question gets
     // No and any other box OK.
-    std::deque<int32_t> boxAnswers;
+    std::deque<BoxAnswer> boxAnswers;
     // Runs while a box is up (after it is recorded), e.g. to switch language.
     std::function<void(const RecordedBox&)> onBox;
 
@@ -58,6 +78,7 @@ class ShellRecorder {
     bool buttonsEverEnabled = false;
 
     bool monitorTimerOn = false;
+    bool exchangeLogOn = false;
     // Ticks of the monitor made by waits (polls or countdowns).
     int monitorTicks = 0;
     // When false, waits do not drive the monitor.
@@ -74,9 +95,8 @@ class ShellRecorder {
     int chooserCalls = 0;
 
     // Waits `ms` of pumped time the way an operation's waits do.
-    void Pump(uint32_t ms);
+    void Pump(uint32_t ms) { Wait(ms); }
 
   private:
     uint32_t sinceTick_ = 0;
-    void Wait(uint32_t ms);
 };

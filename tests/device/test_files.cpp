@@ -1,4 +1,4 @@
-#include "test_files.h"
+#include "tests/device/test_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +16,7 @@ std::vector<uint8_t> MakeLdr(const LdrFields& fields, const std::vector<uint8_t>
     file.push_back(fields.productCode);
     file.push_back(fields.typeCode);
     file.insert(file.end(), data.begin(), data.end());
-    const uint16_t crc = FileCrc16(file.data(), file.size());
+    const uint16_t crc = FileCrc16(file);
     file.push_back(static_cast<uint8_t>(crc));
     file.push_back(static_cast<uint8_t>(crc >> 8));
     return file;

@@ -11,10 +11,10 @@
 #include "device/connection.h"
 #include "device/firmware_file.h"
 #include "device/reset.h"
-#include "device_sim_fixture.h"
 #include "link/clock.h"
 #include "link/result.h"
 #include "settings/shell.h"
+#include "tests/device/device_sim_fixture.h"
 
 namespace {
 
@@ -254,13 +254,13 @@ TEST_F(Update, ControllerThatStaysAwayEndsWithTheFirstBlocksResult) {
 
     EXPECT_EQ(waits, 50);
     ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
     EXPECT_EQ(shell.boxes[0].text, "Failed to update the firmware\nFailed result");
     EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 1u);
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_FALSE(IsConnected());
     EXPECT_FALSE(shell.buttonsEnabled);
-    EXPECT_EQ(shell.status, LinkResultText(kLinkDisconnected));
+    EXPECT_EQ(shell.status, LinkResultText(LinkResult::kDisconnected));
 }
 
 // A poll inside a wait can take two answer deadlines, so a wait may last far
@@ -424,7 +424,7 @@ class UpdateCheck : public Update {
     // A failed check: its box, no notice, and the log line of what was seen.
     void ExpectNotStarted(const std::string& logLine) {
         ASSERT_EQ(shell.boxes.size(), 1u);
-        EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+        EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
         EXPECT_EQ(shell.boxes[0].text,
                   "Failed to update the firmware\nThe controller did not start the new firmware");
         EXPECT_TRUE(shell.notices.empty());
@@ -554,7 +554,7 @@ TEST_P(UpdateRefusal, ShowsItsOneBoxAndWritesNothing) {
     RunFirmwareUpdate();
 
     ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+    EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
     EXPECT_EQ(shell.boxes[0].text, refusal.box);
     EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
     EXPECT_TRUE(shell.progressStarts.empty());
@@ -630,7 +630,7 @@ TEST_P(UpdateVersion, SameOrOlderAsksAndNoStops) {
 
     if (c.question != nullptr) {
         ASSERT_EQ(shell.boxes.size(), 1u);
-        EXPECT_EQ(shell.boxes[0].flags, kBoxWarning);
+        EXPECT_EQ(shell.boxes[0].kind, BoxKind::kWarning);
         EXPECT_EQ(shell.boxes[0].text, c.question);
         EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
         EXPECT_TRUE(shell.progressStarts.empty());
@@ -656,7 +656,7 @@ TEST_F(Update, YesGoesOnAndTextsFollowALanguageSwitchDuringTheUpdate) {
     SetBootInfo(123);
     Announce();
     Choose(SampleFile42());
-    shell.boxAnswers = {kBoxResultYes};
+    shell.boxAnswers = {BoxAnswer::kYes};
     // The user switches to Russian while the question is up.
     shell.onBox = [](const RecordedBox&) { SetLanguageIndex(kLanguageRussian); };
 
@@ -724,8 +724,8 @@ TEST_F(Update, UnpluggedAfterTheTenthChunkIsNeverASuccess) {
     const std::string prefix = "Failed to update the firmware\n";
     ASSERT_EQ(shell.boxes[0].text.rfind(prefix, 0), 0u);
     const std::string reason = shell.boxes[0].text.substr(prefix.size());
-    EXPECT_TRUE(reason == LinkResultText(kLinkCommError) ||
-                reason == LinkResultText(kLinkDisconnected))
+    EXPECT_TRUE(reason == LinkResultText(LinkResult::kCommError) ||
+                reason == LinkResultText(LinkResult::kDisconnected))
         << reason;
     EXPECT_TRUE(shell.notices.empty());
     // Ten chunks stored; the answer to the tenth may already be lost.
@@ -801,7 +801,7 @@ TEST_F(Reset, FailureShowsItsBoxWithTheResultText) {
         c.prepare();
         RunDeviceReset();
         ASSERT_EQ(shell.boxes.size(), 1u);
-        EXPECT_EQ(shell.boxes[0].flags, kBoxError);
+        EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
         EXPECT_EQ(shell.boxes[0].text, c.box);
         // After the box the buttons follow the connection again.
         EXPECT_TRUE(shell.buttonsEnabled);

@@ -19,8 +19,8 @@
 
 #include "device/device_info.h"
 #include "device/firmware_file.h"
-#include "fuzz_shell.h"
 #include "settings/language.h"
+#include "tests/fuzz/fuzz_shell.h"
 
 namespace {
 
@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = ScratchFile("firmware.LDR");
     WriteScratchFile(path, file);
     shell.Clear();
-    const bool accepted = LoadFirmwareFile(path, ControllerWithSerial(deviceSerial));
+    const std::optional<FirmwareImage> loaded =
+        LoadFirmwareFile(path, ControllerWithSerial(deviceSerial));
+    const bool accepted = loaded.has_value();
 
     const std::string what = "file of " + std::to_string(file.size()) +
                              " bytes, controller serial " + std::to_string(deviceSerial) + ": " +
@@ -109,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(shell.logLines == 3,
                "an accepted file logged " + std::to_string(shell.logLines) + " lines");
 
-    const FirmwareImage& image = LoadedFirmware();
+    const FirmwareImage& image = *loaded;
     FUZZ_CHECK(image.size == file.size(), "image size " + std::to_string(image.size) + ", " + what);
     FUZZ_CHECK(std::equal(file.begin(), file.end(), image.bytes.begin()),
                "the image differs from the file: " + what);

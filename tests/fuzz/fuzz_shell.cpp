@@ -1,4 +1,4 @@
-#include "fuzz_shell.h"
+#include "tests/fuzz/fuzz_shell.h"
 
 #include <unistd.h>
 
@@ -8,28 +8,22 @@
 #include <fstream>
 #include <iterator>
 
-#include "settings/shell.h"
-
 namespace fs = std::filesystem;
 
+void FuzzShell::AppendLogLine(const std::string&) {
+    ++logLines;
+}
+
+BoxAnswer FuzzShell::ShowBox(BoxKind kind, const std::string& text) {
+    ++boxes;
+    lastBox = text;
+    return Shell::ShowBox(kind, text);
+}
+
 FuzzShell& InstalledFuzzShell() {
-    static FuzzShell* shell = [] {
-        static FuzzShell recorder;
-        ShellRoutines routines;
-        routines.appendLogLine = [](const std::string&) { ++recorder.logLines; };
-        routines.showBox = [](int32_t flags, const std::string& text) {
-            ++recorder.boxes;
-            recorder.lastBox = text;
-            const bool question = flags == kBoxQuestion || flags == kBoxWarning;
-            return question ? kBoxResultNo : kBoxResultOk;
-        };
-        routines.pumpWait = [](uint32_t) {};
-        routines.pumpOnce = [] {};
-        routines.exchangeLogOn = [] { return recorder.exchangeLogOn; };
-        InstallShell(routines);
-        return &recorder;
-    }();
-    return *shell;
+    static FuzzShell shell;
+    InstallShell(&shell);
+    return shell;
 }
 
 uint8_t InputReader::Byte() {

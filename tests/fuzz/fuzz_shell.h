@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "settings/shell.h"
+
 // The shell as the targets see it: boxes answered OK (No for questions),
 // waits return at once, nothing is shown.
-struct FuzzShell {
+class FuzzShell : public Shell {
+  public:
+    void AppendLogLine(const std::string& line) override;
+    BoxAnswer ShowBox(BoxKind kind, const std::string& text) override;
+    void Wait(uint32_t) override {}
+    bool ExchangeLogOn() const override { return exchangeLogOn; }
+
     int boxes = 0;
     std::string lastBox;
     int logLines = 0;
@@ -23,7 +31,7 @@ struct FuzzShell {
     }
 };
 
-// Installs the stand-in on first use and returns it.
+// Installs the stand-in and returns it.
 FuzzShell& InstalledFuzzShell();
 
 // Takes an input apart from the front; past the end every read gives zeros.

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_shell.h"
 #include "link/clock.h"
 #include "link/commands.h"
 #include "link/exchange.h"
 #include "link/report.h"
 #include "settings/language.h"
 #include "sim/sim_control.h"
+#include "tests/fuzz/fuzz_shell.h"
 
 namespace {
 
@@ -178,8 +178,8 @@ void RunRead(uint8_t command, uint16_t offset, std::size_t length, Transfer tran
     const std::string what = Describe(false, command, offset, length, transfer, answer);
     std::vector<uint8_t> buffer(kGuard + length + kGuard, kGuardByte);
     uint8_t* destination = buffer.data() + kGuard;
-    int32_t answered = -1;
-    const int32_t result = LinkRead(command, offset, destination, length, answered);
+    const int32_t result =
+        static_cast<int32_t>(LinkRead(command, offset, std::span(destination, length)));
 
     FUZZ_CHECK(std::all_of(buffer.begin(), buffer.begin() + kGuard,
                            [](uint8_t b) { return b == kGuardByte; }) &&
@@ -203,9 +203,6 @@ void RunRead(uint8_t command, uint16_t offset, std::size_t length, Transfer tran
     }
     FUZZ_CHECK(result == expected, "result " + std::to_string(result) + ", expected " +
                                        std::to_string(expected) + ": " + what);
-    const bool dataAnswer = result == 0 && !IsStatus(got[1]);
-    FUZZ_CHECK(answered == (dataAnswer ? got[4] : 0),
-               "answered length " + std::to_string(answered) + ": " + what);
     for (std::size_t i = 0; i < length; ++i) {
         const uint8_t want = i < copied ? got[5 + i] : 0;
         FUZZ_CHECK(destination[i] == want,
@@ -218,8 +215,7 @@ void RunWrite(uint8_t command, uint16_t offset, const std::vector<uint8_t>& data
     const std::string what = Describe(true, command, offset, data.size(), transfer, answer);
     // Exactly the data's size on the heap: AddressSanitizer catches any read past it.
     std::vector<uint8_t> source(data);
-    const int32_t result =
-        LinkWrite(command, offset, source.empty() ? nullptr : source.data(), source.size());
+    const int32_t result = static_cast<int32_t>(LinkWrite(command, offset, source));
     if (data.size() > 32) {
         FUZZ_CHECK(result == -254,
                    "a write of more than 32 bytes gave " + std::to_string(result) + ": " + what);

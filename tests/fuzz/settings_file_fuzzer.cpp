@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_shell.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
+#include "tests/fuzz/fuzz_shell.h"
 
 namespace {
 

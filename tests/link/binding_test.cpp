@@ -1,21 +1,24 @@
 // Binding the HID library at run time: results 1 and 2, retried each time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "link/bridge.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
 #include "link/result.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 
 namespace {
 
 using Binding = SimLinkTest;
 
 TEST_F(Binding, BindsTheLibraryFoundByItsSonameAndFindsTheBridge) {
-    ASSERT_EQ(BindHidLibrary(), kLinkOk);
+    ASSERT_EQ(BindHidLibrary(), LinkResult::kOk);
     EXPECT_NE(BoundHid().getDeviceInfo, nullptr);
     EXPECT_STREQ(HidLibraryName(), "libhidapi-hidraw.so.0");
-    EXPECT_EQ(OpenBridge(), kLinkOk);
+    EXPECT_EQ(OpenBridge(), LinkResult::kOk);
     EXPECT_NE(LinkHandle(), nullptr);
     CloseBridge();
     EXPECT_EQ(LinkHandle(), nullptr);
@@ -25,15 +28,16 @@ TEST_F(Binding, BindsTheLibraryFoundByItsSonameAndFindsTheBridge) {
 
 TEST_F(Binding, LibraryThatCannotBeLoadedGivesOneAtEveryAttempt) {
     SetHidLibraryName("libhidapi-hidraw-absent.so.0");
-    EXPECT_EQ(OpenBridge(), kLinkNoLibrary);
-    EXPECT_EQ(OpenBridge(), kLinkNoLibrary);
+    EXPECT_EQ(OpenBridge(), LinkResult::kNoLibrary);
+    EXPECT_EQ(OpenBridge(), LinkResult::kNoLibrary);
     SetLanguageIndex(kLanguageEnglish);
-    EXPECT_EQ(LinkResultText(kLinkNoLibrary), "Error loading driver libhidapi-hidraw-absent.so.0");
+    EXPECT_EQ(LinkResultText(LinkResult::kNoLibrary),
+              "Error loading driver libhidapi-hidraw-absent.so.0");
 
     // A firmware write that never left the host is not forgiven.
     LinkReport report = Request(0x82, 0, {1, 2, 3});
     shell.exchangeLogOn = true;
-    EXPECT_EQ(ExchangeReport(report), kLinkNoLibrary);
+    EXPECT_EQ(ExchangeReport(report).result, LinkResult::kNoLibrary);
     EXPECT_EQ(report[kCommandByte], 0x82);
     // The request line only, no "Correct error".
     EXPECT_EQ(LinesWithoutTime(shell.logLines),
@@ -43,34 +47,31 @@ TEST_F(Binding, LibraryThatCannotBeLoadedGivesOneAtEveryAttempt) {
 
     // The next call loads again: with the library back, the bridge is found.
     SetHidLibraryName(nullptr);
-    EXPECT_EQ(OpenBridge(), kLinkOk);
+    EXPECT_EQ(OpenBridge(), LinkResult::kOk);
 }
 
 TEST_F(Binding, LibraryMissingAnEntryPointGivesTwoAndIsRetried) {
     SetHidLibraryName(TOUCHFLASH_SIM_BROKEN_LIBRARY);
-    EXPECT_EQ(BindHidLibrary(), kLinkNoFunction);
-    EXPECT_EQ(OpenBridge(), kLinkNoFunction);
-    int32_t answered = -1;
+    EXPECT_EQ(BindHidLibrary(), LinkResult::kNoFunction);
+    EXPECT_EQ(OpenBridge(), LinkResult::kNoFunction);
     uint8_t info[33];
-    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkNoFunction);
-    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kNoFunction);
     EXPECT_EQ(LinkHandle(), nullptr);
 
     SetHidLibraryName(nullptr);
-    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
 }
 
 TEST_F(Binding, OlderHidapiWithoutDeviceInfoStillFindsTheBridge) {
     // hidapi before 0.13 has no hid_get_device_info; this copy of the virtual
     // controller is a second instance, with its own bridge plugged in.
     SetHidLibraryName(TOUCHFLASH_SIM_OLD_LIBRARY);
-    ASSERT_EQ(BindHidLibrary(), kLinkOk);
+    ASSERT_EQ(BindHidLibrary(), LinkResult::kOk);
     EXPECT_EQ(BoundHid().getDeviceInfo, nullptr);
-    EXPECT_EQ(OpenBridge(), kLinkOk);
-    int32_t answered = -1;
+    EXPECT_EQ(OpenBridge(), LinkResult::kOk);
     uint8_t info[33] = {};
-    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
-    EXPECT_GT(answered, 0);
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
+    EXPECT_TRUE(std::any_of(std::begin(info), std::end(info), [](uint8_t b) { return b != 0; }));
     CloseBridge();
 }
 

@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "link/bridge.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 
 namespace {
 
@@ -17,14 +17,12 @@ using Commands = SimLinkTest;
 TEST_F(Commands, DeviceInfoReadFillsAtMost32Bytes) {
     std::array<uint8_t, 33> info;
     info.fill(0xEE);
-    int32_t answered = -1;
     SetLinkHoldOff(0);
-    ASSERT_EQ(ReadCommand(1, 0, info.data(), info.size(), answered), kLinkOk);
+    ASSERT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
     EXPECT_EQ(LinkHoldOff(), 10);
     const auto answers = Traced(SIM_TRACE_ANSWERED);
     ASSERT_EQ(answers.size(), 1u);
     const uint8_t length = answers[0].report[kLengthByte];
-    EXPECT_EQ(answered, length);
     ASSERT_LE(length, 32);
     EXPECT_TRUE(std::equal(info.begin(), info.begin() + length, answers[0].report + kDataByte));
     EXPECT_TRUE(std::all_of(info.begin() + length, info.end(), [](uint8_t b) { return b == 0; }));
@@ -38,30 +36,30 @@ struct ReadCase {
     LinkReport answer;  // queued for the first attempt
     LinkResult firstAttempt;
     std::vector<uint8_t> destination;  // after LinkRead, 8 bytes requested
-    int32_t answered;
 };
 
 TEST_F(Commands, ReadAcceptsWhatBelongsToItsRequest) {
     const ReadCase cases[] = {
-        {"short answer", Answer(0x81, 0, {1, 2, 3, 4}), kLinkOk, {1, 2, 3, 4, 0, 0, 0, 0}, 4},
-        {"long answer", Answer(0x81, 0, std::vector<uint8_t>(20, 9)), kLinkOk,
-         std::vector<uint8_t>(8, 9), 20},
-        {"0xFF: nothing copied", Answer(0xFF, 0, {5, 6}), kLinkOk, std::vector<uint8_t>(8, 0), 0},
+        {"short answer", Answer(0x81, 0, {1, 2, 3, 4}), LinkResult::kOk, {1, 2, 3, 4, 0, 0, 0, 0}},
+        {"long answer", Answer(0x81, 0, std::vector<uint8_t>(20, 9)), LinkResult::kOk,
+         std::vector<uint8_t>(8, 9)},
+        {"0xFF: nothing copied", Answer(0xFF, 0, {5, 6}), LinkResult::kOk,
+         std::vector<uint8_t>(8, 0)},
         // A status counts whatever offset it carries.
-        {"0xFE at another offset", Answer(0xFE, 7), kLinkBadParameters, std::vector<uint8_t>(8, 0),
-         0},
-        {"0xFD", Answer(0xFD), kLinkFailedResult, std::vector<uint8_t>(8, 0), 0},
-        {"another command", Answer(0x82, 0, {1, 2}), kLinkCommError, std::vector<uint8_t>(8, 0), 0},
-        {"another offset", Answer(0x81, 1, {1, 2}), kLinkCommError, std::vector<uint8_t>(8, 0), 0},
+        {"0xFE at another offset", Answer(0xFE, 7), LinkResult::kBadParameters,
+         std::vector<uint8_t>(8, 0)},
+        {"0xFD", Answer(0xFD), LinkResult::kFailedResult, std::vector<uint8_t>(8, 0)},
+        {"another command", Answer(0x82, 0, {1, 2}), LinkResult::kCommError,
+         std::vector<uint8_t>(8, 0)},
+        {"another offset", Answer(0x81, 1, {1, 2}), LinkResult::kCommError,
+         std::vector<uint8_t>(8, 0)},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         sim_queue_raw_answer(0, 0x01, c.answer.data());
         std::vector<uint8_t> destination(8, 0xEE);
-        int32_t answered = 99;
-        EXPECT_EQ(LinkRead(1, 0, destination.data(), destination.size(), answered), c.firstAttempt);
+        EXPECT_EQ(LinkRead(1, 0, destination), c.firstAttempt);
         EXPECT_EQ(destination, c.destination);
-        EXPECT_EQ(answered, c.answered);
     }
 }
 
@@ -72,14 +70,14 @@ TEST_F(Commands, ReadCommandTriesOnceMoreAfterAnyFailure) {
         int count;
         LinkResult expected;
     } cases[] = {
-        {"foreign command once", SIM_FAULT_WRONG_COMMAND, 1, kLinkOk},
-        {"foreign offset once", SIM_FAULT_WRONG_OFFSET, 1, kLinkOk},
-        {"0xFE once", SIM_FAULT_STATUS_FE, 1, kLinkOk},
-        {"foreign command", SIM_FAULT_WRONG_COMMAND, -1, kLinkCommError},
-        {"foreign offset", SIM_FAULT_WRONG_OFFSET, -1, kLinkCommError},
-        {"0xFE", SIM_FAULT_STATUS_FE, -1, kLinkBadParameters},
-        {"0xFD", SIM_FAULT_STATUS_FD, -1, kLinkFailedResult},
-        {"poll fails", SIM_FAULT_POLL_FAILS, -1, kLinkCommError},
+        {"foreign command once", SIM_FAULT_WRONG_COMMAND, 1, LinkResult::kOk},
+        {"foreign offset once", SIM_FAULT_WRONG_OFFSET, 1, LinkResult::kOk},
+        {"0xFE once", SIM_FAULT_STATUS_FE, 1, LinkResult::kOk},
+        {"foreign command", SIM_FAULT_WRONG_COMMAND, -1, LinkResult::kCommError},
+        {"foreign offset", SIM_FAULT_WRONG_OFFSET, -1, LinkResult::kCommError},
+        {"0xFE", SIM_FAULT_STATUS_FE, -1, LinkResult::kBadParameters},
+        {"0xFD", SIM_FAULT_STATUS_FD, -1, LinkResult::kFailedResult},
+        {"poll fails", SIM_FAULT_POLL_FAILS, -1, LinkResult::kCommError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,11 +85,9 @@ TEST_F(Commands, ReadCommandTriesOnceMoreAfterAnyFailure) {
         sim_reset();
         sim_inject_fault(0, 0x01, c.fault, 0, c.count);
         std::array<uint8_t, 33> info{};
-        int32_t answered = 99;
-        EXPECT_EQ(ReadCommand(1, 0, info.data(), info.size(), answered), c.expected);
+        EXPECT_EQ(ReadCommand(1, 0, info), c.expected);
         EXPECT_EQ(SentCount(), 2u);
-        if (c.expected != kLinkOk) {
-            EXPECT_EQ(answered, 0);
+        if (c.expected != LinkResult::kOk) {
             EXPECT_TRUE(std::all_of(info.begin(), info.end(), [](uint8_t b) { return b == 0; }));
         }
     }
@@ -99,8 +95,7 @@ TEST_F(Commands, ReadCommandTriesOnceMoreAfterAnyFailure) {
     ResetLinkState();
     sim_reset();
     std::array<uint8_t, 33> info{};
-    int32_t answered = 0;
-    EXPECT_EQ(ReadCommand(1, 0, info.data(), info.size(), answered), kLinkOk);
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
     EXPECT_EQ(SentCount(), 1u);
 }
 
@@ -110,18 +105,18 @@ TEST_F(Commands, WriteWantsItsOffsetBackAndThenAStatus) {
         LinkReport answer;
         LinkResult expected;
     } cases[] = {
-        {"0xFF", Answer(0xFF, 5), kLinkOk},
-        {"0xFE", Answer(0xFE, 5), kLinkBadParameters},
-        {"0xFD", Answer(0xFD, 5), kLinkFailedResult},
-        {"0xFF at another offset", Answer(0xFF, 9), kLinkCommError},
-        {"0xFE at another offset", Answer(0xFE, 9), kLinkCommError},
-        {"a data answer", Answer(0x83, 5), kLinkCommError},
+        {"0xFF", Answer(0xFF, 5), LinkResult::kOk},
+        {"0xFE", Answer(0xFE, 5), LinkResult::kBadParameters},
+        {"0xFD", Answer(0xFD, 5), LinkResult::kFailedResult},
+        {"0xFF at another offset", Answer(0xFF, 9), LinkResult::kCommError},
+        {"0xFE at another offset", Answer(0xFE, 9), LinkResult::kCommError},
+        {"a data answer", Answer(0x83, 5), LinkResult::kCommError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim_queue_raw_answer(0, 0x83, c.answer.data());
         sim_trace_clear();
-        EXPECT_EQ(WriteCommand(3, 5, nullptr, 0), c.expected);
+        EXPECT_EQ(WriteCommand(3, 5, {}), c.expected);
         EXPECT_EQ(SentCount(), 1u);  // one attempt, never retried
     }
 }
@@ -129,7 +124,7 @@ TEST_F(Commands, WriteWantsItsOffsetBackAndThenAStatus) {
 TEST_F(Commands, WriteFramesItsRequest) {
     const uint8_t data[3] = {0x01, 0x02, 0x03};
     sim_queue_raw_answer(0, 0x82, Answer(0xFF, 0x1234).data());
-    EXPECT_EQ(LinkWrite(2, 0x1234, data, sizeof data), kLinkOk);
+    EXPECT_EQ(LinkWrite(2, 0x1234, data), LinkResult::kOk);
     const auto sent = Traced(SIM_TRACE_SENT);
     ASSERT_EQ(sent.size(), 1u);
     LinkReport expected = Answer(0x82, 0x1234, {1, 2, 3});
@@ -138,7 +133,7 @@ TEST_F(Commands, WriteFramesItsRequest) {
 
     // Without data the bytes go out as zeros.
     sim_trace_clear();
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkOk);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kOk);
     expected = Answer(0x83);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Traced(SIM_TRACE_SENT)[0].report));
 }
@@ -146,7 +141,7 @@ TEST_F(Commands, WriteFramesItsRequest) {
 TEST_F(Commands, WriteOfMoreThan32BytesIsRefusedBeforeSending) {
     const std::array<uint8_t, 33> data{};
     SetLinkHoldOff(0);
-    EXPECT_EQ(WriteCommand(2, 0, data.data(), data.size()), kLinkBadParameters);
+    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kBadParameters);
     EXPECT_EQ(LinkHoldOff(), 10);
     EXPECT_EQ(SentCount(), 0u);
     EXPECT_EQ(LinkHandle(), nullptr);
@@ -155,13 +150,12 @@ TEST_F(Commands, WriteOfMoreThan32BytesIsRefusedBeforeSending) {
 TEST_F(Commands, HoldOffIsSetByEveryCommandWhateverItsResult) {
     SetLinkHoldOff(3);
     std::array<uint8_t, 33> info{};
-    int32_t answered = 0;
-    EXPECT_EQ(ReadCommand(1, 0, info.data(), info.size(), answered), kLinkOk);
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
     EXPECT_EQ(LinkHoldOff(), 10);
     SetLinkHoldOff(0);
     CloseBridge();
     sim_set_bridge_count(0);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkDisconnected);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kDisconnected);
     EXPECT_EQ(LinkHoldOff(), 10);
 }
 
@@ -169,7 +163,7 @@ TEST_F(Commands, BlockGoesOutInChunksAtConsecutiveOffsets) {
     std::array<uint8_t, 100> data;
     std::iota(data.begin(), data.end(), uint8_t{1});
     const uint16_t start = 0x100;
-    ASSERT_EQ(WriteBlock(2, start, data.data(), data.size(), 32), kLinkOk);
+    ASSERT_EQ(WriteBlock(2, start, data, 32), LinkResult::kOk);
 
     const auto sent = Traced(SIM_TRACE_SENT);
     ASSERT_EQ(sent.size(), 4u);
@@ -190,7 +184,7 @@ TEST_F(Commands, BlockGoesOutInChunksAtConsecutiveOffsets) {
 }
 
 TEST_F(Commands, EmptyBlockIsOneEmptyWrite) {
-    ASSERT_EQ(WriteBlock(2, 64, nullptr, 0, 32), kLinkOk);
+    ASSERT_EQ(WriteBlock(2, 64, {}, 32), LinkResult::kOk);
     const auto sent = Traced(SIM_TRACE_SENT);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].report[1], 0x82);
@@ -202,7 +196,7 @@ TEST_F(Commands, EmptyBlockIsOneEmptyWrite) {
 TEST_F(Commands, FailedChunkEndsTheBlock) {
     std::array<uint8_t, 100> data{};
     sim_inject_fault(0, 0x82, SIM_FAULT_STATUS_FD, 2, 1);
-    EXPECT_EQ(WriteBlock(2, 0, data.data(), data.size(), 32), kLinkFailedResult);
+    EXPECT_EQ(WriteBlock(2, 0, data, 32), LinkResult::kFailedResult);
     EXPECT_EQ(SentCount(), 3u);
     EXPECT_EQ(shell.progressSteps, (std::vector<int32_t>{32, 32}));
 
@@ -212,11 +206,11 @@ TEST_F(Commands, FailedChunkEndsTheBlock) {
     sim_reset();
     shell.progressSteps.clear();
     sim_unplug_after_chunks(0, 2);
-    EXPECT_EQ(WriteBlock(2, 0, data.data(), data.size(), 32), kLinkCommError);
+    EXPECT_EQ(WriteBlock(2, 0, data, 32), LinkResult::kCommError);
     EXPECT_EQ(shell.progressSteps, std::vector<int32_t>{32});
     // Then the bridge is gone: the next block stops at its first chunk.
     shell.progressSteps.clear();
-    EXPECT_EQ(WriteBlock(2, 0, data.data(), data.size(), 32), kLinkDisconnected);
+    EXPECT_EQ(WriteBlock(2, 0, data, 32), LinkResult::kDisconnected);
     EXPECT_TRUE(shell.progressSteps.empty());
 }
 
@@ -230,21 +224,21 @@ TEST_F(Commands, BlockArgumentsAreCheckedBeforeAnythingIsSent) {
         LinkResult expected;
         std::size_t sent;
     } cases[] = {
-        {"chunk size 0", 0, 100, 0, kLinkBadParameters, 0},
-        {"chunk size 33", 0, 100, 33, kLinkBadParameters, 0},
-        {"last chunk past 65535", 65500, 100, 32, kLinkBadParameters, 0},
-        {"second chunk at 65536", 65504, 33, 32, kLinkBadParameters, 0},
-        {"last chunk at 65504", 65472, 64, 32, kLinkOk, 2},
-        {"one byte at 65535", 65535, 1, 32, kLinkOk, 1},
-        {"chunk size 1", 0, 3, 1, kLinkOk, 3},
+        {"chunk size 0", 0, 100, 0, LinkResult::kBadParameters, 0},
+        {"chunk size 33", 0, 100, 33, LinkResult::kBadParameters, 0},
+        {"last chunk past 65535", 65500, 100, 32, LinkResult::kBadParameters, 0},
+        {"second chunk at 65536", 65504, 33, 32, LinkResult::kBadParameters, 0},
+        {"last chunk at 65504", 65472, 64, 32, LinkResult::kOk, 2},
+        {"one byte at 65535", 65535, 1, 32, LinkResult::kOk, 1},
+        {"chunk size 1", 0, 3, 1, LinkResult::kOk, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim_trace_clear();
         shell.progressSteps.clear();
-        EXPECT_EQ(WriteBlock(2, c.start, data.data(), c.total, c.chunk), c.expected);
+        EXPECT_EQ(WriteBlock(2, c.start, std::span(data).first(c.total), c.chunk), c.expected);
         EXPECT_EQ(SentCount(), c.sent);
-        if (c.expected != kLinkOk) {
+        if (c.expected != LinkResult::kOk) {
             EXPECT_TRUE(shell.progressSteps.empty());
         }
     }

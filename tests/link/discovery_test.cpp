@@ -11,7 +11,7 @@
 #include "link/bridge_lock.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 #include "tests/settings/temp_folder.h"
 
 namespace {
@@ -59,7 +59,7 @@ class Discovery : public SimLinkTest {
     // The bridge that a reset reaches; -1 when none.
     int BridgeUsed() {
         sim_trace_clear();
-        if (WriteCommand(3, 0, nullptr, 0) != kLinkOk) {
+        if (WriteCommand(3, 0, {}) != LinkResult::kOk) {
             return -1;
         }
         const auto sent = Traced(SIM_TRACE_SENT);
@@ -69,28 +69,31 @@ class Discovery : public SimLinkTest {
 
 TEST_F(Discovery, ResultsAndTheBridgeChosen) {
     const DiscoveryCase cases[] = {
-        {"one bridge", {kFull}, kLinkOk, 0},
-        {"no bridge", {}, kLinkDisconnected, -1},
-        {"unplugged", {kUnplugged}, kLinkDisconnected, -1},
-        {"manufacturer in lower case", {kLowerCase}, kLinkDisconnected, -1},
-        {"manufacturer unreadable", {kUnreadableManufacturer}, kLinkCommError, -1},
-        {"product unreadable", {kUnreadableProduct}, kLinkCommError, -1},
-        {"two bridges: first wins", {kFull, kFull}, kLinkOk, 0},
-        {"lower case, then the bridge", {kLowerCase, kFull}, kLinkOk, 1},
-        {"unreadable, then the bridge", {kUnreadableManufacturer, kFull}, kLinkOk, 1},
-        {"bridge, then unreadable", {kFull, kUnreadableProduct}, kLinkOk, 0},
+        {"one bridge", {kFull}, LinkResult::kOk, 0},
+        {"no bridge", {}, LinkResult::kDisconnected, -1},
+        {"unplugged", {kUnplugged}, LinkResult::kDisconnected, -1},
+        {"manufacturer in lower case", {kLowerCase}, LinkResult::kDisconnected, -1},
+        {"manufacturer unreadable", {kUnreadableManufacturer}, LinkResult::kCommError, -1},
+        {"product unreadable", {kUnreadableProduct}, LinkResult::kCommError, -1},
+        {"two bridges: first wins", {kFull, kFull}, LinkResult::kOk, 0},
+        {"lower case, then the bridge", {kLowerCase, kFull}, LinkResult::kOk, 1},
+        {"unreadable, then the bridge", {kUnreadableManufacturer, kFull}, LinkResult::kOk, 1},
+        {"bridge, then unreadable", {kFull, kUnreadableProduct}, LinkResult::kOk, 0},
         // A later ID match sets the result back to 4 before its strings are read.
         {"unreadable, then lower case",
          {kUnreadableManufacturer, kLowerCase},
-         kLinkDisconnected,
+         LinkResult::kDisconnected,
          -1},
-        {"lower case, then unreadable", {kLowerCase, kUnreadableProduct}, kLinkCommError, -1},
+        {"lower case, then unreadable",
+         {kLowerCase, kUnreadableProduct},
+         LinkResult::kCommError,
+         -1},
         // Listed but not openable: access denied, unless something else decides.
-        {"no access", {kNoAccess}, kLinkAccessDenied, -1},
-        {"no access, then the bridge", {kNoAccess, kFull}, kLinkOk, 1},
-        {"no access, then lower case", {kNoAccess, kLowerCase}, kLinkAccessDenied, -1},
-        {"unreadable, then no access", {kUnreadableProduct, kNoAccess}, kLinkCommError, -1},
-        {"no access, unplugged", {kNoAccess, kUnplugged}, kLinkAccessDenied, -1},
+        {"no access", {kNoAccess}, LinkResult::kAccessDenied, -1},
+        {"no access, then the bridge", {kNoAccess, kFull}, LinkResult::kOk, 1},
+        {"no access, then lower case", {kNoAccess, kLowerCase}, LinkResult::kAccessDenied, -1},
+        {"unreadable, then no access", {kUnreadableProduct, kNoAccess}, LinkResult::kCommError, -1},
+        {"no access, unplugged", {kNoAccess, kUnplugged}, LinkResult::kAccessDenied, -1},
     };
     for (const DiscoveryCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,14 +101,13 @@ TEST_F(Discovery, ResultsAndTheBridgeChosen) {
         sim_reset();
         Configure(c.bridges);
         EXPECT_EQ(OpenBridge(), c.expected);
-        EXPECT_EQ(LinkHandle() != nullptr, c.expected == kLinkOk);
-        if (c.expected == kLinkOk) {
+        EXPECT_EQ(LinkHandle() != nullptr, c.expected == LinkResult::kOk);
+        if (c.expected == LinkResult::kOk) {
             EXPECT_EQ(BridgeUsed(), c.usedBridge);
         } else {
             // Every exchange searches again and reports the same reason.
-            int32_t answered = -1;
             uint8_t info[33];
-            EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), c.expected);
+            EXPECT_EQ(ReadCommand(1, 0, info), c.expected);
             EXPECT_EQ(SentCount(), 0u);
         }
     }
@@ -117,13 +119,13 @@ TEST_F(Discovery, StringsAreComparedWholeAndByteForByte) {
         const wchar_t* product;
         LinkResult expected;
     } cases[] = {
-        {L"QOR", L"I2C-VOSKET", kLinkOk},
-        {L"QOR ", L"I2C-VOSKET", kLinkDisconnected},
-        {L"QO", L"I2C-VOSKET", kLinkDisconnected},
-        {L"QOR", L"I2C-VOSKETX", kLinkDisconnected},
-        {L"Q\x041ER", L"I2C-VOSKET", kLinkDisconnected},  // Cyrillic O narrows to '?'
-        {L"QOR", L"i2c-vosket", kLinkDisconnected},
-        {L"", L"", kLinkDisconnected},
+        {L"QOR", L"I2C-VOSKET", LinkResult::kOk},
+        {L"QOR ", L"I2C-VOSKET", LinkResult::kDisconnected},
+        {L"QO", L"I2C-VOSKET", LinkResult::kDisconnected},
+        {L"QOR", L"I2C-VOSKETX", LinkResult::kDisconnected},
+        {L"Q\x041ER", L"I2C-VOSKET", LinkResult::kDisconnected},  // Cyrillic O narrows to '?'
+        {L"QOR", L"i2c-vosket", LinkResult::kDisconnected},
+        {L"", L"", LinkResult::kDisconnected},
     };
     for (const auto& c : cases) {
         ResetLinkState();
@@ -136,10 +138,10 @@ TEST_F(Discovery, StringsAreComparedWholeAndByteForByte) {
 TEST_F(Discovery, WithoutStringsToCompareTheIdsAreEnough) {
     const sim_bridge_identity identity = BridgeIdentity(L"qor", L"something else");
     sim_set_bridge_identity(0, &identity);
-    ASSERT_EQ(OpenBridge(), kLinkDisconnected);
+    ASSERT_EQ(OpenBridge(), LinkResult::kDisconnected);
     hid_device* handle = nullptr;
     ASSERT_EQ(FindHidDevice(kBridgeVendorId, nullptr, kBridgeProductId, kBridgeProduct, &handle),
-              kLinkOk);
+              LinkResult::kOk);
     ASSERT_NE(handle, nullptr);
     BoundHid().close(handle);
     // Another vendor ID is not looked at, whatever its strings say.
@@ -147,21 +149,21 @@ TEST_F(Discovery, WithoutStringsToCompareTheIdsAreEnough) {
     other.vendor_id = 0x1234;
     sim_set_bridge_identity(0, &other);
     EXPECT_EQ(FindHidDevice(kBridgeVendorId, nullptr, kBridgeProductId, nullptr, &handle),
-              kLinkDisconnected);
+              LinkResult::kDisconnected);
     EXPECT_EQ(handle, nullptr);
 }
 
 TEST_F(Discovery, AFailedTransferDropsTheHandleAndTheNextExchangeSearchesAgain) {
     sim_set_bridge_count(2);
-    ASSERT_EQ(OpenBridge(), kLinkOk);
+    ASSERT_EQ(OpenBridge(), LinkResult::kOk);
     sim_inject_fault(0, 0x83, SIM_FAULT_POLL_FAILS, 0, 1);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
     EXPECT_EQ(LinkHandle(), nullptr);
 
     // The first bridge is gone now: the new search finds the second.
     sim_set_plugged(0, 0);
     sim_trace_clear();
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkOk);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kOk);
     const auto sent = Traced(SIM_TRACE_SENT);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bridge, 1);
@@ -186,32 +188,32 @@ TEST_F(Discovery, AChosenBridgeByPathOrSerialNumber) {
         ChooseBridge(c.chosen);
         EXPECT_EQ(BridgeUsed(), c.usedBridge);
         if (c.usedBridge < 0) {
-            EXPECT_EQ(OpenBridge(), kLinkDisconnected);
+            EXPECT_EQ(OpenBridge(), LinkResult::kDisconnected);
         }
     }
     // Access is judged on the chosen bridge alone.
     ResetLinkState();
     Configure({kFull, kNoAccess});
     ChooseBridge("sim:1");
-    EXPECT_EQ(OpenBridge(), kLinkAccessDenied);
+    EXPECT_EQ(OpenBridge(), LinkResult::kAccessDenied);
 }
 
 TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
     Configure({kFull, kLowerCase, kNoAccess, kUnplugged});
     sim_set_bridge_serial(0, L"TF-\x0416");  // a Cyrillic letter, shown as UTF-8
     std::vector<BridgeListing> bridges;
-    ASSERT_EQ(ListBridges(bridges), kLinkOk);
+    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
     ASSERT_EQ(bridges.size(), 3u);
     EXPECT_EQ(bridges[0].path, "sim:0");
     EXPECT_EQ(bridges[0].serialNumber, "TF-Ж");
     EXPECT_EQ(bridges[0].manufacturer, "QOR");
     EXPECT_EQ(bridges[0].product, "I2C-VOSKET");
     EXPECT_TRUE(bridges[0].isBridge);
-    EXPECT_EQ(bridges[0].access, kLinkOk);
+    EXPECT_EQ(bridges[0].access, LinkResult::kOk);
     EXPECT_EQ(bridges[1].manufacturer, "qor");
     EXPECT_FALSE(bridges[1].isBridge);
     EXPECT_EQ(bridges[2].path, "sim:2");
-    EXPECT_EQ(bridges[2].access, kLinkAccessDenied);
+    EXPECT_EQ(bridges[2].access, LinkResult::kAccessDenied);
     EXPECT_EQ(SentCount(), 0u);
     EXPECT_EQ(LinkHandle(), nullptr);
 
@@ -224,25 +226,25 @@ TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
     sim_set_bridge_path(0, node);
     BridgeLock other;
     ASSERT_EQ(other.Acquire(node), BridgeLockResult::kLocked);
-    ASSERT_EQ(ListBridges(bridges), kLinkOk);
+    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
     EXPECT_EQ(bridges[0].path, node);
-    EXPECT_EQ(bridges[0].access, kLinkBridgeInUse);
+    EXPECT_EQ(bridges[0].access, LinkResult::kBridgeInUse);
     other.Release();
-    ASSERT_EQ(ListBridges(bridges), kLinkOk);
-    EXPECT_EQ(bridges[0].access, kLinkOk);
+    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
+    EXPECT_EQ(bridges[0].access, LinkResult::kOk);
     BridgeLock after;
     EXPECT_EQ(after.Acquire(node), BridgeLockResult::kLocked);
     unlink(node);
 }
 
 TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
-    ASSERT_EQ(OpenBridge(), kLinkOk);
+    ASSERT_EQ(OpenBridge(), LinkResult::kOk);
     sim_set_plugged(0, 0);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
     EXPECT_EQ(LinkHandle(), nullptr);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkDisconnected);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kDisconnected);
     sim_set_plugged(0, 1);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkOk);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kOk);
 }
 
 // One program per controller. A lock taken through another open file of the
@@ -257,9 +259,9 @@ TEST_F(Discovery, BridgeHeldByAnotherProgramIsLeftAlone) {
     BridgeLock other;
     ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
     uint8_t info[33];
-    int32_t answered = 0;
-    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkBridgeInUse);
-    EXPECT_EQ(WriteCommand(2, 0, info, 32), kLinkBridgeInUse);  // not forgiven: never sent
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kBridgeInUse);
+    // Not forgiven: never sent.
+    EXPECT_EQ(WriteCommand(2, 0, std::span(info).first(32)), LinkResult::kBridgeInUse);
     EXPECT_EQ(SentCount(), 0u);
     EXPECT_EQ(LinkHandle(), nullptr);
 
@@ -272,16 +274,16 @@ TEST_F(Discovery, BridgeHeldByAnotherProgramIsLeftAlone) {
     // Once the other program lets go, ours takes the bridge and holds it
     // while it is open.
     other.Release();
-    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
     BridgeLock later;
     EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kInUse);
     // A failed transfer drops the handle and the lock with it.
     sim_inject_fault(0, 0x83, SIM_FAULT_SEND_FAILS, 0, 1);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
     EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kLocked);
-    EXPECT_EQ(OpenBridge(), kLinkBridgeInUse);
+    EXPECT_EQ(OpenBridge(), LinkResult::kBridgeInUse);
     later.Release();
-    EXPECT_EQ(OpenBridge(), kLinkOk);
+    EXPECT_EQ(OpenBridge(), LinkResult::kOk);
     CloseBridge();
     EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kLocked);
 }
@@ -296,7 +298,7 @@ TEST_F(Discovery, PathsThatCannotBeLockedAreUsedWithoutALock) {
         sim_set_bridge_path(0, path);  // "" gives "sim:0", no file at all
         BridgeLock lock;
         EXPECT_EQ(lock.Acquire(path), BridgeLockResult::kNotLockable);
-        EXPECT_EQ(OpenBridge(), kLinkOk);
+        EXPECT_EQ(OpenBridge(), LinkResult::kOk);
         EXPECT_EQ(BridgeUsed(), 0);
     }
 }

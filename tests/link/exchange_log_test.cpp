@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/clock.h"
-#include "shell_recorder.h"
+#include "tests/link/shell_recorder.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ TEST(ExchangeLogLine, Examples) {
               "     3.500 < CMD:FF OFFSET:0000 LEN:00");
     EXPECT_EQ(FormatExchangeLine(0, '<', Report(0xFD, 65535, 0)),
               "     0.000 < CMD:FD OFFSET:65535 LEN:00");
+    EXPECT_EQ(FormatHidErrorLine(4000123, "Broken pipe"), "  4000.123 ! Broken pipe");
 }
 
 TEST(ExchangeLogLine, ListsTheCountedBytesInUpperCaseHex) {
@@ -70,7 +71,7 @@ uint32_t FrozenTick() {
 
 struct LogExchangeTest : testing::Test {
     LinkTestGuard guard;
-    ShellRecorder shell;
+    LinkShellRecorder shell;
     void SetUp() override {
         shell.Install();
         shell.exchangeLogOn = true;

@@ -12,7 +12,7 @@
 #include "link/clock.h"
 #include "link/commands.h"
 #include "link/stop_request.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using Exchange = SimLinkTest;
 
 TEST_F(Exchange, CompletesTheRequestAndBringsBackTheAnswer) {
     LinkReport report = Request(0x83);
-    ASSERT_EQ(ExchangeReport(report), kLinkOk);
+    ASSERT_EQ(ExchangeReport(report).result, LinkResult::kOk);
     EXPECT_EQ(report[kReportIdByte], 1);
     EXPECT_EQ(report[kCommandByte], kStatusSuccess);
     EXPECT_FALSE(LinkBusy());
@@ -36,7 +36,7 @@ TEST_F(Exchange, CompletesTheRequestAndBringsBackTheAnswer) {
 TEST_F(Exchange, AnswerAfterEmptyPollsIsAwaited) {
     sim_set_answer_delay(0, 25, 0);
     LinkReport report = Request(0x83);
-    EXPECT_EQ(ExchangeReport(report), kLinkOk);
+    EXPECT_EQ(ExchangeReport(report).result, LinkResult::kOk);
     EXPECT_EQ(report[kCommandByte], kStatusSuccess);
     EXPECT_GE(sim_empty_poll_count(), 25u);
     EXPECT_EQ(shell.pumpOnces, 0);  // no pumping between polls
@@ -51,13 +51,13 @@ struct FailureCase {
 
 TEST_F(Exchange, FailuresOfTheLinkAndWhatTheyLeave) {
     const FailureCase cases[] = {
-        {"send fails", SIM_FAULT_SEND_FAILS, kLinkCommError, false},
-        {"short send", SIM_FAULT_SHORT_SEND, kLinkCommError, false},
-        {"poll fails", SIM_FAULT_POLL_FAILS, kLinkCommError, false},
-        {"short poll", SIM_FAULT_SHORT_POLL, kLinkCommError, false},
-        {"report ID not 1", SIM_FAULT_BAD_REPORT_ID, kLinkCommError, false},
-        {"length 33", SIM_FAULT_LENGTH_33, kLinkCommError, true},
-        {"bad checksum", SIM_FAULT_BAD_CHECKSUM, kLinkCommError, true},
+        {"send fails", SIM_FAULT_SEND_FAILS, LinkResult::kCommError, false},
+        {"short send", SIM_FAULT_SHORT_SEND, LinkResult::kCommError, false},
+        {"poll fails", SIM_FAULT_POLL_FAILS, LinkResult::kCommError, false},
+        {"short poll", SIM_FAULT_SHORT_POLL, LinkResult::kCommError, false},
+        {"report ID not 1", SIM_FAULT_BAD_REPORT_ID, LinkResult::kCommError, false},
+        {"length 33", SIM_FAULT_LENGTH_33, LinkResult::kCommError, true},
+        {"bad checksum", SIM_FAULT_BAD_CHECKSUM, LinkResult::kCommError, true},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,10 +67,10 @@ TEST_F(Exchange, FailuresOfTheLinkAndWhatTheyLeave) {
         // let it be back at once for the exchange that follows.
         sim_set_restart_ms(0, 0);
         shell.pumpOnces = 0;
-        ASSERT_EQ(OpenBridge(), kLinkOk);
+        ASSERT_EQ(OpenBridge(), LinkResult::kOk);
         sim_inject_fault(0, 0x83, c.fault, 0, 1);
         LinkReport report = Request(0x83);
-        EXPECT_EQ(ExchangeReport(report), c.expected);
+        EXPECT_EQ(ExchangeReport(report).result, c.expected);
         EXPECT_FALSE(LinkBusy());
         EXPECT_EQ(LinkHandle() != nullptr, c.handleOpenAfter);
         if (c.fault == SIM_FAULT_SEND_FAILS || c.fault == SIM_FAULT_SHORT_SEND) {
@@ -86,7 +86,7 @@ TEST_F(Exchange, FailuresOfTheLinkAndWhatTheyLeave) {
         // The next exchange works, on the same handle when it stayed open.
         hid_device* before = LinkHandle();
         LinkReport next = Request(0x83);
-        EXPECT_EQ(ExchangeReport(next), kLinkOk);
+        EXPECT_EQ(ExchangeReport(next).result, LinkResult::kOk);
         if (c.handleOpenAfter) {
             EXPECT_EQ(LinkHandle(), before);
         }
@@ -99,9 +99,9 @@ TEST_F(Exchange, StatusesPassTheExchangeAndAreDecodedAfterwards) {
         uint8_t status;
         LinkResult code;
     } cases[] = {
-        {SIM_FAULT_NONE, 0xFF, kLinkOk},
-        {SIM_FAULT_STATUS_FE, 0xFE, kLinkBadParameters},
-        {SIM_FAULT_STATUS_FD, 0xFD, kLinkFailedResult},
+        {SIM_FAULT_NONE, 0xFF, LinkResult::kOk},
+        {SIM_FAULT_STATUS_FE, 0xFE, LinkResult::kBadParameters},
+        {SIM_FAULT_STATUS_FD, 0xFD, LinkResult::kFailedResult},
     };
     for (const auto& c : cases) {
         sim_clear_faults();
@@ -109,16 +109,16 @@ TEST_F(Exchange, StatusesPassTheExchangeAndAreDecodedAfterwards) {
             sim_inject_fault(0, 0x83, c.fault, 0, 1);
         }
         LinkReport report = Request(0x83);
-        ASSERT_EQ(ExchangeReport(report), kLinkOk);
+        ASSERT_EQ(ExchangeReport(report).result, LinkResult::kOk);
         EXPECT_EQ(report[kCommandByte], c.status);
-        LinkResult code = 12345;
+        auto code = static_cast<LinkResult>(12345);
         EXPECT_TRUE(DecodeStatus(report, code));
         EXPECT_EQ(code, c.code);
     }
-    LinkResult untouched = 12345;
+    auto untouched = static_cast<LinkResult>(12345);
     EXPECT_FALSE(DecodeStatus(Answer(0x81), untouched));
     EXPECT_FALSE(DecodeStatus(Answer(0xFC), untouched));
-    EXPECT_EQ(untouched, 12345);
+    EXPECT_EQ(untouched, static_cast<LinkResult>(12345));
 }
 
 // The firmware write (request byte 0x82) forgives what goes wrong after the
@@ -131,22 +131,31 @@ struct ForgivingCase {
     LinkResult expected;
     uint8_t commandAfter;
     bool correctError;    // "Correct error" logged
-    LinkResult forgiven;  // LastForgivenResult() afterwards
+    LinkResult forgiven;  // what the result says it forgave
 };
 
 TEST_F(Exchange, FirmwareWriteIsForgivenOnlyAfterDelivery) {
     const ForgivingCase cases[] = {
-        {"poll fails", SIM_FAULT_POLL_FAILS, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
-        {"short poll", SIM_FAULT_SHORT_POLL, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
-        {"report ID not 1", SIM_FAULT_BAD_REPORT_ID, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
-        {"length 33", SIM_FAULT_LENGTH_33, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
-        {"bad checksum", SIM_FAULT_BAD_CHECKSUM, 1, true, kLinkOk, 0xFF, true, kLinkCommError},
-        {"status 0xFE reaches the command", SIM_FAULT_STATUS_FE, 1, true, kLinkOk, 0xFE, false,
-         kLinkOk},
-        {"send fails", SIM_FAULT_SEND_FAILS, 1, true, kLinkCommError, 0x82, false, kLinkOk},
-        {"short send", SIM_FAULT_SHORT_SEND, 1, true, kLinkCommError, 0x82, false, kLinkOk},
-        {"no bridge", SIM_FAULT_NONE, 0, true, kLinkDisconnected, 0x82, false, kLinkOk},
-        {"no access", SIM_FAULT_NONE, 1, false, kLinkAccessDenied, 0x82, false, kLinkOk},
+        {"poll fails", SIM_FAULT_POLL_FAILS, 1, true, LinkResult::kOk, 0xFF, true,
+         LinkResult::kCommError},
+        {"short poll", SIM_FAULT_SHORT_POLL, 1, true, LinkResult::kOk, 0xFF, true,
+         LinkResult::kCommError},
+        {"report ID not 1", SIM_FAULT_BAD_REPORT_ID, 1, true, LinkResult::kOk, 0xFF, true,
+         LinkResult::kCommError},
+        {"length 33", SIM_FAULT_LENGTH_33, 1, true, LinkResult::kOk, 0xFF, true,
+         LinkResult::kCommError},
+        {"bad checksum", SIM_FAULT_BAD_CHECKSUM, 1, true, LinkResult::kOk, 0xFF, true,
+         LinkResult::kCommError},
+        {"status 0xFE reaches the command", SIM_FAULT_STATUS_FE, 1, true, LinkResult::kOk, 0xFE,
+         false, LinkResult::kOk},
+        {"send fails", SIM_FAULT_SEND_FAILS, 1, true, LinkResult::kCommError, 0x82, false,
+         LinkResult::kOk},
+        {"short send", SIM_FAULT_SHORT_SEND, 1, true, LinkResult::kCommError, 0x82, false,
+         LinkResult::kOk},
+        {"no bridge", SIM_FAULT_NONE, 0, true, LinkResult::kDisconnected, 0x82, false,
+         LinkResult::kOk},
+        {"no access", SIM_FAULT_NONE, 1, false, LinkResult::kAccessDenied, 0x82, false,
+         LinkResult::kOk},
     };
     for (const ForgivingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,31 +173,34 @@ TEST_F(Exchange, FirmwareWriteIsForgivenOnlyAfterDelivery) {
             sim_inject_fault(0, 0x82, c.fault, 0, 1);
         }
         LinkReport report = Request(0x82, 0, {1, 2, 3});
-        EXPECT_EQ(ExchangeReport(report), c.expected);
+        const ExchangeResult exchanged = ExchangeReport(report);
+        EXPECT_EQ(exchanged.result, c.expected);
+        EXPECT_EQ(exchanged.forgiven, c.forgiven);
         EXPECT_EQ(report[kCommandByte], c.commandAfter);
         EXPECT_FALSE(LinkBusy());
         const bool logged =
             std::count(shell.logLines.begin(), shell.logLines.end(), "Correct error") == 1;
         EXPECT_EQ(logged, c.correctError);
-        EXPECT_EQ(LastForgivenResult(), c.forgiven);
     }
-    // The next exchange clears it.
-    ResetLinkState();
-    sim_reset();
-    sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 1);
-    LinkReport write = Request(0x82, 0, {1});
-    ASSERT_EQ(ExchangeReport(write), kLinkOk);
-    ASSERT_EQ(LastForgivenResult(), kLinkCommError);
-    LinkReport read = Request(0x01);
-    EXPECT_EQ(ExchangeReport(read), kLinkOk);
-    EXPECT_EQ(LastForgivenResult(), kLinkOk);
+}
+
+TEST_F(Exchange, OnlyTheUnforgivingWriteHearsOfAForgivenFailure) {
+    const uint8_t block[32] = {1};
+    sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 2);
+    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block), LinkResult::kCommError);
+    EXPECT_EQ(WriteCommand(2, 0, block), LinkResult::kOk);
+    // A failure before delivery, and success, are what they are.
+    sim_inject_fault(0, 0x82, SIM_FAULT_SEND_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block), LinkResult::kCommError);
+    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block), LinkResult::kOk);
+    EXPECT_EQ(LinkHoldOff(), 10);
 }
 
 TEST_F(Exchange, CorrectErrorIsLoggedOnlyWithTheExchangeLogOn) {
     shell.exchangeLogOn = false;
     sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 1);
     LinkReport report = Request(0x82, 0, {1});
-    EXPECT_EQ(ExchangeReport(report), kLinkOk);
+    EXPECT_EQ(ExchangeReport(report).result, LinkResult::kOk);
     EXPECT_EQ(report[kCommandByte], 0xFF);
     EXPECT_TRUE(shell.logLines.empty());
 }
@@ -209,25 +221,26 @@ TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousExchange) 
     };
     const auto exchange = [](uint8_t commandByte, uint16_t offset) {
         LinkReport report = Request(commandByte, offset, {1});
-        return ExchangeReport(report);
+        return ExchangeReport(report).result;
     };
-    ASSERT_EQ(exchange(0x82, 0), kLinkOk);  // nothing known of what went before: the whole pause
+    // Nothing known of what went before: the whole pause.
+    ASSERT_EQ(exchange(0x82, 0), LinkResult::kOk);
     now += 7;  // the program's own work between two writes counts towards the pause
-    ASSERT_EQ(exchange(0x82, 32), kLinkOk);
+    ASSERT_EQ(exchange(0x82, 32), LinkResult::kOk);
     now += 25;  // nothing left to wait for
-    ASSERT_EQ(exchange(0x82, 64), kLinkOk);
+    ASSERT_EQ(exchange(0x82, 64), LinkResult::kOk);
     now += 25;
     // Any other command's exchange counts as well: a device-information read,
     // then at once a write (as after the monitor's announcement)...
-    ASSERT_EQ(exchange(0x01, 0), kLinkOk);
-    ASSERT_EQ(exchange(0x82, 0), kLinkOk);
+    ASSERT_EQ(exchange(0x01, 0), LinkResult::kOk);
+    ASSERT_EQ(exchange(0x82, 0), LinkResult::kOk);
     now += 40;
     // ...or a reset a little before it (the controller back at once: the
     // frozen clock would never end a wait for its answer).
     sim_set_restart_ms(0, 0);
-    ASSERT_EQ(exchange(0x83, 0), kLinkOk);
+    ASSERT_EQ(exchange(0x83, 0), LinkResult::kOk);
     now += 5;
-    ASSERT_EQ(exchange(0x82, 96), kLinkOk);
+    ASSERT_EQ(exchange(0x82, 96), LinkResult::kOk);
     EXPECT_EQ(waits, (std::vector<uint32_t>{20, 13, 20, 15}));
     ResetLinkState();
 }
@@ -236,20 +249,19 @@ TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousExchange) 
 // also when it comes during the write's pause; other commands go on.
 TEST_F(Exchange, StopRequestHoldsTheNextFirmwareWriteBack) {
     const uint8_t data[32] = {0x5A};
-    ASSERT_EQ(WriteCommand(2, 0, data, sizeof data), kLinkOk);
+    ASSERT_EQ(WriteCommand(2, 0, data), LinkResult::kOk);
     shell.onPumpWait = [](uint32_t) { RequestFirmwareStop(); };
     sim_trace_clear();
-    EXPECT_EQ(WriteCommand(2, 32, data, sizeof data), kLinkStopped);
-    EXPECT_EQ(WriteBlock(2, 32, data, sizeof data, 32), kLinkStopped);
+    EXPECT_EQ(WriteCommand(2, 32, data), LinkResult::kStopped);
+    EXPECT_EQ(WriteBlock(2, 32, data, 32), LinkResult::kStopped);
     EXPECT_EQ(SentCount(), 0u);
     EXPECT_FALSE(LinkBusy());
     uint8_t info[33];
-    int32_t answered = 0;
-    EXPECT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
     EXPECT_EQ(SentCount(), 1u);
     ClearFirmwareStop();
     shell.onPumpWait = nullptr;
-    EXPECT_EQ(WriteCommand(2, 32, data, sizeof data), kLinkOk);
+    EXPECT_EQ(WriteCommand(2, 32, data), LinkResult::kOk);
 }
 
 // On the wire, measured in microseconds by the controller: whatever the
@@ -265,10 +277,9 @@ TEST_F(Exchange, NoFirmwareWriteComesWithinTwentyMillisecondsOfTheLastAnswer) {
         std::this_thread::sleep_for(std::chrono::microseconds(370 * (i % 8) + 1900 * (i % 3)));
         if (i % 4 == 3) {
             uint8_t info[33];
-            int32_t answered = 0;
-            ASSERT_EQ(ReadCommand(1, 0, info, sizeof info, answered), kLinkOk);
+            ASSERT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
         }
-        ASSERT_EQ(WriteCommand(2, static_cast<uint16_t>(32 * i), data, sizeof data), kLinkOk);
+        ASSERT_EQ(WriteCommand(2, static_cast<uint16_t>(32 * i), data), LinkResult::kOk);
     }
     uint64_t lastAnswerUs = 0;
     bool answered = false;
@@ -292,13 +303,13 @@ TEST_F(Exchange, ForgivenWriteStillChecksTheOffsetLeftInTheBuffer) {
     // and no other.
     const uint8_t data[32] = {0x5A};
     sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 2);
-    EXPECT_EQ(WriteCommand(2, 0, data, sizeof data), kLinkOk);
-    EXPECT_EQ(WriteCommand(2, 32, data, sizeof data), kLinkCommError);
+    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kOk);
+    EXPECT_EQ(WriteCommand(2, 32, data), LinkResult::kCommError);
     // A status from the bridge is never forgiven.
     sim_inject_fault(0, 0x82, SIM_FAULT_STATUS_FE, 0, 1);
-    EXPECT_EQ(WriteCommand(2, 64, data, sizeof data), kLinkBadParameters);
+    EXPECT_EQ(WriteCommand(2, 64, data), LinkResult::kBadParameters);
     sim_inject_fault(0, 0x82, SIM_FAULT_SEND_FAILS, 0, 1);
-    EXPECT_EQ(WriteCommand(2, 0, data, sizeof data), kLinkCommError);
+    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kCommError);
 }
 
 // An exchange started from an event dispatched while another one pumps
@@ -308,7 +319,8 @@ TEST_F(Exchange, NestedExchangeReturnsAtOnceWithoutSending) {
         bool ran = false;
         bool busyInside = false;
         bool freeInside = true;
-        LinkResult exchange = 0, read = 0, write = 0, block = 0;
+        LinkResult exchange = LinkResult::kOk, read = LinkResult::kOk, write = LinkResult::kOk,
+                   block = LinkResult::kOk;
         bool bufferUntouched = false;
         std::size_t sentDuring = 99;
     } nested;
@@ -319,29 +331,28 @@ TEST_F(Exchange, NestedExchangeReturnsAtOnceWithoutSending) {
         const std::size_t sentBefore = SentCount();
         LinkReport report = Request(0x83);
         const LinkReport before = report;
-        nested.exchange = ExchangeReport(report);
+        nested.exchange = ExchangeReport(report).result;
         nested.bufferUntouched = report == before;
         uint8_t info[33];
-        int32_t answered = -1;
-        nested.read = ReadCommand(1, 0, info, sizeof info, answered);
-        nested.write = WriteCommand(3, 0, nullptr, 0);
+        nested.read = ReadCommand(1, 0, info);
+        nested.write = WriteCommand(3, 0, {});
         const uint8_t data[4] = {1, 2, 3, 4};
-        nested.block = WriteBlock(2, 0, data, sizeof data, 32);
+        nested.block = WriteBlock(2, 0, data, 32);
         nested.sentDuring = SentCount() - sentBefore;
     };
 
     // Inside the pause before a firmware write.
     shell.onPumpWait = [&](uint32_t) { runNested(); };
     const uint8_t chunk[32] = {7};
-    EXPECT_EQ(WriteCommand(2, 0, chunk, sizeof chunk), kLinkOk);
+    EXPECT_EQ(WriteCommand(2, 0, chunk), LinkResult::kOk);
     ASSERT_TRUE(nested.ran);
     EXPECT_TRUE(nested.busyInside);
     EXPECT_FALSE(nested.freeInside);
-    EXPECT_EQ(nested.exchange, kLinkCommError);
+    EXPECT_EQ(nested.exchange, LinkResult::kCommError);
     EXPECT_TRUE(nested.bufferUntouched);
-    EXPECT_EQ(nested.read, kLinkCommError);
-    EXPECT_EQ(nested.write, kLinkCommError);
-    EXPECT_EQ(nested.block, kLinkCommError);
+    EXPECT_EQ(nested.read, LinkResult::kCommError);
+    EXPECT_EQ(nested.write, LinkResult::kCommError);
+    EXPECT_EQ(nested.block, LinkResult::kCommError);
     EXPECT_EQ(nested.sentDuring, 0u);
     EXPECT_FALSE(LinkBusy());
     EXPECT_TRUE(WaitLinkFree());
@@ -354,18 +365,18 @@ TEST_F(Exchange, NestedExchangeReturnsAtOnceWithoutSending) {
     shell.onPumpWait = nullptr;
     shell.onPumpOnce = [&] { runNested(); };
     sim_inject_fault(0, 0x83, SIM_FAULT_POLL_FAILS, 0, 1);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
     ASSERT_TRUE(nested.ran);
     EXPECT_TRUE(nested.busyInside);
-    EXPECT_EQ(nested.exchange, kLinkCommError);
-    EXPECT_EQ(nested.read, kLinkCommError);
+    EXPECT_EQ(nested.exchange, LinkResult::kCommError);
+    EXPECT_EQ(nested.read, LinkResult::kCommError);
     EXPECT_EQ(nested.sentDuring, 0u);
     EXPECT_FALSE(LinkBusy());
 }
 
 TEST_F(Exchange, LogShowsRequestsAndAnswersButNotDeviceInfoReads) {
     shell.exchangeLogOn = true;
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkOk);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kOk);
     EXPECT_EQ(
         LinesWithoutTime(shell.logLines),
         (std::vector<std::string>{"> CMD:83 OFFSET:0000 LEN:00", "< CMD:FF OFFSET:0000 LEN:00"}));
@@ -376,11 +387,10 @@ TEST_F(Exchange, LogShowsRequestsAndAnswersButNotDeviceInfoReads) {
     sim_reset();
     ResetLinkState();
     uint8_t info[33];
-    int32_t answered = 0;
-    EXPECT_EQ(LinkRead(1, 0, info, sizeof info, answered), kLinkOk);
+    EXPECT_EQ(LinkRead(1, 0, info), LinkResult::kOk);
     EXPECT_TRUE(shell.logLines.empty());
     sim_inject_fault(0, 0x01, SIM_FAULT_STATUS_FD, 0, 1);
-    EXPECT_EQ(LinkRead(1, 0, info, sizeof info, answered), kLinkFailedResult);
+    EXPECT_EQ(LinkRead(1, 0, info), LinkResult::kFailedResult);
     EXPECT_EQ(LinesWithoutTime(shell.logLines),
               std::vector<std::string>{"< CMD:FD OFFSET:0000 LEN:00"});
 }
@@ -388,9 +398,9 @@ TEST_F(Exchange, LogShowsRequestsAndAnswersButNotDeviceInfoReads) {
 TEST_F(Exchange, RejectedAnswersAreLoggedBeforeTheCheck) {
     shell.exchangeLogOn = true;
     sim_inject_fault(0, 0x83, SIM_FAULT_LENGTH_33, 0, 1);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
     sim_inject_fault(0, 0x83, SIM_FAULT_BAD_CHECKSUM, 0, 1);
-    EXPECT_EQ(WriteCommand(3, 0, nullptr, 0), kLinkCommError);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
     const auto lines = LinesWithoutTime(shell.logLines);
     ASSERT_EQ(lines.size(), 4u);
     // LEN shows the received 33; the listing holds the 32 bytes the report has.
@@ -398,6 +408,28 @@ TEST_F(Exchange, RejectedAnswersAreLoggedBeforeTheCheck) {
     ASSERT_NE(listing, std::string::npos);
     EXPECT_EQ(lines[1].size() - listing, std::string("LEN:33 [").size() + 32 * 3 + 2);
     EXPECT_EQ(lines[3].substr(0, 2), "< ");
+}
+
+TEST_F(Exchange, FailedTransferLogsHidapisOwnTextWithTheExchangeLogOn) {
+    shell.exchangeLogOn = true;
+    sim_inject_fault(0, 0x83, SIM_FAULT_SEND_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
+    sim_inject_fault(0, 0x83, SIM_FAULT_POLL_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
+    // A short answer is no failure hidapi reports: no text of its own.
+    sim_inject_fault(0, 0x83, SIM_FAULT_SHORT_POLL, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
+    EXPECT_EQ(LinesWithoutTime(shell.logLines),
+              (std::vector<std::string>{"> CMD:83 OFFSET:0000 LEN:00", "! Broken pipe",
+                                        "> CMD:83 OFFSET:0000 LEN:00", "! Broken pipe",
+                                        "> CMD:83 OFFSET:0000 LEN:00"}));
+
+    // Off: nothing.
+    shell.logLines.clear();
+    shell.exchangeLogOn = false;
+    sim_inject_fault(0, 0x83, SIM_FAULT_POLL_FAILS, 0, 1);
+    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kCommError);
+    EXPECT_TRUE(shell.logLines.empty());
 }
 
 }  // namespace

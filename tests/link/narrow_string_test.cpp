@@ -32,28 +32,28 @@ TEST(NarrowHidString, OneBytePerUnitAndQuestionMarkAbove255) {
     for (const Case& c : cases) {
         std::array<wchar_t, 16> buffer{};
         std::copy(c.wide.begin(), c.wide.end(), buffer.begin());
-        NarrowHidString(buffer.data(), buffer.size());
+        NarrowHidString(buffer);
         EXPECT_EQ(Narrowed(buffer.data()), c.narrow);
     }
 }
 
 TEST(NarrowHidString, NegativeUnitsBecomeQuestionMarks) {
     std::array<wchar_t, 3> buffer{static_cast<wchar_t>(-1), L'A', 0};
-    NarrowHidString(buffer.data(), buffer.size());
+    NarrowHidString(buffer);
     EXPECT_EQ(Narrowed(buffer.data()), "?A");
 }
 
 TEST(NarrowHidString, StopsAtTheEndOfAnUnterminatedBuffer) {
     // Five units with no zero, and a guard unit after them that must stay.
     std::array<wchar_t, 6> buffer{L'A', L'B', L'C', L'D', 0x4E00, L'Z'};
-    NarrowHidString(buffer.data(), 5);
+    NarrowHidString(std::span(buffer).first(5));
     EXPECT_EQ(Narrowed(buffer.data()), "ABCD");
     EXPECT_EQ(buffer[4], 0);
     EXPECT_EQ(buffer[5], L'Z');
 
-    NarrowHidString(nullptr, 0);  // nothing to do, no crash
+    NarrowHidString({});  // nothing to do, no crash
     std::array<wchar_t, 1> untouched{L'X'};
-    NarrowHidString(untouched.data(), 0);
+    NarrowHidString(std::span(untouched).first(0));
     EXPECT_EQ(untouched[0], L'X');
 }
 

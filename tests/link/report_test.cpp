@@ -7,7 +7,7 @@
 namespace {
 
 uint8_t ChecksumOf(const LinkReport& report) {
-    return LinkChecksum(0, report.data() + 1, 36);
+    return LinkChecksum(0, std::span(report).subspan(1, 36));
 }
 
 LinkReport Request(uint8_t command, uint16_t offset, std::vector<uint8_t> data) {
@@ -44,12 +44,12 @@ TEST(LinkChecksum, SingleBytesTakeOneShiftEach) {
         uint8_t checksum;
     } cases[] = {{0x01, 0x02}, {0x80, 0x21}, {0x81, 0x23}, {0xFF, 0xDF}, {0x00, 0x00}};
     for (const auto& c : cases) {
-        EXPECT_EQ(LinkChecksum(0, &c.byte, 1), c.checksum) << "byte " << int(c.byte);
+        EXPECT_EQ(LinkChecksum(0, std::span(&c.byte, 1)), c.checksum) << "byte " << int(c.byte);
     }
 }
 
 TEST(LinkChecksum, EmptySequenceGivesTheInitialValue) {
-    EXPECT_EQ(LinkChecksum(0x5A, nullptr, 0), 0x5A);
+    EXPECT_EQ(LinkChecksum(0x5A, {}), 0x5A);
     const LinkReport zeros{};
     EXPECT_EQ(ChecksumOf(zeros), 0);
 }

@@ -4,15 +4,16 @@
 
 #include "link/hid_binding.h"
 #include "link/result.h"
-#include "shell_recorder.h"
+#include "tests/link/shell_recorder.h"
 
 namespace {
 
 TEST(LinkResultText, EveryCodeInBothLanguages) {
     LinkTestGuard guard;
     const std::string library = HidLibraryName();
+    // The codes by their values: the values are what the program has always used.
     struct Case {
-        LinkResult code;
+        int32_t code;
         std::string russian;
         std::string english;
     };
@@ -38,18 +39,19 @@ TEST(LinkResultText, EveryCodeInBothLanguages) {
     };
     for (const Case& c : cases) {
         SetLanguageIndex(kLanguageRussian);
-        EXPECT_EQ(LinkResultText(c.code), c.russian) << "code " << c.code;
+        EXPECT_EQ(LinkResultText(static_cast<LinkResult>(c.code)), c.russian) << "code " << c.code;
         SetLanguageIndex(kLanguageEnglish);
-        EXPECT_EQ(LinkResultText(c.code), c.english) << "code " << c.code;
+        EXPECT_EQ(LinkResultText(static_cast<LinkResult>(c.code)), c.english) << "code " << c.code;
     }
 }
 
 TEST(LinkResultText, LibraryTextsNameTheLibraryInUse) {
     LinkTestGuard guard;
     SetLanguageIndex(kLanguageEnglish);
-    EXPECT_EQ(LinkResultText(1), "Error loading driver libhidapi-hidraw.so.0");
+    EXPECT_EQ(LinkResultText(LinkResult::kNoLibrary), "Error loading driver libhidapi-hidraw.so.0");
     SetHidLibraryName("/opt/x/libhid-%s.so");  // outside text goes in as an argument
-    EXPECT_EQ(LinkResultText(2), "There is no function in the driver /opt/x/libhid-%s.so");
+    EXPECT_EQ(LinkResultText(LinkResult::kNoFunction),
+              "There is no function in the driver /opt/x/libhid-%s.so");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A shell for link tests: records log lines and progress steps, lets the test
-// switch the exchange log and install its own pumping routines.
+// switch the exchange log and act inside the link's waits.
 #pragma once
 
 #include <cstdint>
@@ -11,48 +11,52 @@
 #include "settings/language.h"
 #include "settings/shell.h"
 
-struct ShellRecorder {
+class LinkShellRecorder : public Shell {
+  public:
+    LinkShellRecorder() = default;
+    ~LinkShellRecorder() override { InstallShell(nullptr); }
+    LinkShellRecorder(const LinkShellRecorder&) = delete;
+    LinkShellRecorder& operator=(const LinkShellRecorder&) = delete;
+
     std::vector<std::string> logLines;
     std::vector<int32_t> progressSteps;
     bool exchangeLogOn = false;
-    // Called inside PumpWait / PumpPendingEvents; empty: nothing happens.
+    // Called inside PumpWait / ProcessPendingEvents; empty: nothing happens.
     std::function<void(uint32_t milliseconds)> onPumpWait;
     std::function<void()> onPumpOnce;
     int pumpWaits = 0;
     int pumpOnces = 0;
     int paintPumps = 0;
 
-    void Install() {
-        ShellRoutines r;
-        r.appendLogLine = [this](const std::string& line) { logLines.push_back(line); };
-        r.progressStep = [this](int32_t step) { progressSteps.push_back(step); };
-        r.exchangeLogOn = [this] { return exchangeLogOn; };
-        r.pumpWait = [this](uint32_t ms) {
-            ++pumpWaits;
-            if (onPumpWait) {
-                onPumpWait(ms);
-            }
-        };
-        r.pumpOnce = [this] {
-            ++pumpOnces;
-            if (onPumpOnce) {
-                onPumpOnce();
-            }
-        };
-        r.pumpPaintAndTimers = [this] { ++paintPumps; };
-        InstallShell(std::move(r));
+    void Install() { InstallShell(this); }
+
+    void AppendLogLine(const std::string& line) override { logLines.push_back(line); }
+    void StepProgress(int32_t step) override { progressSteps.push_back(step); }
+    bool ExchangeLogOn() const override { return exchangeLogOn; }
+    void Wait(uint32_t ms) override {
+        ++pumpWaits;
+        if (onPumpWait) {
+            onPumpWait(ms);
+        }
     }
+    void ProcessPendingEvents() override {
+        ++pumpOnces;
+        if (onPumpOnce) {
+            onPumpOnce();
+        }
+    }
+    void ProcessPaintAndTimerEvents() override { ++paintPumps; }
 };
 
 // Puts shell, language and link back to their start state around a test.
 struct LinkTestGuard {
     LinkTestGuard() {
-        ResetShell();
+        InstallShell(nullptr);
         ResetLinkState();
         SetLanguageIndex(kLanguageRussian);
     }
     ~LinkTestGuard() {
-        ResetShell();
+        InstallShell(nullptr);
         ResetLinkState();
         SetLanguageIndex(kLanguageRussian);
     }

@@ -11,8 +11,8 @@
 
 #include "link/exchange.h"
 #include "link/report.h"
-#include "shell_recorder.h"
 #include "sim/sim_control.h"
+#include "tests/link/shell_recorder.h"
 
 inline sim_bridge_identity BridgeIdentity(const wchar_t* manufacturer = L"QOR",
                                           const wchar_t* product = L"I2C-VOSKET") {
@@ -61,7 +61,7 @@ inline LinkReport Request(uint8_t commandByte, uint16_t offset = 0,
 inline LinkReport Answer(uint8_t commandByte, uint16_t offset = 0, std::vector<uint8_t> data = {}) {
     LinkReport answer = Request(commandByte, offset, std::move(data));
     answer[kReportIdByte] = kReportId;
-    answer[kChecksumByte] = LinkChecksum(0, answer.data() + 1, kLinkReportSize - 2);
+    answer[kChecksumByte] = LinkChecksum(0, std::span(answer).subspan(1, kLinkReportSize - 2));
     return answer;
 }
 
@@ -76,7 +76,7 @@ inline std::vector<std::string> LinesWithoutTime(const std::vector<std::string>&
 
 struct SimLinkTest : testing::Test {
     LinkTestGuard guard;
-    ShellRecorder shell;
+    LinkShellRecorder shell;
 
     void SetUp() override {
         sim_reset();

@@ -5,7 +5,7 @@
 #include "link/bridge.h"
 #include "link/clock.h"
 #include "link/commands.h"
-#include "sim_fixture.h"
+#include "tests/link/sim_fixture.h"
 
 namespace {
 
@@ -22,12 +22,12 @@ TEST_F(Deadline, OnlyEmptyAnswersForASecond) {
     SetTickSource(ShiftedTick);
     shell.exchangeLogOn = true;
 
-    ASSERT_EQ(OpenBridge(), kLinkOk);
+    ASSERT_EQ(OpenBridge(), LinkResult::kOk);
     hid_device* handle = LinkHandle();
     sim_inject_fault(0, 0x83, SIM_FAULT_NO_ANSWER, 0, 1);
     LinkReport report = Request(0x83);
     const uint32_t start = SteadyClockTickCount();
-    EXPECT_EQ(ExchangeReport(report), kLinkTimeout);
+    EXPECT_EQ(ExchangeReport(report).result, LinkResult::kTimeout);
     const uint32_t took = SteadyClockTickCount() - start;
     EXPECT_GE(took, 1000u);
     EXPECT_LT(took, 3000u);           // the wrap neither ends the wait early nor extends it
@@ -44,7 +44,7 @@ TEST_F(Deadline, OnlyEmptyAnswersForASecond) {
     shell.logLines.clear();
     sim_inject_fault(0, 0x82, SIM_FAULT_NO_ANSWER, 0, 1);
     LinkReport chunk = Request(0x82, 0, {1, 2, 3});
-    EXPECT_EQ(ExchangeReport(chunk), kLinkOk);
+    EXPECT_EQ(ExchangeReport(chunk).result, LinkResult::kOk);
     EXPECT_EQ(chunk[kCommandByte], 0xFF);
     ASSERT_FALSE(shell.logLines.empty());
     EXPECT_EQ(shell.logLines.back(), "Correct error");

@@ -15,8 +15,9 @@
 
 #include "settings/language.h"
 #include "settings/settings_file.h"
+#include "settings/settings_state.h"
 #include "settings/shell.h"
-#include "temp_folder.h"
+#include "tests/settings/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,24 +40,27 @@ struct SeenDialog {
     bool nonNative = false;
 };
 
+// Records the texts of the boxes and answers OK.
+class BoxRecorder : public Shell {
+  public:
+    BoxAnswer ShowBox(BoxKind, const std::string& text) override {
+        texts.push_back(text);
+        return BoxAnswer::kOk;
+    }
+    std::vector<std::string> texts;
+};
+
 class FileChooserTest : public testing::Test {
   protected:
     void SetUp() override {
-        ShellRoutines routines;
-        routines.showBox = [this](int32_t, const std::string& text) {
-            boxes_.push_back(text);
-            return kBoxResultOk;
-        };
-        InstallShell(routines);
+        InstallShell(&shell_);
         ResetSettingsState();
         SetSettingsFilePath(SettingsPath());
     }
     void TearDown() override {
         SetFileDialogRunner(nullptr);
-        SetSettingsFilePath("");
         ResetSettingsState();
-        ResetShell();
-        SetLanguageIndex(kLanguageRussian);
+        InstallShell(nullptr);
     }
     std::string SettingsPath() const { return folder_.File("touchflash.ini"); }
 
@@ -84,7 +88,8 @@ class FileChooserTest : public testing::Test {
     }
 
     TempFolder folder_;
-    std::vector<std::string> boxes_;
+    BoxRecorder shell_;
+    std::vector<std::string>& boxes_ = shell_.texts;
     SeenDialog seen_;
 };
 

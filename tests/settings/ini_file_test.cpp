@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "tests/settings/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -384,6 +384,48 @@ TEST_F(IniFileTest, ReadOnlyFolderWritesAWritableFileInPlace) {
     EXPECT_FALSE(absent.WriteInteger("S", "K", 2));  // cannot create a file there
     fs::permissions(folder_.Path(), fs::perms::owner_all);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"touchflash.ini"});
+}
+
+TEST_F(IniFileTest, SeveralValuesAtOnceLeaveTheBytesOfSingleWrites) {
+    const std::vector<IniValue> values = {
+        {"MainTop", "516"}, {"MainLeft", "537"}, {"Lang", "1"}, {"Log", "0"}};
+    const char* const starts[] = {
+        nullptr,  // no file yet
+        "",
+        "[MainSettings]\r\nmaintop = 10\r\nLang=0\r\n\r\n[DirectoryProg]\r\nPROG=/a.LDR\r\n",
+        "[DirectoryProg]\nPROG=/a.LDR",
+        "; comment\n[MainSettings]\nLog=1\nLog=1\n",
+    };
+    for (const char* start : starts) {
+        SCOPED_TRACE(start == nullptr ? "(missing)" : start);
+        const std::string single = folder_.File("single.ini");
+        const std::string batch = SettingsPath();
+        fs::remove(single);
+        fs::remove(batch);
+        if (start != nullptr) {
+            WriteBytes(single, start);
+            WriteBytes(batch, start);
+        }
+        IniFile one(single);
+        for (const IniValue& value : values) {
+            ASSERT_TRUE(one.WriteString("MainSettings", value.key, value.value));
+        }
+        ASSERT_EQ(IniFile(batch).WriteStrings("MainSettings", values), IniWriteResult::kWritten);
+        EXPECT_EQ(ReadBytes(batch), ReadBytes(single));
+    }
+}
+
+TEST_F(IniFileTest, SeveralValuesWriteNothingWhenOneCannotBeWritten) {
+    IniFile settings = WithContent("[S]\nA=1\n");
+    EXPECT_EQ(settings.WriteStrings("S", {{"A", "2"}, {"B", "two\nlines"}}),
+              IniWriteResult::kFailed);
+    EXPECT_EQ(settings.WriteStrings("S", {{"A", "2"}, {"", "3"}}), IniWriteResult::kFailed);
+    EXPECT_EQ(ReadBytes(SettingsPath()), "[S]\nA=1\n");
+    // A file that cannot be read whole is left as it is, and says so.
+    const std::string binary("[S]\nA=1\n\0\0", 10);
+    WriteBytes(SettingsPath(), binary);
+    EXPECT_EQ(settings.WriteStrings("S", {{"A", "2"}}), IniWriteResult::kUnreadable);
+    EXPECT_EQ(ReadBytes(SettingsPath()), binary);
 }
 
 TEST_F(IniFileTest, AnUnchangedValueKeepsItsLineByteForByte) {

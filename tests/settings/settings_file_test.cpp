@@ -7,40 +7,45 @@
 #include <vector>
 
 #include "settings/language.h"
+#include "settings/settings_state.h"
 #include "settings/shell.h"
-#include "temp_folder.h"
+#include "tests/settings/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Box {
-    int32_t flags;
+    BoxKind kind;
     std::string text;
+};
+
+// Records the boxes and answers OK.
+class BoxRecorder : public Shell {
+  public:
+    BoxAnswer ShowBox(BoxKind kind, const std::string& text) override {
+        boxes.push_back({kind, text});
+        return BoxAnswer::kOk;
+    }
+    std::vector<Box> boxes;
 };
 
 class SettingsFileTest : public testing::Test {
   protected:
     void SetUp() override {
-        ShellRoutines routines;
-        routines.showBox = [this](int32_t flags, const std::string& text) {
-            boxes_.push_back({flags, text});
-            return kBoxResultOk;
-        };
-        InstallShell(routines);
+        InstallShell(&shell_);
         ResetSettingsState();
         SetSettingsFilePath(SettingsPath());
     }
     void TearDown() override {
-        SetSettingsFilePath("");
         ResetSettingsState();
-        ResetShell();
-        SetLanguageIndex(kLanguageRussian);
+        InstallShell(nullptr);
     }
     std::string SettingsPath() const { return folder_.File("touchflash.ini"); }
 
     TempFolder folder_;
-    std::vector<Box> boxes_;
+    BoxRecorder shell_;
+    std::vector<Box>& boxes_ = shell_.boxes;
 };
 
 TEST(SettingsFilePath, IsTheProgramsPathWithIni) {
@@ -52,6 +57,13 @@ TEST(SettingsFilePath, IsTheProgramsPathWithIni) {
 TEST_F(SettingsFileTest, OverridePathCanBeUndone) {
     EXPECT_EQ(OpenSettings()->Path(), SettingsPath());
     SetSettingsFilePath("");
+    EXPECT_EQ(OpenSettings()->Path(), SettingsFilePath());
+}
+
+TEST_F(SettingsFileTest, ResetPutsRussianAndTheProgramsFileBack) {
+    SetLanguageIndex(kLanguageEnglish);
+    ResetSettingsState();
+    EXPECT_EQ(LanguageIndex(), kLanguageRussian);
     EXPECT_EQ(OpenSettings()->Path(), SettingsFilePath());
 }
 
@@ -69,10 +81,11 @@ TEST_F(SettingsFileTest, UnreadableFileShowsTheErrorBoxOncePerRun) {
     EXPECT_EQ(OpenSettings(), nullptr);
     EXPECT_EQ(ReadStoredFirmwarePath(), "");
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].flags, kBoxError);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kError);
     EXPECT_EQ(boxes_[0].text, "Ошибка чтения файла конфигурации программы");
 
     ResetSettingsState();
+    SetSettingsFilePath(SettingsPath());
     SetLanguageIndex(kLanguageEnglish);
     EXPECT_EQ(OpenSettings(), nullptr);
     ASSERT_EQ(boxes_.size(), 2u);

@@ -11,7 +11,7 @@
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/shell.h"
-#include "temp_folder.h"
+#include "tests/settings/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -100,8 +100,7 @@ TEST(SettingsLocation, ThisProcessIsPlacedFromItsOwnFolderAndEnvironment) {
 }
 
 TEST(SettingsLocation, TheFirstWriteCreatesThePerUserFolder) {
-    ShellRoutines quiet;
-    InstallShell(quiet);
+    InstallShell(nullptr);
     TempFolder config;
     const fs::path file = config.Path() / "touchflash" / "touchflash.ini";
     SetSettingsFilePath(file.string());
@@ -113,5 +112,4 @@ TEST(SettingsLocation, TheFirstWriteCreatesThePerUserFolder) {
     EXPECT_TRUE(StoreFirmwarePath("/fw/board.LDR"));
     EXPECT_EQ(ReadBytes(file.string()), "[DirectoryProg]\nPROG=/fw/board.LDR\n");
     SetSettingsFilePath("");
-    ResetShell();
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sim_host.h"
+#include "tests/sim/sim_host.h"
 
 namespace {
 

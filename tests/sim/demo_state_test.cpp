@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "sim_host.h"
+#include "tests/sim/sim_host.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the request out.
 #include <gtest/gtest.h>
 
-#include "sim_host.h"
+#include "tests/sim/sim_host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "soak_plan.h"
+#include "tests/soak/soak_plan.h"
 
 #include <algorithm>
 #include <cstdio>

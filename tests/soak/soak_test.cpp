@@ -42,15 +42,15 @@
 #include "link/exchange.h"
 #include "link/link_state.h"
 #include "link/report.h"
-#include "program_state.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/shell.h"
-#include "shell_recorder.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
-#include "soak_plan.h"
-#include "test_files.h"
+#include "tests/device/program_state.h"
+#include "tests/device/shell_recorder.h"
+#include "tests/device/test_files.h"
+#include "tests/soak/soak_plan.h"
 
 namespace {
 
@@ -367,7 +367,7 @@ class Soak : public testing::Test {
                      std::vector<std::string>& problems) {
         int errorBoxes = 0;
         for (const RecordedBox& box : shell_.boxes) {
-            errorBoxes += (box.flags & 0xFF) == kBoxError ? 1 : 0;
+            errorBoxes += box.kind == BoxKind::kError ? 1 : 0;
         }
         const std::vector<uint8_t> expected(file.begin() + sim::kLdrHeaderSize, file.end());
         const std::vector<uint8_t> flash = ControllerFlash();
@@ -477,7 +477,7 @@ class Soak : public testing::Test {
         if (plan.op == SoakOp::kUpdate) {
             file = MakeFile(plan, random);
             shell_.chosenFile = folder_.Write("round" + std::to_string(round) + ".LDR", file);
-            shell_.boxAnswers.push_back(plan.answerYes ? kBoxResultYes : kBoxResultNo);
+            shell_.boxAnswers.push_back(plan.answerYes ? BoxAnswer::kYes : BoxAnswer::kNo);
             sim_clear_flash(0);
         }
         sim_trace_clear();
@@ -551,7 +551,7 @@ class Soak : public testing::Test {
     int scale_ = kDefaultScale;
     bool verbose_ = false;
     ScratchFolder folder_;
-    ShellRecorder shell_;
+    DeviceShellRecorder shell_;
     std::string settingsPath_;
     std::string expectedSettings_;
     const SoakPlan* plan_ = nullptr;
