@@ -133,14 +133,6 @@ void CliShell::StepProgress(int32_t step) {
     }
 }
 
-void CliShell::HideProgress() {
-    output_.HideProgress();
-}
-
-void CliShell::ShowNoticeText(int32_t, int32_t, const std::string& text) {
-    notice_ = text;
-}
-
 void CliShell::RunDueTick() {
     if (monitorTimerOn_ && Clock::now() >= nextTick_) {
         nextTick_ = Clock::now() + kMonitorPeriod;

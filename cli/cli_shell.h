@@ -38,9 +38,9 @@ class CliShell final : public Shell {
     BoxAnswer ShowBox(BoxKind kind, const std::string& text) override;
     void StartProgress(int32_t maximum, const std::string& caption) override;
     void StepProgress(int32_t step) override;
-    void HideProgress() override;
-    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
-                        const std::string& text) override;
+    void HideProgress() override { output_.HideProgress(); }
+    // Kept for the command's result.
+    void ShowNoticeText(int32_t, int32_t, const std::string& text) override { notice_ = text; }
     // Sleeps `milliseconds`, running the monitor's tick every 200 ms while
     // its timer is on, as the window's event loop would.
     void Wait(uint32_t milliseconds) override;

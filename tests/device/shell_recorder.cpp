@@ -55,19 +55,6 @@ void DeviceShellRecorder::StartProgress(int32_t maximum, const std::string& capt
     statuses.push_back(caption);
 }
 
-void DeviceShellRecorder::StepProgress(int32_t step) {
-    progressSteps.push_back(step);
-}
-
-void DeviceShellRecorder::HideProgress() {
-    ++progressHides;
-}
-
-void DeviceShellRecorder::ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
-                                         const std::string& text) {
-    notices.push_back({hideAfterMs, flashPeriodMs, text});
-}
-
 void DeviceShellRecorder::SetButtonsEnabled(bool enabled) {
     buttonsEnabled = enabled;
     buttonsEverEnabled = buttonsEverEnabled || enabled;

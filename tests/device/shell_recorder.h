@@ -36,10 +36,12 @@ class DeviceShellRecorder : public Shell {
     void SetStatusLine(const std::string& text) override;
     BoxAnswer ShowBox(BoxKind kind, const std::string& text) override;
     void StartProgress(int32_t maximum, const std::string& caption) override;
-    void StepProgress(int32_t step) override;
-    void HideProgress() override;
+    void StepProgress(int32_t step) override { progressSteps.push_back(step); }
+    void HideProgress() override { ++progressHides; }
     void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
-                        const std::string& text) override;
+                        const std::string& text) override {
+        notices.push_back({hideAfterMs, flashPeriodMs, text});
+    }
     void SetButtonsEnabled(bool enabled) override;
     // Really sleeps (unless realTime is off) and drives the monitor.
     void Wait(uint32_t ms) override;
