@@ -64,6 +64,7 @@ struct LinkState {
     std::string chosenBridge;
 };
 
+// The run's one LinkState, made at the first call.
 LinkState& LinkRunState();
 
 // Closes the bridge and puts every value back to its start state (tests),

@@ -35,5 +35,6 @@ using LinkReport = std::array<uint8_t, kLinkReportSize>;
 // One shift of the x^8 + x^5 + 1 register per byte (not a CRC-8).
 uint8_t LinkChecksum(uint8_t initial, std::span<const uint8_t> bytes);
 
+// The offset field, bytes 2 and 3, low byte first.
 uint16_t ReportOffset(const LinkReport& report);
 void SetReportOffset(LinkReport& report, uint16_t offset);
