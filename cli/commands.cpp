@@ -40,7 +40,7 @@ std::string AccessText(const BridgeListing& bridge) {
         return SelectText(kTextCliBridgeOther);
     }
     return bridge.access == LinkResult::kOk ? SelectText(kTextCliBridgeReady)
-                                    : LinkResultText(bridge.access);
+                                            : LinkResultText(bridge.access);
 }
 
 }  // namespace

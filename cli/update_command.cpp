@@ -15,9 +15,10 @@ namespace {
 
 // Every link result whose text an error box can carry on its second line.
 constexpr LinkResult kKnownResults[] = {
-    LinkResult::kNoLibrary, LinkResult::kNoFunction,    LinkResult::kCommError,    LinkResult::kDisconnected,
-    LinkResult::kTimeout,   LinkResult::kAccessDenied,  LinkResult::kBridgeInUse,  LinkResult::kNotStarted,
-    LinkResult::kStopped,   LinkResult::kBadParameters, LinkResult::kFailedResult,
+    LinkResult::kNoLibrary,     LinkResult::kNoFunction,   LinkResult::kCommError,
+    LinkResult::kDisconnected,  LinkResult::kTimeout,      LinkResult::kAccessDenied,
+    LinkResult::kBridgeInUse,   LinkResult::kNotStarted,   LinkResult::kStopped,
+    LinkResult::kBadParameters, LinkResult::kFailedResult,
 };
 
 // Boxes about the file itself.

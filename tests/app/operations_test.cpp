@@ -12,7 +12,6 @@
 
 #include "app/pump_wait.h"
 #include "device/connection.h"
-#include "tests/app/sim_form_fixture.h"
 #include "link/bridge.h"
 #include "link/commands.h"
 #include "link/link_state.h"
@@ -20,6 +19,7 @@
 #include "sim/sim_control.h"
 #include "tests/app/form_fixture.h"
 #include "tests/app/paint_counter.h"
+#include "tests/app/sim_form_fixture.h"
 
 namespace {
 

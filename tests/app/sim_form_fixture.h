@@ -2,9 +2,9 @@
 // start afresh for every test and are put back after it.
 #pragma once
 
-#include "tests/app/form_fixture.h"
 #include "link/link_state.h"
 #include "sim/sim_control.h"
+#include "tests/app/form_fixture.h"
 
 class SimFormTest : public FormTest {
   protected:
