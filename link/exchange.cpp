@@ -51,13 +51,11 @@ void PauseBeforeFirmwareWrite() {
 
 void CompleteRequest(LinkReport& report) {
     report[kReportIdByte] = kReportId;
-    report[kChecksumByte] = LinkChecksum(0, std::span(report).subspan(1, kLinkReportSize - 2));
+    report[kChecksumByte] = ReportChecksum(report);
 }
 
 bool AnswerIsSound(const LinkReport& answer) {
-    return answer[kLengthByte] <= kLinkDataSize &&
-           LinkChecksum(0, std::span(answer).subspan(1, kLinkReportSize - 2)) ==
-               answer[kChecksumByte];
+    return answer[kLengthByte] <= kLinkDataSize && ReportChecksum(answer) == answer[kChecksumByte];
 }
 
 // A transfer failed: when hidapi reported it (-1), its text goes to the

@@ -15,6 +15,10 @@ uint8_t LinkChecksum(uint8_t initial, std::span<const uint8_t> bytes) {
     return value;
 }
 
+uint8_t ReportChecksum(const LinkReport& report) {
+    return LinkChecksum(0, std::span(report).subspan(kCommandByte, kChecksumByte - kCommandByte));
+}
+
 uint16_t ReportOffset(const LinkReport& report) {
     return GetLe16(report.data() + kOffsetByte);
 }

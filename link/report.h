@@ -34,6 +34,8 @@ using LinkReport = std::array<uint8_t, kLinkReportSize>;
 
 // One shift of the x^8 + x^5 + 1 register per byte (not a CRC-8).
 uint8_t LinkChecksum(uint8_t initial, std::span<const uint8_t> bytes);
+// What byte 37 of `report` must hold: LinkChecksum(0, bytes 1..36).
+uint8_t ReportChecksum(const LinkReport& report);
 
 // The offset field, bytes 2 and 3, low byte first.
 uint16_t ReportOffset(const LinkReport& report);

@@ -6,10 +6,6 @@
 
 namespace {
 
-uint8_t ChecksumOf(const LinkReport& report) {
-    return LinkChecksum(0, std::span(report).subspan(1, 36));
-}
-
 LinkReport Request(uint8_t command, uint16_t offset, std::vector<uint8_t> data) {
     LinkReport report{};
     report[kReportIdByte] = kReportId;
@@ -33,7 +29,7 @@ TEST(LinkChecksum, WorkedReports) {
         {Request(0x82, 0x1234, {1, 2, 3}), 0xF5},  // firmware chunk
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ChecksumOf(c.report), c.checksum) << "command " << int(c.report[1]);
+        EXPECT_EQ(ReportChecksum(c.report), c.checksum) << "command " << int(c.report[1]);
     }
 }
 
@@ -51,19 +47,19 @@ TEST(LinkChecksum, SingleBytesTakeOneShiftEach) {
 TEST(LinkChecksum, EmptySequenceGivesTheInitialValue) {
     EXPECT_EQ(LinkChecksum(0x5A, {}), 0x5A);
     const LinkReport zeros{};
-    EXPECT_EQ(ChecksumOf(zeros), 0);
+    EXPECT_EQ(ReportChecksum(zeros), 0);
 }
 
 TEST(LinkChecksum, CoversDataBeyondTheLengthButNotReportIdOrChecksum) {
     LinkReport a = Request(0x82, 0, {1, 2, 3});
     LinkReport b = a;
     b[kDataByte + 20] = 0x55;  // past the three counted bytes
-    EXPECT_NE(ChecksumOf(a), ChecksumOf(b));
+    EXPECT_NE(ReportChecksum(a), ReportChecksum(b));
 
     LinkReport c = a;
     c[kReportIdByte] = 2;
     c[kChecksumByte] = 0x99;
-    EXPECT_EQ(ChecksumOf(a), ChecksumOf(c));
+    EXPECT_EQ(ReportChecksum(a), ReportChecksum(c));
 }
 
 TEST(LinkReport, OffsetIsLittleEndian) {

@@ -61,7 +61,7 @@ inline LinkReport Request(uint8_t commandByte, uint16_t offset = 0,
 inline LinkReport Answer(uint8_t commandByte, uint16_t offset = 0, std::vector<uint8_t> data = {}) {
     LinkReport answer = Request(commandByte, offset, std::move(data));
     answer[kReportIdByte] = kReportId;
-    answer[kChecksumByte] = LinkChecksum(0, std::span(answer).subspan(1, kLinkReportSize - 2));
+    answer[kChecksumByte] = ReportChecksum(answer);
     return answer;
 }
 
