@@ -175,11 +175,5 @@ std::string HidErrorText() {
     if (link.handle == nullptr || link.hid.error == nullptr) {
         return {};
     }
-    const wchar_t* error = link.hid.error(link.handle);
-    std::string text;
-    for (std::size_t i = 0; error != nullptr && error[i] != 0 && i < kHidStringUnits; ++i) {
-        const uint32_t unit = static_cast<uint32_t>(error[i]);
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-    return text;
+    return WideToUtf8(link.hid.error(link.handle));
 }

@@ -33,8 +33,8 @@ inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 void CloseBridge();
 // The open bridge, or nullptr.
 hid_device* LinkHandle();
-// hidapi's own text of the last failure on the open bridge, in ASCII (other
-// characters as '?'); empty when the library gives none.
+// hidapi's own text of the last failure on the open bridge, as UTF-8; empty
+// when the library gives none.
 std::string HidErrorText();
 
 // Narrows the wide text in `text` (terminated or not) in place to 8-bit
