@@ -23,7 +23,8 @@ struct ExchangeResult {
 // Completes, logs and sends `report`, then polls for the answer into the same
 // buffer without pause until it comes or 1000 ms have passed, and checks it.
 // A firmware write first waits out the controller's 20 ms pause after the
-// previous one. No retry; a transfer failure closes the bridge. Returns
+// end of the previous exchange, of any command, and is held back whole when
+// a stop has been requested (kStopped). No retry; a transfer failure closes the bridge. Returns
 // kCommError at once when nested inside a running exchange.
 [[nodiscard]] ExchangeResult ExchangeReport(LinkReport& report);
 // One send of `report`, the bridge opened first if needed; closes it on failure.
