@@ -19,20 +19,16 @@ namespace {
 // A pipe or a device typed into the file dialog would block the window on
 // open or read: it is looked at before it is opened, and the file opened is
 // looked at again, in case the name was swapped in between.
-int OpenRegularFile(const std::string& path) {
+FileDescriptor OpenRegularFile(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return -1;
+        return FileDescriptor();
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.IsOpen() && (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+        file.Close();
     }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return file;
 }
 
 // Reads up to `count` bytes; fewer only at the end of the file or on an error.
@@ -110,7 +106,7 @@ uint16_t FileCrc16(std::span<const uint8_t> bytes) {
 std::optional<FirmwareImage> LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
     const ShownName shown = ShownNameOf(path);
 
-    FileDescriptor file(OpenRegularFile(path));
+    FileDescriptor file = OpenRegularFile(path);
     if (!file.IsOpen()) {
         ShowFileError(kTextFileOpenError, shown);
         return std::nullopt;

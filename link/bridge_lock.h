@@ -3,6 +3,8 @@
 // across users and ends with the process, however the process ends.
 #pragma once
 
+#include "settings/file_descriptor.h"
+
 enum class BridgeLockResult {
     kLocked,       // taken; held until Release() or destruction
     kNotLockable,  // the path is no file that can be locked: go on without it
@@ -11,19 +13,13 @@ enum class BridgeLockResult {
 
 class BridgeLock {
   public:
-    BridgeLock() = default;
-    ~BridgeLock();
-    BridgeLock(BridgeLock&& other) noexcept;
-    BridgeLock& operator=(BridgeLock&& other) noexcept;
-    BridgeLock(const BridgeLock&) = delete;
-    BridgeLock& operator=(const BridgeLock&) = delete;
-
     // Takes the lock on the device node `path` without waiting (a lock
     // already held is released first).
     BridgeLockResult Acquire(const char* path);
-    void Release();
-    bool Held() const { return fd_ >= 0; }
+    // Closing the only descriptor of the open file ends its lock.
+    void Release() { fd_.Close(); }
+    bool Held() const { return fd_.IsOpen(); }
 
   private:
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
