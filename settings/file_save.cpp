@@ -25,11 +25,12 @@ std::string TemporaryName(const std::string& target, int number) {
     return target + ".~" + std::to_string(number);
 }
 
-bool WriteAll(int fd, const std::string& content, off_t offset) {
+// Writes the whole of `content` from the start of the file.
+bool WriteAll(int fd, const std::string& content) {
     std::size_t done = 0;
     while (done < content.size()) {
-        const ssize_t written = ::pwrite(fd, content.data() + done, content.size() - done,
-                                         offset + static_cast<off_t>(done));
+        const ssize_t written =
+            ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -133,7 +134,7 @@ Replaced ReplaceThroughTemporary(const std::string& target, const std::string& c
             return discard(Replaced::kFailed);
         }
     }
-    if (!WriteAll(file.Get(), content, 0) || ::fsync(file.Get()) != 0 || !file.Close()) {
+    if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || !file.Close()) {
         return discard(Replaced::kFailed);
     }
     if (::rename(temporary->c_str(), target.c_str()) != 0) {
@@ -156,7 +157,7 @@ bool RewriteInPlace(int fd, off_t oldSize, const std::string& content) {
         }
         return false;
     }
-    return WriteAll(fd, content, 0) && ::ftruncate(fd, newSize) == 0 && ::fsync(fd) == 0;
+    return WriteAll(fd, content) && ::ftruncate(fd, newSize) == 0 && ::fsync(fd) == 0;
 }
 
 }  // namespace
