@@ -21,8 +21,8 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 
+#include "settings/language.h"
 #include "settings/shell.h"
 #include "settings/texts.h"
 
@@ -55,12 +55,13 @@ int HeightForFont(int designHeight, const QFont& font, int padding) {
 // The width the status line needs for the longest text it shows, in either
 // language, with the status bar's margins.
 int WidestStatusLine(const QFontMetrics& metrics) {
-    const char* russian = kTextResultAccessDenied.pieces;
-    const char* english = russian + std::strlen(russian) + 1;
     constexpr int kMargins = 8;
-    return std::max(metrics.horizontalAdvance(QString::fromUtf8(russian)),
-                    metrics.horizontalAdvance(QString::fromUtf8(english))) +
-           kMargins;
+    int widest = 0;
+    for (const int32_t language : {kLanguageRussian, kLanguageEnglish}) {
+        const char* text = SelectTextFor(kTextResultAccessDenied, language);
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(text)));
+    }
+    return widest + kMargins;
 }
 
 QToolButton* MakeSpeedButton(QWidget* parent, const char* name, int left) {

@@ -13,9 +13,12 @@ void SetLanguageIndex(int32_t index) {
 }
 
 const char* SelectText(LocalizedText text) {
+    return SelectTextFor(text, LanguageIndex());
+}
+
+const char* SelectTextFor(LocalizedText text, int32_t index) {
     const char* piece = text.pieces;
-    const int32_t languageIndex = LanguageIndex();
-    for (int32_t n = 0; n < languageIndex; ++n) {
+    for (int32_t n = 0; n < index; ++n) {
         piece += std::strlen(piece) + 1;
         if (*piece == '\0') {
             return "(null)";

@@ -15,3 +15,5 @@ void SetLanguageIndex(int32_t index);
 // The piece of `text` for the current language; "(null)" when that piece is
 // missing. Points into the constant text, never a copy.
 const char* SelectText(LocalizedText text);
+// The same for the language `index`, whatever the current one is.
+const char* SelectTextFor(LocalizedText text, int32_t index);
