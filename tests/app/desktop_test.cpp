@@ -4,7 +4,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -49,31 +48,6 @@ QString YesButtonText() {
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     return box.button(QMessageBox::Yes)->text().remove('&');
-}
-
-constexpr unsigned char kResetRequest = 0x83;
-
-// Requests the program sent with this byte 1.
-int CountSent(unsigned char requestByte) {
-    int sent = 0;
-    for (int i = 0; i < sim_trace_count(); ++i) {
-        sim_trace_entry entry{};
-        if (sim_trace_get(i, &entry) && entry.direction == SIM_TRACE_SENT &&
-            entry.report[1] == requestByte) {
-            ++sent;
-        }
-    }
-    return sent;
-}
-
-// Processes events until `done` or two seconds have passed.
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 2000) {
-        QTest::qWait(10);
-    }
-    return done();
 }
 
 bool QtRussianInstalled() {
@@ -239,14 +213,14 @@ TEST_F(DesktopTest, ShortcutsAreShownInTheHintsAndRunTheButtonsHandlers) {
     CurrentShell().SetButtonsEnabled(true);
     // The key presses the button and lets it go a moment later, as a click.
     QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_TRUE(WaitFor([] { return CountSent(kResetRequest) == 2; }));
+    EXPECT_TRUE(WaitFor([] { return CountSent(kResetRequest) == 2; }, 2000));
 
     CurrentShell().SetButtonsEnabled(true);
     form.SpeedButtonUpdateDevice->click();
     EXPECT_EQ(dialogs, 1);
     CurrentShell().SetButtonsEnabled(true);
     QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier);
-    EXPECT_TRUE(WaitFor([&] { return dialogs == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return dialogs == 2; }, 2000));
     SetFileDialogRunner(nullptr);
 }
 

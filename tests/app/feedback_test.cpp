@@ -1,7 +1,6 @@
 // The log, the status line, notices and the progress gauge, driven through
 // the program's routines as the link and the device services call them.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -14,16 +13,6 @@
 #include "tests/app/paint_counter.h"
 
 namespace {
-
-// Processes events until `done` holds or `limitMs` has passed.
-bool WaitFor(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        WaitProcessingEvents(5);
-    }
-    return done();
-}
 
 QStringList LogLines(const TMainForm& form) {
     return form.Memo->toPlainText().split('\n');

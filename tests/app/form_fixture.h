@@ -4,19 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_form.h"
 #include "app/message_box.h"
+#include "app/pump_wait.h"
 #include "device/connection.h"
 #include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/settings_state.h"
 #include "settings/shell.h"
+
+// Processes events until `done` holds or `limitMs` has passed; what `done`
+// says at the end.
+inline bool WaitFor(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs) {
+        WaitProcessingEvents(10);
+    }
+    return done();
+}
 
 class FormTest : public ::testing::Test {
   protected:

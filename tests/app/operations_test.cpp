@@ -2,7 +2,6 @@
 // shut-down, and the decisions about clicks, closes and language switches
 // that arrive while a poll or a button's operation is under way.
 #include <QAction>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -22,36 +21,6 @@
 #include "tests/app/sim_form_fixture.h"
 
 namespace {
-
-constexpr unsigned char kReadRequest = 0x01;
-constexpr unsigned char kResetRequest = 0x83;
-constexpr unsigned char kFirmwareRequest = 0x82;
-
-bool WaitFor(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        WaitProcessingEvents(10);
-    }
-    return done();
-}
-
-// Requests the program sent with this byte 1, in the order sent.
-std::vector<sim_trace_entry> SentRequests(unsigned char requestByte) {
-    std::vector<sim_trace_entry> sent;
-    for (int i = 0; i < sim_trace_count(); ++i) {
-        sim_trace_entry entry{};
-        if (sim_trace_get(i, &entry) && entry.direction == SIM_TRACE_SENT &&
-            entry.report[1] == requestByte) {
-            sent.push_back(entry);
-        }
-    }
-    return sent;
-}
-
-int CountSent(unsigned char requestByte) {
-    return static_cast<int>(SentRequests(requestByte).size());
-}
 
 // The window's shell with the test's hooks around a few of its routines.
 class HookedShell : public Shell {

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -205,16 +204,22 @@ TEST_F(SettingsIoTest, HandEditedFileKeepsEverythingElseByteForByte) {
     }
 }
 
+namespace {
+
+// A path under a plain file: nothing can be written there, even by root.
+std::string UnwritablePath(const QTemporaryDir& folder) {
+    const std::string blocker = folder.filePath("not-a-folder").toStdString();
+    QFile file(QString::fromStdString(blocker));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    return blocker + "/touchflash.ini";
+}
+
+}  // namespace
+
 TEST_F(SettingsIoTest, UnwritableFileShowsOneBoxAndTheWindowStillCloses) {
     TMainForm& form = MakeForm();
-    // A folder that is a plain file: nothing can be written under it, even
-    // by root.
-    const std::string blocker = folder_.filePath("not-a-folder").toStdString();
-    {
-        QFile file(QString::fromStdString(blocker));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    const std::string path = blocker + "/touchflash.ini";
+    const std::string path = UnwritablePath(folder_);
+    ASSERT_FALSE(HasFailure());
     SetSettingsFilePath(path);
     form.SetLanguage(kLanguageEnglish);
     EXPECT_TRUE(form.close());
@@ -253,27 +258,6 @@ TEST_F(SettingsIoTest, UnreadableFileStartsCentredInRussianAndIsLeftAlone) {
     EXPECT_EQ(boxes_.size(), 1u);
 }
 
-namespace {
-
-// A path under a plain file: nothing can be written there, even by root.
-std::string UnwritablePath(const QTemporaryDir& folder) {
-    const std::string blocker = folder.filePath("not-a-folder").toStdString();
-    QFile file(QString::fromStdString(blocker));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    return blocker + "/touchflash.ini";
-}
-
-// Spins the event loop until the window has gone or ten seconds have passed.
-void WaitUntilHidden(const QWidget& window) {
-    QElapsedTimer waited;
-    waited.start();
-    while (window.isVisible() && waited.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-}
-
-}  // namespace
-
 TEST_F(SettingsIoTest, OnASignalAFailedSaveGoesToStandardErrorAndTheWindowCloses) {
     TMainForm& form = MakeForm();
     form.show();
@@ -283,7 +267,7 @@ TEST_F(SettingsIoTest, OnASignalAFailedSaveGoesToStandardErrorAndTheWindowCloses
     CloseOnTerminationSignal(&form);
     testing::internal::CaptureStderr();
     ASSERT_EQ(::raise(SIGTERM), 0);
-    WaitUntilHidden(form);
+    WaitFor([&] { return !form.isVisible(); }, 10000);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ClosingOnSignal());
@@ -308,7 +292,7 @@ TEST_F(SettingsIoTest, ASignalDismissesABoxThatIsUpAndTheWindowCloses) {
     });
     testing::internal::CaptureStderr();
     EXPECT_EQ(form.ShowBox(BoxKind::kWarning, "Write it anyway?"), BoxAnswer::kNo);
-    WaitUntilHidden(form);
+    WaitFor([&] { return !form.isVisible(); }, 10000);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(form.isVisible());
     EXPECT_NE(said.find("touchflash: Write it anyway?"), std::string::npos) << said;
