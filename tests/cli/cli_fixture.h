@@ -20,7 +20,7 @@ class CliTest : public testing::Test {
     CliRun Run(const VirtualController& controller, std::vector<std::string> args,
                std::vector<std::string> env = {}) {
         env.push_back(controller.Environment());
-        return RunCli(CliLaunch{std::move(args), std::move(env), {}});
+        return RunCli(CliLaunch{std::move(args), std::move(env)});
     }
     // The final object of a --json run; checks that every line parses.
     QJsonObject JsonResult(const CliRun& run) {

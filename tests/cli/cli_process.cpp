@@ -108,11 +108,9 @@ int WaitForExit(pid_t pid, int& status) {
 }  // namespace
 
 CliRun RunCli(const CliLaunch& launch) {
-    const std::string inPath = TempPath("in");
     const std::string outPath = TempPath("out");
     const std::string errPath = TempPath("err");
-    std::ofstream(inPath, std::ios::binary) << launch.input;
-    const int in = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = open(outPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     const pid_t pid = Spawn(launch, in, out, err);
@@ -124,7 +122,7 @@ CliRun RunCli(const CliLaunch& launch) {
     run.exitCode = WaitForExit(pid, status);
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
-    for (const std::string& path : {inPath, outPath, errPath}) {
+    for (const std::string& path : {outPath, errPath}) {
         unlink(path.c_str());
     }
     return run;

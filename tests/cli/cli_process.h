@@ -20,11 +20,10 @@ struct CliLaunch {
     // Added to the environment, "NAME=value"; the locale variables of the
     // test's own environment are removed first.
     std::vector<std::string> env;
-    // Standard input (not a terminal).
-    std::string input;
 };
 
-// Runs to the end (at most a minute) with standard output and error captured.
+// Runs to the end (at most a minute) with standard output and error captured;
+// standard input is empty (not a terminal).
 CliRun RunCli(const CliLaunch& launch);
 
 // A running touchflash-cli whose standard output is read line by line.
@@ -40,7 +39,6 @@ class CliProcess {
     void Signal(int signal);
     // Waits for the end (at most a minute); the run with everything not read yet.
     CliRun Wait();
-    pid_t Pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;

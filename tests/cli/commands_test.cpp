@@ -166,7 +166,7 @@ TEST_F(CliTest, WatchFollowsTheControllerUntilInterrupted) {
         if (c.json) {
             args.push_back("--json");
         }
-        CliProcess watch(CliLaunch{args, {controller.Environment()}, {}});
+        CliProcess watch(CliLaunch{args, {controller.Environment()}});
         std::string line;
         bool announced = false;
         while (!announced && watch.ReadLine(line, 10s)) {

@@ -176,7 +176,7 @@ TEST_F(CliTest, BridgeInUseByAnotherProgram) {
     // A real file as the bridge's node, so that it can be locked.
     const std::string node = nodes.Write("hidraw0", {});
     const VirtualController controller({"bridge_path = " + node});
-    CliProcess holder(CliLaunch{{"watch", "--lang", "en"}, {controller.Environment()}, {}});
+    CliProcess holder(CliLaunch{{"watch", "--lang", "en"}, {controller.Environment()}});
     std::string line;
     bool announced = false;
     while (!announced && holder.ReadLine(line, 10s)) {

@@ -121,8 +121,7 @@ TEST_F(CliTest, QuestionOnATerminal) {
         const VirtualController controller({"start_mode = app", "app.app_version = 131"});
         const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
         const CliRun run = RunCliOnTerminal(
-            CliLaunch{{"update", file, "--lang", "en"}, {controller.Environment()}, {}},
-            {c.answer});
+            CliLaunch{{"update", file, "--lang", "en"}, {controller.Environment()}}, {c.answer});
         EXPECT_EQ(run.exitCode, c.code) << run.out;
         EXPECT_TRUE(Contains(run.out,
                              "Are you trying to download an older version than the "
@@ -153,7 +152,7 @@ TEST_F(CliTest, CtrlCStopsBetweenTwoChunks) {
     const std::vector<uint8_t> data = FirmwareData(130, 8182);
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 8182));
     CliProcess update(
-        CliLaunch{{"update", file, "--json", "--lang", "en"}, {controller.Environment()}, {}});
+        CliLaunch{{"update", file, "--json", "--lang", "en"}, {controller.Environment()}});
     std::string line;
     bool under_way = false;
     while (!under_way && update.ReadLine(line, 20s)) {

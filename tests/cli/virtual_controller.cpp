@@ -70,12 +70,3 @@ std::vector<uint8_t> FirmwareFile(uint16_t version, std::size_t dataSize, uint32
     contents.data = FirmwareData(version, dataSize);
     return sim::BuildLdrFile(contents);
 }
-
-std::vector<uint8_t> UnmarkedFirmwareFile(uint16_t version, std::size_t dataSize) {
-    sim::LdrContents contents;
-    contents.appVersion = version;
-    for (std::size_t i = 0; i < dataSize; ++i) {
-        contents.data.push_back(static_cast<uint8_t>(i * 7 + 3));
-    }
-    return sim::BuildLdrFile(contents);
-}

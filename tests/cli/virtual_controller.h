@@ -33,8 +33,5 @@ class VirtualController {
 // controller which version it runs once written.
 std::vector<uint8_t> FirmwareFile(uint16_t version, std::size_t dataSize, uint32_t serialNumber = 0,
                                   uint8_t productCode = 1);
-// A file whose data carries no version mark: once written, the virtual
-// controller runs the version of its `unmarked_app_version` key.
-std::vector<uint8_t> UnmarkedFirmwareFile(uint16_t version, std::size_t dataSize);
 // The data part of a marked file.
 std::vector<uint8_t> FirmwareData(uint16_t version, std::size_t dataSize);
