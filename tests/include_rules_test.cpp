@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/settings/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -190,8 +192,8 @@ TEST(IncludeRules, EachKindOfBreakIsFound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path root = fs::path(testing::TempDir()) / "include_rules";
-        fs::remove_all(root);
+        const TempFolder folder;
+        const fs::path& root = folder.Path();
         for (const auto& [name, text] : c.files) {
             fs::create_directories((root / name).parent_path());
             std::ofstream(root / name) << text;
@@ -203,7 +205,6 @@ TEST(IncludeRules, EachKindOfBreakIsFound) {
             ASSERT_EQ(breaks.size(), 1u) << Joined(breaks);
             EXPECT_EQ(breaks[0], c.expected);
         }
-        fs::remove_all(root);
     }
 }
 

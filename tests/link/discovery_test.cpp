@@ -1,6 +1,5 @@
 // Finding the bridge: identity, order, unreadable strings, no access.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -219,13 +218,12 @@ TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
 
     // A bridge whose node another holder has locked is listed as in use,
     // and the listing leaves the lock where it was.
-    char node[] = "/tmp/tf_listing_node_XXXXXX";
-    const int fd = mkstemp(node);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    sim_set_bridge_path(0, node);
+    TempFolder folder;
+    const std::string node = folder.File("hidraw0");
+    WriteBytes(node, "");
+    sim_set_bridge_path(0, node.c_str());
     BridgeLock other;
-    ASSERT_EQ(other.Acquire(node), BridgeLockResult::kLocked);
+    ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
     ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
     EXPECT_EQ(bridges[0].path, node);
     EXPECT_EQ(bridges[0].access, LinkResult::kBridgeInUse);
@@ -233,8 +231,7 @@ TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
     ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
     EXPECT_EQ(bridges[0].access, LinkResult::kOk);
     BridgeLock after;
-    EXPECT_EQ(after.Acquire(node), BridgeLockResult::kLocked);
-    unlink(node);
+    EXPECT_EQ(after.Acquire(node.c_str()), BridgeLockResult::kLocked);
 }
 
 TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
