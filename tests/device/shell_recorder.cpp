@@ -58,7 +58,6 @@ void DeviceShellRecorder::StartProgress(int32_t maximum, const std::string& capt
 void DeviceShellRecorder::SetButtonsEnabled(bool enabled) {
     buttonsEnabled = enabled;
     buttonsEverEnabled = buttonsEverEnabled || enabled;
-    ++buttonCalls;
     buttonHistory.push_back(enabled);
 }
 

@@ -74,7 +74,6 @@ class DeviceShellRecorder : public Shell {
     std::vector<RecordedNotice> notices;
 
     bool buttonsEnabled = false;
-    int buttonCalls = 0;
     std::vector<bool> buttonHistory;
     // True when the buttons were enabled at some moment since the last clear.
     bool buttonsEverEnabled = false;

@@ -417,10 +417,6 @@ uint32_t PumpedTickCount() {
 
 class UpdateCheck : public Update {
   protected:
-    void TearDown() override {
-        SetTickSource(nullptr);
-        Update::TearDown();
-    }
     // A failed check: its box, no notice, and the log line of what was seen.
     void ExpectNotStarted(const std::string& logLine) {
         ASSERT_EQ(shell.boxes.size(), 1u);
