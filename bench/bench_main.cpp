@@ -18,12 +18,7 @@
 
 namespace {
 
-constexpr double kChunkPauseSeconds = 0.020;
-constexpr int kLargestFileChunks = 257;
-constexpr double kFloorSeconds = kLargestFileChunks * kChunkPauseSeconds;  // 5.14 s
-constexpr double kUpdateSlack = 1.03;
 constexpr double kIdleLimitPercent = 0.5;
-constexpr double kLogSlowdownLimit = 1.03;
 // Update runs per figure; the fastest counts.
 constexpr int kLargeRuns = 2;
 constexpr int kSmallRuns = 5;
@@ -103,6 +98,12 @@ std::string UpdateBreakdown(const UpdateRun& run) {
            " s; " + std::to_string(run.emptyPolls) + " empty polls";
 }
 
+// The note of a write figure: the fastest of `runs` updates and its breakdown.
+std::string WriteNote(int runs, const UpdateRun& run) {
+    return "best of " + std::to_string(runs) + ": click to the last chunk's answer; whole update " +
+           Seconds3(run.seconds) + "; " + UpdateBreakdown(run);
+}
+
 // The check of the new firmware: from the last chunk's answer to the notice.
 // The monitor's first poll comes after its hold-off (10 ticks x 200 ms after
 // the last command, then the next tick); the controller must have started
@@ -141,9 +142,7 @@ void AddLargestUpdate(BenchReport& report, const std::string& key, const std::st
     time.decimals = 3;
     time.target = "<= " + Seconds3(limit);
     time.verdict = AtMost(run.writeSeconds, limit);
-    time.note = "best of " + std::to_string(kLargeRuns) +
-                ": click to the last chunk's answer; whole update " + Seconds3(run.seconds) + "; " +
-                UpdateBreakdown(run);
+    time.note = WriteNote(kLargeRuns, run);
     report.Add(time);
 
     Figure ratio;
@@ -200,9 +199,7 @@ void RunUpdateBenches(BenchReport& report) {
         figure.decimals = 4;
         figure.target = "<= " + FormatNumber(kUpdateSlack * floor, 4) + " s";
         figure.verdict = AtMost(small.writeSeconds, kUpdateSlack * floor);
-        figure.note = "best of " + std::to_string(kSmallRuns) +
-                      ": click to the last chunk's answer; whole update " +
-                      Seconds3(small.seconds) + "; " + UpdateBreakdown(small);
+        figure.note = WriteNote(kSmallRuns, small);
         report.Add(figure);
         AddCheck(report, "update_42_check_s", small);
     }

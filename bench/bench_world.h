@@ -49,12 +49,6 @@ class BenchWorld {
 
     ScratchFolder folder;
     TimedShellRecorder shell;
-    PumpTotals& pumps = shell.pumps;
-    PumpTotals& pumpsAtLastStep = shell.pumpsAtLastStep;
-    double& lastStepAt = shell.lastStepAt;
-    double& noticeAt = shell.noticeAt;
-    // The "Communication log" switch as the program sees it.
-    bool& exchangeLogOn = shell.exchangeLogOn;
 };
 
 // Every trace entry the virtual controller holds, in order.

@@ -2,10 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +11,7 @@
 #include <vector>
 
 #include "bench/measure.h"
-#include "sim/ldr_file.h"
+#include "bench/update_bench.h"
 #include "tests/device/test_files.h"
 
 extern char** environ;
@@ -23,16 +20,13 @@ namespace {
 
 constexpr int kStartRuns = 5;
 constexpr int kUpdateRuns = 2;
-constexpr double kFloorSeconds = 257 * 0.020;
 constexpr double kWriteSlack = 1.01;
 constexpr double kMemoryLimitMib = 20;
 constexpr double kRunLimitSeconds = 60;
-constexpr uint16_t kFileVersion = 200;
 
 // One run of the command line: when each line of its standard output came,
 // its exit code and its peak memory.
 struct CliRunFigures {
-    bool ended = false;
     int exitCode = -1;
     double firstOutputSeconds = -1;  // from the start
     double totalSeconds = 0;
@@ -45,10 +39,7 @@ class CliRunner {
     explicit CliRunner(const CliBenchPaths& paths) : paths_(paths) {
         config_ = (folder_.Path() / "controller.conf").string();
         std::ofstream(config_) << "start_mode = boot\nrestart_ms = 300\n";
-        sim::LdrContents contents;
-        contents.appVersion = kFileVersion;
-        contents.data = sim::MarkedFirmwareData(kFileVersion, 8182);
-        firmware_ = folder_.Write("bench8192.LDR", sim::BuildLdrFile(contents));
+        firmware_ = folder_.Write("bench8192.LDR", BenchFile(8192));
     }
 
     const std::string& Firmware() const { return firmware_; }
@@ -97,13 +88,12 @@ class CliRunner {
         }
         ReadLines(out[0], start, figures);
         close(out[0]);
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            figures.ended = WIFEXITED(status);
-            figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            figures.maxRssKib = usage.ru_maxrss;
-        }
+        // Its output has ended; a program that still does not end within
+        // what is left of the limit is stopped.
+        const ChildEnd end =
+            WaitForChild(pid, std::max(0.0, kRunLimitSeconds - (WallSeconds() - start)));
+        figures.exitCode = end.exitCode;
+        figures.maxRssKib = end.maxRssKib;
         figures.totalSeconds = WallSeconds() - start;
         return figures;
     }
@@ -168,7 +158,7 @@ WriteSpan WriteSpanOf(const CliRunFigures& run) {
     }
     span.chunks = std::max(0, events - 1);
     span.seconds = last - first;
-    span.complete = run.exitCode == 0 && span.chunks == 257;
+    span.complete = run.exitCode == 0 && span.chunks == kLargestFileChunks;
     return span;
 }
 

@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -138,4 +141,32 @@ std::string LoadAverageText() {
     std::string fifteen;
     loadavg >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
+}
+
+ChildEnd WaitForChild(pid_t pid, double seconds) {
+    ChildEnd end;
+    if (pid <= 0) {
+        return end;
+    }
+    double askAt = WallSeconds() + seconds;
+    bool asked = false;
+    for (;;) {
+        int status = 0;
+        rusage usage{};
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            end.maxRssKib = usage.ru_maxrss;
+            return end;
+        }
+        if (done < 0) {
+            return end;
+        }
+        if (WallSeconds() > askAt) {
+            kill(pid, asked ? SIGKILL : SIGTERM);
+            asked = true;
+            askAt = WallSeconds() + 5;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }

@@ -32,6 +32,16 @@ double CpuSecondsBetween(const ProcessCpu& before, const ProcessCpu& after);
 // VmHWM of process `pid` in KiB, 0 if unknown.
 long OtherProcessPeakResidentKib(pid_t pid);
 
+// How a child process ended.
+struct ChildEnd {
+    int exitCode = -1;  // its exit status; -1 when a signal ended it
+    long maxRssKib = 0;
+};
+// Waits for the child `pid` to end. After `seconds` it is asked to end with
+// SIGTERM, and killed if it still runs 5 s later, so no benchmark waits on a
+// hung program for ever.
+ChildEnd WaitForChild(pid_t pid, double seconds);
+
 // The 1, 5 and 15 minute load averages, as /proc/loadavg gives them.
 std::string LoadAverageText();
 // "YYYY-MM-DD HH:MM" in local time.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/measure.h"
-#include "sim/ldr_file.h"
+#include "bench/update_bench.h"
 #include "tests/device/test_files.h"
 
 extern char** environ;
@@ -27,10 +27,7 @@ constexpr int kStartRuns = 5;
 constexpr double kStartLimitMs = 300;
 constexpr double kIdleLimitPercent = 0.5;
 constexpr double kMemoryLimitMib = 60;
-constexpr double kLogSlowdownLimit = 1.03;
 constexpr double kWriteGapLimitMs = 20.0;
-constexpr double kFloorSeconds = 257 * 0.020;
-constexpr uint16_t kFileVersion = 200;
 
 using Values = std::map<std::string, std::string>;
 
@@ -38,11 +35,6 @@ struct Child {
     pid_t pid = -1;
     long long spawnNs = 0;
     std::string reportPath;
-};
-
-struct Ended {
-    bool exited = false;  // ended by itself (or after SIGTERM) within the time
-    long maxRssKib = 0;
 };
 
 long long MonotonicNs() {
@@ -65,10 +57,7 @@ class ProgramRunner {
         applicationConfig_ = (folder_.Path() / "application.conf").string();
         std::ofstream(applicationConfig_)
             << "start_mode = app\napp.app_version = 100\nrestart_ms = 300\n";
-        sim::LdrContents contents;
-        contents.appVersion = kFileVersion;
-        contents.data = sim::MarkedFirmwareData(kFileVersion, 8182);
-        firmware_ = folder_.Write("bench8192.LDR", sim::BuildLdrFile(contents));
+        firmware_ = folder_.Write("bench8192.LDR", BenchFile(8192));
     }
 
     const std::string& Firmware() const { return firmware_; }
@@ -152,36 +141,6 @@ bool WaitForValue(const Child& child, const std::string& key, double seconds, Va
     }
 }
 
-// Waits for the child to end; after `seconds` it is asked to close (SIGTERM),
-// and killed if it still runs 5 s later.
-Ended WaitForEnd(const Child& child, double seconds) {
-    Ended ended;
-    if (child.pid <= 0) {
-        return ended;
-    }
-    double askAt = WallSeconds() + seconds;
-    bool asked = false;
-    for (;;) {
-        int status = 0;
-        rusage usage{};
-        const pid_t done = wait4(child.pid, &status, WNOHANG, &usage);
-        if (done == child.pid) {
-            ended.exited = !asked && WIFEXITED(status);
-            ended.maxRssKib = usage.ru_maxrss;
-            return ended;
-        }
-        if (done < 0) {
-            return ended;
-        }
-        if (WallSeconds() > askAt) {
-            kill(child.pid, asked ? SIGKILL : SIGTERM);
-            asked = true;
-            askAt = WallSeconds() + 5;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 double NsToMs(long long ns) {
     return static_cast<double>(ns) / 1e6;
 }
@@ -214,7 +173,7 @@ bool MeasureStartup(BenchReport& report, ProgramRunner& runner) {
         Child child = runner.Start({"TOUCHFLASH_BENCH_QUIT=shown"});
         Values values;
         const bool painted = WaitForValue(child, "window", 20, values);
-        WaitForEnd(child, 20);
+        WaitForChild(child.pid, 20);
         if (!painted) {
             AddPendingProgramFigures(report, "the program showed no window");
             return false;
@@ -269,7 +228,7 @@ void MeasureIdle(BenchReport& report, ProgramRunner& runner, bool bridgePresent,
     Values values;
     const std::string ready = bridgePresent ? "announced_ns" : "painted_ns";
     if (!WaitForValue(child, ready, 20, values)) {
-        WaitForEnd(child, 0);
+        WaitForChild(child.pid, 0);
         figure.verdict = Verdict::kMissed;
         figure.note = bridgePresent ? "the controller was never announced" : "no window";
         report.Add(figure);
@@ -282,7 +241,7 @@ void MeasureIdle(BenchReport& report, ProgramRunner& runner, bool bridgePresent,
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
     const ProcessCpu after = OtherProcessCpu(child.pid);
     const double wall = WallSeconds() - wallStart;
-    WaitForEnd(child, 0);
+    WaitForChild(child.pid, 0);
     values = ReadValues(child.reportPath);
     const double cpu = CpuSecondsBetween(before, after);
     figure.value = 100.0 * cpu / wall;
@@ -335,7 +294,7 @@ ProgramUpdate RunProgramUpdate(ProgramRunner& runner, bool exchangeLog, bool app
         settings.push_back("TOUCHFLASH_BENCH_LOG=1");
     }
     Child child = runner.Start(settings, application);
-    const Ended ended = WaitForEnd(child, 60);
+    const ChildEnd ended = WaitForChild(child.pid, 60);
     const Values values = ReadValues(child.reportPath);
     update.maxRssKib = ended.maxRssKib;
     const auto result = values.find("update_result");
@@ -395,7 +354,7 @@ void MeasureUpdates(BenchReport& report, ProgramRunner& runner) {
     time.label = "Program: update 8192 B, write";
     time.unit = "s";
     time.decimals = 3;
-    const double limit = 1.03 * kFloorSeconds;
+    const double limit = kUpdateSlack * kFloorSeconds;
     time.target = "<= " + FormatNumber(limit, 3) + " s";
     time.value = plain.writeSeconds;
     time.verdict = plain.succeeded ? AtMost(plain.writeSeconds, limit) : Verdict::kMissed;

@@ -19,6 +19,8 @@ constexpr uint16_t kFileVersion = 200;
 constexpr unsigned kRestartMs = 300;
 constexpr unsigned kStartMs = 500;
 
+}  // namespace
+
 std::vector<uint8_t> BenchFile(std::size_t size) {
     sim::LdrContents contents;
     contents.appVersion = kFileVersion;
@@ -26,6 +28,8 @@ std::vector<uint8_t> BenchFile(std::size_t size) {
         sim::MarkedFirmwareData(kFileVersion, size - sim::kLdrHeaderSize - sim::kLdrCrcSize);
     return sim::BuildLdrFile(contents);
 }
+
+namespace {
 
 // What the controller must hold afterwards: the data, the CRC, 30 zero bytes.
 std::vector<uint8_t> ExpectedFlash(const std::vector<uint8_t>& file) {
@@ -128,7 +132,7 @@ UpdateRun RunUpdate(const UpdateCase& updateCase) {
         sim_set_device_info(0, SIM_MODE_APP, &info);
         sim_set_mode(0, SIM_MODE_APP);
     }
-    world.exchangeLogOn = updateCase.exchangeLog;
+    world.shell.exchangeLogOn = updateCase.exchangeLog;
     if (!world.ConnectController()) {
         run.failure = "the monitor did not find the controller";
         return run;
@@ -136,21 +140,21 @@ UpdateRun RunUpdate(const UpdateCase& updateCase) {
     const std::vector<uint8_t> file = BenchFile(updateCase.fileSize);
     world.ChooseFile(file);
     world.shell.everyLine.clear();
-    world.pumps = PumpTotals{};
-    world.pumpsAtLastStep = PumpTotals{};
+    world.shell.pumps = PumpTotals{};
+    world.shell.pumpsAtLastStep = PumpTotals{};
     sim_trace_clear();
 
     const double start = WallSeconds();
     RunFirmwareUpdate();
     run.seconds = WallSeconds() - start;
-    if (world.lastStepAt > start) {
-        run.writeSeconds = world.lastStepAt - start;
-        if (world.noticeAt > world.lastStepAt) {
-            run.checkSeconds = world.noticeAt - world.lastStepAt;
+    if (world.shell.lastStepAt > start) {
+        run.writeSeconds = world.shell.lastStepAt - start;
+        if (world.shell.noticeAt > world.shell.lastStepAt) {
+            run.checkSeconds = world.shell.noticeAt - world.shell.lastStepAt;
         }
     }
 
-    run.pumps = world.pumpsAtLastStep;
+    run.pumps = world.shell.pumpsAtLastStep;
     run.emptyPolls = sim_empty_poll_count();
     run.logLines = static_cast<int>(world.shell.everyLine.size());
     run.peakResidentKib = PeakResidentKib();

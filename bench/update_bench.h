@@ -2,9 +2,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/bench_world.h"
+
+// The floor of the largest update: 257 chunks, each after the controller's
+// 20 ms pause (5.14 s), and the bounds the update figures are held to.
+inline constexpr double kChunkPauseSeconds = 0.020;
+inline constexpr int kLargestFileChunks = 257;
+inline constexpr double kFloorSeconds = kLargestFileChunks * kChunkPauseSeconds;
+inline constexpr double kUpdateSlack = 1.03;
+inline constexpr double kLogSlowdownLimit = 1.03;
+
+// A firmware file of `size` bytes, version 2.00, whose data tells the virtual
+// controller that version once written.
+std::vector<uint8_t> BenchFile(std::size_t size);
 
 struct UpdateCase {
     std::size_t fileSize = 8192;
