@@ -21,8 +21,9 @@ constexpr uint64_t kReconnectLimitUs = 5000000;
 constexpr int32_t kNoticeShowMs = 3000;
 constexpr int32_t kNoticeFlashMs = 250;
 
-void ShowUpdateFailed(LinkResult r) {
+UpdateResult ShowUpdateFailed(LinkResult r) {
     ShowError(SelectText(kTextUpdateFailed), LinkResultText(r).c_str());
+    return {UpdateEnd::kLinkFailed, r};
 }
 
 // Re-installing the same version or going back to an older one only after a Yes.
@@ -81,21 +82,22 @@ void UpdateFirmware(uint32_t checkBoundMs) {
     WriteFirmware(info, *image, checkBoundMs);
 }
 
-void WriteFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs) {
+UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
+                           uint32_t checkBoundMs) {
     if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
-        return;  // no loaded file's image: nothing to write
+        return {UpdateEnd::kNothingToWrite};
     }
     if (InfoProductCode(info) != HeaderProductCode(image.header)) {
         ShowError("%s", SelectText(kTextWrongProduct));
-        return;
+        return {UpdateEnd::kNotForController};
     }
     if (InfoTypeCode(info) != HeaderTypeCode(image.header)) {
         ShowError("%s", SelectText(kTextWrongType));
-        return;
+        return {UpdateEnd::kNotForController};
     }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
     if (!VersionAccepted(InfoAppVersion(info), fileVersion)) {
-        return;
+        return {UpdateEnd::kDeclined};
     }
 
     ProgressStart(static_cast<int32_t>(image.size - kFirmwareOverhead), "%s",
@@ -116,25 +118,23 @@ void WriteFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t 
         if (first != LinkResult::kOk) {
             SetConnected(false);
             if (!WaitForController()) {
-                ShowUpdateFailed(first);
-                return;
+                return ShowUpdateFailed(first);
             }
         }
     }
 
     const LinkResult r = WriteBlock(kWriteFirmwareCommand, 0, data, kBlockSize);
     if (r != LinkResult::kOk) {
-        ShowUpdateFailed(r);
-        return;
+        return ShowUpdateFailed(r);
     }
     // Every chunk answered (or forgiven) is not yet an update: only the
     // controller running the new firmware is.
     const FirmwareCheckResult check = CheckNewFirmware(fileVersion, checkBoundMs);
     LogFirmwareCheck(check);
     if (check.outcome != FirmwareCheck::kRunning) {
-        ShowUpdateFailed(LinkResult::kNotStarted);
-        return;
+        return ShowUpdateFailed(LinkResult::kNotStarted);
     }
     ShowNotice(kNoticeShowMs, kNoticeFlashMs, SelectText(kTextUpdated), fileVersion / 100u,
                fileVersion % 100u);
+    return {UpdateEnd::kUpdated};
 }

@@ -7,6 +7,7 @@
 #include "device/confirm.h"
 #include "device/device_info.h"
 #include "device/firmware_file.h"
+#include "link/result.h"
 
 // `checkBoundMs`: how long the update waits, after the last chunk, for the
 // controller to run the new firmware (see device/confirm.h).
@@ -15,8 +16,22 @@
 void RunFirmwareUpdate(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
 // Reads the controller, lets the user choose a file, loads it and writes it.
 void UpdateFirmware(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
+// How a firmware write ended. The user has been told the same by the notice
+// or a box; a front end that needs to act on it reads it here.
+enum class UpdateEnd {
+    kUpdated,           // the controller runs the new firmware; the notice is shown
+    kNothingToWrite,    // `image` holds no loaded file
+    kNotForController,  // the file's product or type is another controller's
+    kDeclined,          // the same or an older version, and the question got No
+    kLinkFailed,        // writing or the check failed: `link` says why
+};
+struct UpdateResult {
+    UpdateEnd end = UpdateEnd::kUpdated;
+    LinkResult link = LinkResult::kOk;  // for kLinkFailed (kNotStarted: the check)
+};
+
 // Checks `image` against the controller described by `info` (product, type,
 // version with a question), writes it with the gauge, waits for the
 // controller to run it and shows the notice.
-void WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
-                   uint32_t checkBoundMs = kFirmwareCheckBoundMs);
+UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
+                           uint32_t checkBoundMs = kFirmwareCheckBoundMs);

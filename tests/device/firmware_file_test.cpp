@@ -288,7 +288,7 @@ TEST_F(LoadFirmware, OnlyARegularFileIsOpenedAndNothingElseBlocks) {
 
 TEST_F(LoadFirmware, WritingAnImageWithoutFirmwareDataDoesNothing) {
     shell_.boxAnswers = {BoxAnswer::kYes, BoxAnswer::kYes};
-    WriteFirmware(device_, FirmwareImage{});
+    EXPECT_EQ(WriteFirmware(device_, FirmwareImage{}).end, UpdateEnd::kNothingToWrite);
     EXPECT_TRUE(shell_.boxes.empty());
     EXPECT_TRUE(shell_.progressStarts.empty());
 }
