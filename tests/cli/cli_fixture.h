@@ -14,6 +14,15 @@ inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The lines as the program prints them, each ended by a line break.
+inline std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
 class CliTest : public testing::Test {
   protected:
     // Runs with `args` against `controller`, standard input empty.

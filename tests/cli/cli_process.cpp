@@ -10,8 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -42,28 +40,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     }
     pointers.push_back(nullptr);
     return pointers;
-}
-
-std::string TempDir() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
-}
-
-std::string TempPath(const char* what) {
-    std::string pattern = TempDir() + "/tf_cli_" + what + "_XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        throw std::runtime_error("cannot create a temporary file");
-    }
-    close(fd);
-    return pattern;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // Spawns the program with the three standard descriptors given.
@@ -108,11 +84,14 @@ int WaitForExit(pid_t pid, int& status) {
 }  // namespace
 
 CliRun RunCli(const CliLaunch& launch) {
-    const std::string outPath = TempPath("out");
-    const std::string errPath = TempPath("err");
+    // Into files, not pipes: output that nobody reads meanwhile never stalls
+    // the program.
+    const TempFolder folder;
+    const std::string outPath = folder.File("out");
+    const std::string errPath = folder.File("err");
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = open(outPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = Spawn(launch, in, out, err);
     close(in);
     close(out);
@@ -120,11 +99,8 @@ CliRun RunCli(const CliLaunch& launch) {
     CliRun run;
     int status = 0;
     run.exitCode = WaitForExit(pid, status);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    for (const std::string& path : {outPath, errPath}) {
-        unlink(path.c_str());
-    }
+    run.out = ReadBytes(outPath);
+    run.err = ReadBytes(errPath);
     return run;
 }
 
@@ -133,9 +109,9 @@ CliProcess::CliProcess(const CliLaunch& launch) {
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create a pipe");
     }
-    errPath_ = TempPath("err");
+    errPath_ = folder_.File("err");
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int err = open(errPath_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = Spawn(launch, in, pipeFds[1], err);
     close(in);
     close(err);
@@ -151,7 +127,6 @@ CliProcess::~CliProcess() {
     if (outFd_ >= 0) {
         close(outFd_);
     }
-    unlink(errPath_.c_str());
 }
 
 bool CliProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout) {
@@ -196,7 +171,7 @@ CliRun CliProcess::Wait() {
         pending_.append(buffer, static_cast<std::size_t>(got));
     }
     run.out = readOut_ + pending_;
-    run.err = ReadFile(errPath_);
+    run.err = ReadBytes(errPath_);
     return run;
 }
 

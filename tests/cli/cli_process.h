@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/settings/temp_folder.h"
+
 struct CliRun {
     int exitCode = -1;  // -1: ended by a signal or not ended
     std::string out;
@@ -41,6 +43,7 @@ class CliProcess {
     CliRun Wait();
 
   private:
+    TempFolder folder_;
     pid_t pid_ = -1;
     int outFd_ = -1;
     std::string errPath_;

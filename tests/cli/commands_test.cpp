@@ -27,14 +27,6 @@ const std::vector<std::string> kInfoRussian = {
     "Контроллер \"QOR-ZUMEK-BOOT\" подключен",
 };
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
-
 TEST_F(CliTest, InfoPrintsTheDeviceInformationInEitherLanguage) {
     const VirtualController controller;
     const CliRun english = Run(controller, {"info", "--lang", "en"});

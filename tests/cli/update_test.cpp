@@ -56,11 +56,7 @@ TEST_F(CliTest, UpdateInEitherLanguage) {
         const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 200));
         const CliRun run = Run(controller, {"update", file, "--lang", c.language});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        std::string expected;
-        for (const std::string& line : c.lines) {
-            expected += line + "\n";
-        }
-        EXPECT_EQ(run.out, expected + c.notice);
+        EXPECT_EQ(run.out, Lines(c.lines) + c.notice);
         // Not a terminal: plain progress lines, the last one full.
         EXPECT_TRUE(Contains(run.err, c.progress)) << run.err;
         ExpectFlashHolds(controller, FirmwareData(130, 200));
