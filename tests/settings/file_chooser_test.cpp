@@ -17,7 +17,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_state.h"
 #include "settings/shell.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/settings/settings_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -40,29 +40,12 @@ struct SeenDialog {
     bool nonNative = false;
 };
 
-// Records the texts of the boxes and answers OK.
-class BoxRecorder : public Shell {
-  public:
-    BoxAnswer ShowBox(BoxKind, const std::string& text) override {
-        texts.push_back(text);
-        return BoxAnswer::kOk;
-    }
-    std::vector<std::string> texts;
-};
-
-class FileChooserTest : public testing::Test {
+class FileChooserTest : public SettingsFileFixture {
   protected:
-    void SetUp() override {
-        InstallShell(&shell_);
-        ResetSettingsState();
-        SetSettingsFilePath(SettingsPath());
-    }
     void TearDown() override {
         SetFileDialogRunner(nullptr);
-        ResetSettingsState();
-        InstallShell(nullptr);
+        SettingsFileFixture::TearDown();
     }
-    std::string SettingsPath() const { return folder_.File("touchflash.ini"); }
 
     // A runner that notes the dialog's settings, then picks `typed` (as if
     // typed into the name field) or cancels when `typed` is empty.
@@ -87,9 +70,6 @@ class FileChooserTest : public testing::Test {
         });
     }
 
-    TempFolder folder_;
-    BoxRecorder shell_;
-    std::vector<std::string>& boxes_ = shell_.texts;
     SeenDialog seen_;
 };
 
@@ -156,7 +136,7 @@ TEST_F(FileChooserTest, UnreadableSettingsStillOpenTheDialog) {
     EXPECT_EQ(ChooseFirmwareFile(nullptr), "");
     EXPECT_TRUE(seen_.ran);
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0], "Ошибка чтения файла конфигурации программы");
+    EXPECT_EQ(boxes_[0].text, "Ошибка чтения файла конфигурации программы");
 }
 
 TEST_F(FileChooserTest, ListsOnlyLdrFiles) {

@@ -9,44 +9,13 @@
 #include "settings/language.h"
 #include "settings/settings_state.h"
 #include "settings/shell.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/settings/settings_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Box {
-    BoxKind kind;
-    std::string text;
-};
-
-// Records the boxes and answers OK.
-class BoxRecorder : public Shell {
-  public:
-    BoxAnswer ShowBox(BoxKind kind, const std::string& text) override {
-        boxes.push_back({kind, text});
-        return BoxAnswer::kOk;
-    }
-    std::vector<Box> boxes;
-};
-
-class SettingsFileTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        InstallShell(&shell_);
-        ResetSettingsState();
-        SetSettingsFilePath(SettingsPath());
-    }
-    void TearDown() override {
-        ResetSettingsState();
-        InstallShell(nullptr);
-    }
-    std::string SettingsPath() const { return folder_.File("touchflash.ini"); }
-
-    TempFolder folder_;
-    BoxRecorder shell_;
-    std::vector<Box>& boxes_ = shell_.boxes;
-};
+using SettingsFileTest = SettingsFileFixture;
 
 TEST(SettingsFilePath, IsTheProgramsPathWithIni) {
     const fs::path program = fs::read_symlink("/proc/self/exe");
