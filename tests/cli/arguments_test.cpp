@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/language.h"
+#include "tests/settings/language_guard.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ TEST(CliArguments, UsageErrors) {
         {{"info", "--yes"}, "The option %s does not apply to the command %s", "--yes"},
         {{"list", "--device", "x"}, "The option %s does not apply to the command %s", "--device"},
     };
+    const LanguageGuard guard;
     SetLanguageIndex(kLanguageEnglish);
     for (const Case& c : cases) {
         const ParsedArguments parsed = ParseArguments(c.words);
@@ -54,7 +56,6 @@ TEST(CliArguments, UsageErrors) {
         EXPECT_STREQ(SelectText(parsed.error->text), c.text);
         EXPECT_EQ(parsed.error->first, c.first) << c.text;
     }
-    SetLanguageIndex(kLanguageRussian);
 }
 
 TEST(CliArguments, HelpAndVersionWinOverOtherFaults) {

@@ -8,12 +8,9 @@
 
 #include "settings/language.h"
 #include "tests/device/shell_recorder.h"
+#include "tests/settings/language_guard.h"
 
 namespace {
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetLanguageIndex(kLanguageRussian); }
-};
 
 DeviceInfo MakeInfo(uint16_t app, uint32_t serial, uint16_t boot, const std::string& name) {
     DeviceInfo info{};

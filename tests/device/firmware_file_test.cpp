@@ -18,12 +18,9 @@
 #include "settings/shell.h"
 #include "tests/device/shell_recorder.h"
 #include "tests/device/test_files.h"
+#include "tests/settings/language_guard.h"
 
 namespace {
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetLanguageIndex(kLanguageRussian); }
-};
 
 // CRC-16/XMODEM one bit at a time, as the catalogue defines it.
 uint16_t BitwiseCrc16(const std::vector<uint8_t>& bytes) {

@@ -24,12 +24,9 @@
 
 #include "settings/language.h"
 #include "settings/radio_group.h"
+#include "tests/settings/language_guard.h"
 
 namespace {
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetLanguageIndex(kLanguageRussian); }
-};
 
 TEST(IsExcludedKey, OnlyALowerCaseXBeforeTheLastUnderscoreExcludes) {
     const struct {

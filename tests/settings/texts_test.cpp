@@ -8,6 +8,7 @@
 
 #include "settings/language.h"
 #include "settings/text_format.h"
+#include "tests/settings/language_guard.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ std::vector<std::string> Conversions(const char* text) {
     }
     return found;
 }
-
-struct LanguageGuard {
-    ~LanguageGuard() { SetLanguageIndex(kLanguageRussian); }
-};
 
 TEST(Texts, EveryTextHasTwoPiecesWithTheSameConversions) {
     ASSERT_FALSE(AllLocalizedTexts().empty());
