@@ -66,6 +66,15 @@ class Discovery : public SimLinkTest {
     }
 };
 
+// Lists the first virtual bridge under a lockable file in `folder`, as a
+// real hidraw node is; returns the file's path.
+std::string ListBridgeUnderAFile(const TempFolder& folder) {
+    const std::string node = folder.File("hidraw0");
+    WriteBytes(node, "");
+    sim_set_bridge_path(0, node.c_str());
+    return node;
+}
+
 TEST_F(Discovery, ResultsAndTheBridgeChosen) {
     const DiscoveryCase cases[] = {
         {"one bridge", {kFull}, LinkResult::kOk, 0},
@@ -218,10 +227,8 @@ TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
 
     // A bridge whose node another holder has locked is listed as in use,
     // and the listing leaves the lock where it was.
-    TempFolder folder;
-    const std::string node = folder.File("hidraw0");
-    WriteBytes(node, "");
-    sim_set_bridge_path(0, node.c_str());
+    const TempFolder folder;
+    const std::string node = ListBridgeUnderAFile(folder);
     BridgeLock other;
     ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
     ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
@@ -248,10 +255,8 @@ TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
 // node stands for another program: flock locks of two open files exclude
 // each other even within one process.
 TEST_F(Discovery, BridgeHeldByAnotherProgramIsLeftAlone) {
-    TempFolder folder;
-    const std::string node = folder.File("hidraw0");
-    WriteBytes(node, "");
-    sim_set_bridge_path(0, node.c_str());
+    const TempFolder folder;
+    const std::string node = ListBridgeUnderAFile(folder);
 
     BridgeLock other;
     ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
