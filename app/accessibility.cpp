@@ -13,8 +13,8 @@
 #include <QToolButton>
 
 #include "app/main_form.h"
-#include "settings/language.h"
-#include "settings/texts.h"
+#include "texts/language.h"
+#include "texts/texts.h"
 
 namespace {
 

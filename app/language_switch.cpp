@@ -5,8 +5,8 @@
 #include "app/main_form.h"
 #include "app/qt_translation.h"
 #include "device/connection.h"
-#include "settings/form_translation.h"
-#include "settings/language.h"
+#include "texts/language.h"
+#include "widgets/form_translation.h"
 
 int32_t TMainForm::SetLanguage(int32_t code) {
     if (code == -1) {

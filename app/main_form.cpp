@@ -22,9 +22,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "settings/language.h"
-#include "settings/shell.h"
-#include "settings/texts.h"
+#include "texts/language.h"
+#include "texts/texts.h"
+#include "ui/shell.h"
 
 // The resource initialiser lives in a static library; call it by name.
 static void InitIconResources() {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 class QAction;
 class QCloseEvent;

@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "app/main_form.h"
-#include "settings/language.h"
-#include "settings/texts.h"
+#include "texts/language.h"
+#include "texts/texts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 // What a box would show; handed to the test responder instead of showing it.
 struct BoxRequest {

@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "settings/language.h"
+#include "texts/language.h"
 
 bool FollowLanguageInQt(QTranslator& translator, int32_t language, const QString& folder) {
     if (language != kLanguageRussian) {

@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "app/main_form.h"
-#include "settings/language.h"
 #include "settings/settings_file.h"
-#include "settings/shell.h"
-#include "settings/texts.h"
+#include "texts/language.h"
+#include "texts/texts.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "device/connection.h"
 #include "link/bridge.h"
 #include "link/exchange.h"
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 void TMainForm::FormCreate() {
     LoadSettings();

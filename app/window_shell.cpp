@@ -7,7 +7,7 @@
 
 #include "app/main_form.h"
 #include "app/pump_wait.h"
-#include "settings/file_chooser.h"
+#include "widgets/file_chooser.h"
 
 std::unique_ptr<Shell> MakeWindowShell(TMainForm& form) {
     return std::make_unique<WindowShell>(form);

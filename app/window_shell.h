@@ -2,7 +2,7 @@
 // carried out by the window's own routines.
 #pragma once
 
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 class TMainForm;
 

@@ -1,9 +1,9 @@
 // The window title: the program's name and version in the current language.
 #include "app/main_form.h"
-#include "settings/language.h"
-#include "settings/program_version.h"
-#include "settings/text_format.h"
-#include "settings/texts.h"
+#include "base/program_version.h"
+#include "base/text_format.h"
+#include "texts/language.h"
+#include "texts/texts.h"
 
 namespace {
 // The title has always been built in a 200-byte buffer.

@@ -3,10 +3,10 @@
 #include "bench/measure.h"
 #include "device/connection.h"
 #include "link/link_state.h"
-#include "settings/language.h"
 #include "settings/settings_file.h"
 #include "sim/sim_control.h"
 #include "tests/device/program_state.h"
+#include "texts/language.h"
 
 BenchWorld::BenchWorld() {
     sim_reset();

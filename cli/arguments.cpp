@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "settings/language.h"
+#include "texts/language.h"
 
 namespace {
 

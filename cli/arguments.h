@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/texts.h"
+#include "texts/texts.h"
 
 enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch };
 

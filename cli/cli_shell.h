@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/output.h"
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 // How the update's questions are answered.
 struct QuestionPolicy {

@@ -1,13 +1,13 @@
 // list, info, reset and watch.
 #include "cli/commands.h"
 
+#include "base/text_format.h"
 #include "cli/stop_signals.h"
 #include "device/device_info.h"
 #include "device/reset.h"
 #include "link/bridge_list.h"
-#include "settings/language.h"
-#include "settings/shell.h"
-#include "settings/text_format.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

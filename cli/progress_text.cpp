@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "settings/language.h"
-#include "settings/text_format.h"
+#include "base/text_format.h"
+#include "texts/language.h"
 
 int ProgressPercent(uint64_t done, uint64_t total) {
     if (total == 0) {

@@ -1,5 +1,7 @@
 #include "cli/run.h"
 
+#include "base/program_version.h"
+#include "base/text_format.h"
 #include "cli/arguments.h"
 #include "cli/cli_shell.h"
 #include "cli/commands.h"
@@ -7,9 +9,7 @@
 #include "cli/stop_signals.h"
 #include "link/bridge.h"
 #include "link/bridge_choice.h"
-#include "settings/language.h"
-#include "settings/program_version.h"
-#include "settings/text_format.h"
+#include "texts/language.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "device/update.h"
-#include "settings/language.h"
-#include "settings/shell.h"
-#include "settings/text_format.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "device/connection.h"
 #include "link/clock.h"
-#include "settings/language.h"
-#include "settings/shell.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/text_format.h"
 #include "link/commands.h"
 #include "link/exchange.h"
-#include "settings/language.h"
-#include "settings/shell.h"
-#include "settings/text_format.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "base/text_format.h"
 #include "link/byte_order.h"
 #include "link/commands.h"
-#include "settings/language.h"
-#include "settings/shell.h"
-#include "settings/text_format.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

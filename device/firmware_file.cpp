@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/file_descriptor.h"
 #include "link/byte_order.h"
-#include "settings/file_descriptor.h"
-#include "settings/language.h"
-#include "settings/shell.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "device/connection.h"
 #include "link/commands.h"
-#include "settings/language.h"
-#include "settings/shell.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 constexpr uint8_t kResetCommand = 3;

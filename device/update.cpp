@@ -7,9 +7,9 @@
 #include "device/connection.h"
 #include "link/clock.h"
 #include "link/commands.h"
-#include "settings/language.h"
 #include "settings/settings_file.h"
-#include "settings/shell.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <hidapi/hidapi.h>
 
+#include "base/text_format.h"
 #include "link/link_state.h"
-#include "settings/text_format.h"
 
 void ChooseBridge(const std::string& pathOrSerial) {
     LinkRunState().chosenBridge = pathOrSerial;

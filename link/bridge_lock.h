@@ -3,7 +3,7 @@
 // across users and ends with the process, however the process ends.
 #pragma once
 
-#include "settings/file_descriptor.h"
+#include "base/file_descriptor.h"
 
 enum class BridgeLockResult {
     kLocked,       // taken; held until Release() or destruction

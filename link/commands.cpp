@@ -5,7 +5,7 @@
 #include "link/exchange.h"
 #include "link/link_state.h"
 #include "link/report.h"
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 namespace {
 

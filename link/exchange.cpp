@@ -9,7 +9,7 @@
 #include "link/hid_binding.h"
 #include "link/link_state.h"
 #include "link/stop_request.h"
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "link/clock.h"
 #include "link/link_state.h"
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "base/text_format.h"
 #include "link/hid_binding.h"
 #include "link/result.h"
-#include "settings/language.h"
-#include "settings/text_format.h"
-#include "settings/texts.h"
+#include "texts/language.h"
+#include "texts/texts.h"
 
 std::string LinkResultText(LinkResult code) {
     switch (code) {

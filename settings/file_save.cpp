@@ -10,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-#include "settings/file_descriptor.h"
+#include "base/file_descriptor.h"
 
 namespace fs = std::filesystem;
 

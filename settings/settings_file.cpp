@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "settings/language.h"
 #include "settings/settings_location.h"
 #include "settings/settings_state.h"
-#include "settings/shell.h"
-#include "settings/texts.h"
+#include "texts/language.h"
+#include "texts/texts.h"
+#include "ui/shell.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,7 @@
 #include "settings/settings_state.h"
 
+#include "texts/language.h"
+
 SettingsState& SettingsRunState() {
     static SettingsState state;
     return state;
@@ -7,4 +9,5 @@ SettingsState& SettingsRunState() {
 
 void ResetSettingsState() {
     SettingsRunState() = SettingsState{};
+    SetLanguageIndex(kLanguageRussian);
 }

@@ -1,16 +1,13 @@
 // Everything the settings layer keeps for the whole run, in one place, and
 // its one reset. Only the settings' own files reach into SettingsState; the
-// rest of the program uses LanguageIndex, SetSettingsFilePath and the like.
-// The current shell is not kept here: the front end that installs it owns it.
+// rest of the program uses SetSettingsFilePath and the like. The language is
+// kept by texts/language.cpp; the current shell by the front end that
+// installs it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 struct SettingsState {
-    // 0 Russian, 1 English (kLanguageRussian, kLanguageEnglish of
-    // settings/language.h, which reads and sets it).
-    int32_t languageIndex = 0;
     // A test's own settings file; empty: the program's.
     std::string settingsPathOverride;
     // The settings file's read-error box is shown once per run.
@@ -19,6 +16,6 @@ struct SettingsState {
 
 SettingsState& SettingsRunState();
 
-// Russian, the program's settings file, the read-error box not yet shown
-// (tests).
+// The program's settings file, the read-error box not yet shown, and the
+// language back to Russian, the settings' default (tests).
 void ResetSettingsState();

@@ -23,17 +23,14 @@ namespace {
 // Higher numbers stand above lower ones; equal numbers in other folders
 // (the two front ends) may not include each other.
 const std::map<std::string, int> kLayers = {
-    {"app", 4}, {"cli", 4}, {"device", 3}, {"link", 2}, {"settings", 1},
+    {"app", 5},      {"cli", 5},   {"device", 4}, {"link", 3}, {"widgets", 3},
+    {"settings", 2}, {"texts", 1}, {"ui", 1},     {"base", 0},
 };
 
-// The widget library beside the settings: the only files below the window
-// that may use Qt.
+// The window and its widget library: the only folders that may use Qt.
 bool MayUseQt(const std::string& file) {
-    static const std::set<std::string> widgetLibrary = {
-        "settings/file_chooser", "settings/form_translation", "settings/radio_group"};
     const std::string folder = file.substr(0, file.find('/'));
-    const std::string unit = file.substr(0, file.rfind('.'));
-    return folder == "app" || widgetLibrary.count(unit) != 0;
+    return folder == "app" || folder == "widgets";
 }
 
 struct SourceFile {
@@ -187,7 +184,7 @@ TEST(IncludeRules, EachKindOfBreakIsFound) {
          "device/a -> device/b -> device/a"},
         {"Qt below the window", {{"device/a.cpp", "#include <QTimer>\n"}}, "device/a.cpp: uses Qt"},
         {"Qt in the widget library",
-         {{"settings/file_chooser.cpp", "#include <QFileDialog>\n"}},
+         {{"widgets/file_chooser.cpp", "#include <QFileDialog>\n"}},
          ""},
     };
     for (const Case& c : cases) {

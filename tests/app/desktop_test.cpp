@@ -21,10 +21,10 @@
 
 #include "app/qt_translation.h"
 #include "link/link_state.h"
-#include "settings/file_chooser.h"
 #include "sim/sim_control.h"
 #include "tests/app/form_fixture.h"
 #include "tests/app/sim_form_fixture.h"
+#include "widgets/file_chooser.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "app/message_box.h"
 #include "app/pump_wait.h"
 #include "device/connection.h"
-#include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/settings_state.h"
-#include "settings/shell.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 // Processes events until `done` holds or `limitMs` has passed; what `done`
 // says at the end.

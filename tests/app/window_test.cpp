@@ -16,8 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "settings/file_chooser.h"
 #include "tests/app/form_fixture.h"
+#include "widgets/file_chooser.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/language.h"
-#include "tests/settings/language_guard.h"
+#include "tests/texts/language_guard.h"
+#include "texts/language.h"
 
 namespace {
 

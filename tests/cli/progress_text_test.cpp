@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/language.h"
+#include "texts/language.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/language.h"
 #include "tests/device/shell_recorder.h"
-#include "tests/settings/language_guard.h"
+#include "tests/texts/language_guard.h"
+#include "texts/language.h"
 
 namespace {
 

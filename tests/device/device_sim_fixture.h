@@ -16,12 +16,12 @@
 #include "device/device_info.h"
 #include "link/commands.h"
 #include "link/link_state.h"
-#include "settings/language.h"
 #include "settings/settings_file.h"
 #include "sim/sim_control.h"
 #include "tests/device/program_state.h"
 #include "tests/device/shell_recorder.h"
 #include "tests/device/test_files.h"
+#include "texts/language.h"
 
 // One request as the controller received it.
 struct SentRequest {

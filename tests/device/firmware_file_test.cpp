@@ -14,11 +14,11 @@
 
 #include "device/connection.h"
 #include "device/update.h"
-#include "settings/language.h"
-#include "settings/shell.h"
 #include "tests/device/shell_recorder.h"
 #include "tests/device/test_files.h"
-#include "tests/settings/language_guard.h"
+#include "tests/texts/language_guard.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 struct RecordedBox {
     BoxKind kind = BoxKind::kError;

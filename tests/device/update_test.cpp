@@ -13,8 +13,8 @@
 #include "device/reset.h"
 #include "link/clock.h"
 #include "link/result.h"
-#include "settings/shell.h"
 #include "tests/device/device_sim_fixture.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "device/device_info.h"
 #include "device/firmware_file.h"
-#include "settings/language.h"
 #include "tests/fuzz/fuzz_shell.h"
+#include "texts/language.h"
 
 namespace {
 

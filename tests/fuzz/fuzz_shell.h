@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 // The shell as the targets see it: boxes answered OK (No for questions),
 // waits return at once, nothing is shown.

@@ -25,9 +25,9 @@
 #include "link/commands.h"
 #include "link/exchange.h"
 #include "link/report.h"
-#include "settings/language.h"
 #include "sim/sim_control.h"
 #include "tests/fuzz/fuzz_shell.h"
+#include "texts/language.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "link/link_state.h"
-#include "settings/language.h"
-#include "settings/shell.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 class LinkShellRecorder : public Shell {
   public:

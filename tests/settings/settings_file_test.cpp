@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/language.h"
 #include "settings/settings_state.h"
-#include "settings/shell.h"
 #include "tests/settings/settings_fixture.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace fs = std::filesystem;
 

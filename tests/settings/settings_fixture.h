@@ -9,8 +9,8 @@
 
 #include "settings/settings_file.h"
 #include "settings/settings_state.h"
-#include "settings/shell.h"
 #include "tests/settings/temp_folder.h"
+#include "ui/shell.h"
 
 struct RecordedSettingsBox {
     BoxKind kind;

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "settings/language.h"
 #include "settings/settings_file.h"
-#include "settings/shell.h"
 #include "tests/settings/temp_folder.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace fs = std::filesystem;
 

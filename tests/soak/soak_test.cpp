@@ -42,15 +42,15 @@
 #include "link/exchange.h"
 #include "link/link_state.h"
 #include "link/report.h"
-#include "settings/language.h"
 #include "settings/settings_file.h"
-#include "settings/shell.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
 #include "tests/device/program_state.h"
 #include "tests/device/shell_recorder.h"
 #include "tests/device/test_files.h"
 #include "tests/soak/soak_plan.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/file_chooser.h"
+#include "widgets/file_chooser.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/language.h"
 #include "settings/settings_file.h"
 #include "settings/settings_state.h"
-#include "settings/shell.h"
 #include "tests/settings/settings_fixture.h"
+#include "texts/language.h"
+#include "ui/shell.h"
 
 namespace fs = std::filesystem;
 

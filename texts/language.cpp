@@ -1,15 +1,23 @@
-#include "settings/language.h"
+#include "texts/language.h"
 
 #include <cstring>
 
-#include "settings/settings_state.h"
+namespace {
+
+// The run's one language; Russian until a front end or a test sets another.
+int32_t& CurrentLanguage() {
+    static int32_t index = kLanguageRussian;
+    return index;
+}
+
+}  // namespace
 
 int32_t LanguageIndex() {
-    return SettingsRunState().languageIndex;
+    return CurrentLanguage();
 }
 
 void SetLanguageIndex(int32_t index) {
-    SettingsRunState().languageIndex = index;
+    CurrentLanguage() = index;
 }
 
 const char* SelectText(LocalizedText text) {

@@ -1,11 +1,9 @@
-#include "settings/form_translation.h"
+#include "widgets/form_translation.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -16,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/language.h"
-#include "settings/radio_group.h"
+#include "texts/language.h"
 
 const TranslationEntry MainWindowTranslations[] = {
     {"MainForm_SpeedButtonUpdateDevice_Hint", "Обновление ПО устройства", "Firmware update"},
@@ -35,7 +32,6 @@ namespace {
 // The rows that name one component.
 struct ComponentRows {
     const TranslationEntry* caption;
-    const TranslationEntry* items;
     const TranslationEntry* hint;
 };
 
@@ -44,7 +40,8 @@ QString TextOf(const TranslationEntry* row) {
 }
 
 // One item per line; CR LF, CR and LF all end a line, a break at the very end
-// adds no empty item, and an empty text gives no items.
+// adds no empty item, and an empty text gives no items. Used for a tab bar's
+// tabs.
 QStringList LinesOf(const TranslationEntry* row) {
     const QString text = TextOf(row);
     QStringList lines;
@@ -120,86 +117,40 @@ void SetTabBarCaption(QObject* component, const TranslationEntry* row) {
     bar->setCurrentIndex(selected);
 }
 
-// One item per line; the selected item stays selected.
-void SetComboBoxCaption(QObject* component, const TranslationEntry* row) {
-    auto* combo = static_cast<QComboBox*>(component);
-    const int selected = combo->currentIndex();
-    combo->clear();
-    combo->addItems(LinesOf(row));
-    combo->setCurrentIndex(selected);
-}
-
-// One checkable item per line; check states are kept by position for the
-// items that exist after the change.
-void SetCheckListCaption(QObject* component, const TranslationEntry* row) {
-    auto* list = static_cast<QListWidget*>(component);
-    std::vector<Qt::CheckState> states;
-    states.reserve(static_cast<std::size_t>(list->count()));
-    for (int i = 0; i < list->count(); ++i) {
-        states.push_back(list->item(i)->checkState());
-    }
-    list->clear();
-    list->addItems(LinesOf(row));
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* item = list->item(i);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(i < static_cast<int>(states.size())
-                                ? states[static_cast<std::size_t>(i)]
-                                : Qt::Unchecked);
-    }
-}
-
-// One button per line; the selected index stays, limited to the buttons
-// there are now.
-void SetRadioGroupItems(QObject* component, const TranslationEntry* row) {
-    static_cast<RadioGroup*>(component)->SetItems(LinesOf(row));
-}
-
 using Setter = void (*)(QObject*, const TranslationEntry*);
 
-// What a kind of component does with its rows: the caption and the item
-// list it takes (nullptr: none); every kind takes a hint.
+// What a kind of component does with its caption row (nullptr: nothing);
+// every kind takes a hint.
 struct Kind {
     const char* className;
     bool (*isKind)(QObject*);
     Setter setCaption;
-    Setter setItems;
 };
 
 // Tested in this order; the first class that matches decides.
 const Kind kKinds[] = {
     {"QGroupBox", Is<QGroupBox>,
-     [](QObject* c, const TranslationEntry* r) { static_cast<QGroupBox*>(c)->setTitle(TextOf(r)); },
-     nullptr},
+     [](QObject* c, const TranslationEntry* r) {
+         static_cast<QGroupBox*>(c)->setTitle(TextOf(r));
+     }},
     // The panel and the label kinds alike.
     {"QLabel", Is<QLabel>,
-     [](QObject* c, const TranslationEntry* r) { static_cast<QLabel*>(c)->setText(TextOf(r)); },
-     nullptr},
+     [](QObject* c, const TranslationEntry* r) { static_cast<QLabel*>(c)->setText(TextOf(r)); }},
     {"QToolButton", Is<QToolButton>,
      [](QObject* c, const TranslationEntry* r) {
          static_cast<QToolButton*>(c)->setText(TextOf(r));
-     },
-     nullptr},
-    {"QWidget", IsTabPage, SetTabPageCaption, nullptr},
-    {"QTabBar", Is<QTabBar>, SetTabBarCaption, nullptr},
+     }},
+    {"QWidget", IsTabPage, SetTabPageCaption},
+    {"QTabBar", Is<QTabBar>, SetTabBarCaption},
     {"QAction", Is<QAction>,
-     [](QObject* c, const TranslationEntry* r) { static_cast<QAction*>(c)->setText(TextOf(r)); },
-     nullptr},
-    {"QComboBox", Is<QComboBox>, SetComboBoxCaption, nullptr},
+     [](QObject* c, const TranslationEntry* r) { static_cast<QAction*>(c)->setText(TextOf(r)); }},
     {"QCheckBox", Is<QCheckBox>,
-     [](QObject* c, const TranslationEntry* r) { static_cast<QCheckBox*>(c)->setText(TextOf(r)); },
-     nullptr},
-    {"QListWidget", Is<QListWidget>, SetCheckListCaption, nullptr},
-    {"QToolBar", Is<QWidget>, nullptr, nullptr},
-    {"RadioGroup", Is<RadioGroup>,
-     [](QObject* c, const TranslationEntry* r) {
-         static_cast<RadioGroup*>(c)->setTitle(TextOf(r));
-     },
-     SetRadioGroupItems},
+     [](QObject* c, const TranslationEntry* r) { static_cast<QCheckBox*>(c)->setText(TextOf(r)); }},
+    {"QToolBar", Is<QWidget>, nullptr},
     // Spin box, plain frame and scroll bar: a hint only.
-    {"QSpinBox", Is<QWidget>, nullptr, nullptr},
-    {"QFrame", Is<QWidget>, nullptr, nullptr},
-    {"QScrollBar", Is<QWidget>, nullptr, nullptr},
+    {"QSpinBox", Is<QWidget>, nullptr},
+    {"QFrame", Is<QWidget>, nullptr},
+    {"QScrollBar", Is<QWidget>, nullptr},
 };
 
 void TranslateComponent(const TranslationEntry* table, const std::string& formName,
@@ -207,10 +158,9 @@ void TranslateComponent(const TranslationEntry* table, const std::string& formNa
     const std::string prefix = formName + "_" + component->objectName().toStdString();
     const ComponentRows rows{
         FindTranslation(prefix + "_Caption", table),
-        FindTranslation(prefix + "_Items", table),
         FindTranslation(prefix + "_Hint", table),
     };
-    if (rows.caption == nullptr && rows.items == nullptr && rows.hint == nullptr) {
+    if (rows.caption == nullptr && rows.hint == nullptr) {
         return;
     }
     for (const Kind& kind : kKinds) {
@@ -219,9 +169,6 @@ void TranslateComponent(const TranslationEntry* table, const std::string& formNa
         }
         if (rows.caption != nullptr && kind.setCaption != nullptr) {
             kind.setCaption(component, rows.caption);
-        }
-        if (rows.items != nullptr && kind.setItems != nullptr) {
-            kind.setItems(component, rows.items);
         }
         SetHint(component, rows.hint);
         return;
@@ -278,8 +225,8 @@ void TranslateForm(const TranslationEntry* table, QWidget* form) {
     if (const TranslationEntry* row = FindTranslation(formName + "_Caption", table)) {
         form->setWindowTitle(TextOf(row));
     }
-    // Taken before anything changes, and watched: replacing a radio group's
-    // buttons deletes objects that are still in the list.
+    // Taken before anything changes, and watched, so that a component a
+    // translation deletes is skipped rather than touched.
     std::vector<QPointer<QObject>> components;
     for (QObject* component : form->findChildren<QObject*>()) {
         components.emplace_back(component);

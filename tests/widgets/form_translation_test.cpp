@@ -1,14 +1,12 @@
-#include "settings/form_translation.h"
+#include "widgets/form_translation.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,9 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/language.h"
-#include "settings/radio_group.h"
-#include "tests/settings/language_guard.h"
+#include "tests/texts/language_guard.h"
+#include "texts/language.h"
 
 namespace {
 
@@ -68,50 +65,13 @@ TEST(FindTranslation, FirstRowWinsAndTheEmptyKeyEndsTheTable) {
 
 TEST(HasClassName, ComparesTheOwnClassIgnoringAsciiCase) {
     QLabel label;
-    RadioGroup group;
     EXPECT_TRUE(HasClassName(&label, "QLabel"));
     EXPECT_TRUE(HasClassName(&label, "qlabel"));
     EXPECT_FALSE(HasClassName(&label, "QLabe"));
     EXPECT_FALSE(HasClassName(&label, "QLabelX"));
     EXPECT_FALSE(HasClassName(&label, "QFrame"));  // a base class does not count
-    EXPECT_TRUE(HasClassName(&group, "RADIOGROUP"));
-    EXPECT_FALSE(HasClassName(&group, "QGroupBox"));
+    EXPECT_TRUE(HasClassName(&label, "QLABEL"));
     EXPECT_FALSE(HasClassName(nullptr, "QLabel"));
-}
-
-TEST(RadioGroup, IndexIsLimitedToTheButtons) {
-    RadioGroup group;
-    EXPECT_EQ(group.ItemIndex(), -1);
-    group.SetItems({"a", "b", "c"});
-    EXPECT_EQ(group.Items(), QStringList({"a", "b", "c"}));
-    group.SetItemIndex(1);
-    EXPECT_EQ(group.ItemIndex(), 1);
-    group.SetItemIndex(7);
-    EXPECT_EQ(group.ItemIndex(), 2);
-    group.SetItemIndex(-5);
-    EXPECT_EQ(group.ItemIndex(), -1);
-    group.SetItemIndex(2);
-    group.SetItems({"x"});
-    EXPECT_EQ(group.ItemIndex(), 0);
-    group.SetItems({});
-    EXPECT_EQ(group.ItemIndex(), -1);
-    EXPECT_EQ(group.Count(), 0);
-}
-
-constexpr int kBigListItems = 250;
-
-// One text per line, numbered.
-std::string NumberedLines(const char* word, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += word + std::to_string(i) + "\n";
-    }
-    return text;
-}
-
-Qt::CheckState StateFor(int i) {
-    static const Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
-    return states[i % 3];
 }
 
 // A form with one component of every kind the translation knows, plus some it
@@ -147,25 +107,11 @@ class TestForm : public testing::Test {
         action_ = menu_->addAction("design item");
         action_->setObjectName("MenuItem1");
 
-        combo_ = Make<QComboBox>("ComboBox1");
-        combo_->addItems({"c0", "c1", "c2", "c3"});
-        combo_->setCurrentIndex(2);
-        emptyCombo_ = Make<QComboBox>("ComboBox2");
-        emptyCombo_->addItems({"gone"});
-
         checkBox_ = Make<QCheckBox>("CheckBox1");
         checkBox_->setTristate(true);
         checkBox_->setCheckState(Qt::PartiallyChecked);
 
-        bigList_ = Make<QListWidget>("CheckListBig");
-        FillCheckList(bigList_, kBigListItems);
-        shortList_ = Make<QListWidget>("CheckListShort");
-        FillCheckList(shortList_, 5);
-
         toolBar_ = Make<QToolBar>("ToolBar1");
-        radio_ = Make<RadioGroup>("RadioGroup1");
-        radio_->SetItems({"r0", "r1", "r2", "r3", "r4"});
-        radio_->SetItemIndex(4);
         label_ = Make<QLabel>("Label1");
         spin_ = Make<QSpinBox>("UpDown1");
         paintBox_ = Make<QFrame>("PaintBox1");
@@ -176,8 +122,6 @@ class TestForm : public testing::Test {
         panelMenu_ = Make<QLabel>("PanelMenu");
         panelMenu_->setProperty("hint", "design hint");
 
-        bigRussian_ = NumberedLines("пункт ", kBigListItems);
-        bigEnglish_ = NumberedLines("item ", kBigListItems);
         table_ = {
             {"TestForm_Caption", "Форма", "Form"},
             {"TestForm_GroupBox1_Caption", "Группа", "Group"},
@@ -193,15 +137,9 @@ class TestForm : public testing::Test {
             {"TestForm_TabControl1_Caption", "Один\r\nДва\rТри\n", "One\nTwo\nThree"},
             {"TestForm_MenuItem1_Caption", "Пункт", "Item"},
             {"TestForm_MenuItem1_Hint", "подсказка пункта", "item hint"},
-            {"TestForm_ComboBox1_Caption", "ноль\nодин\nдва\nтри\n", "zero\none\ntwo\nthree"},
-            {"TestForm_ComboBox2_Caption", "", ""},
             {"TestForm_CheckBox1_Caption", "Флажок", "Check"},
-            {"TestForm_CheckListBig_Caption", bigRussian_.c_str(), bigEnglish_.c_str()},
-            {"TestForm_CheckListShort_Caption", "а\nб\nв\nг\nд", "a\nb\nc"},
             {"TestForm_ToolBar1_Hint", "подсказка панели", "toolbar hint"},
             {"TestForm_ToolBar1_Caption", "не используется", "not used"},
-            {"TestForm_RadioGroup1_Caption", "Выбор", "Choice"},
-            {"TestForm_RadioGroup1_Items", "один\nдва\nтри\nчетыре\nпять", "one\ntwo\nthree"},
             {"TestForm_Label1_Caption", "Метка", "Label"},
             {"TestForm_Label1_Caption", "Вторая метка", "Second label"},
             {"TestForm_UpDown1_Hint", "подсказка счётчика", "spin hint"},
@@ -221,21 +159,6 @@ class TestForm : public testing::Test {
         return component;
     }
 
-    static void FillCheckList(QListWidget* list, int count) {
-        for (int i = 0; i < count; ++i) {
-            auto* item = new QListWidgetItem(QString("design %1").arg(i), list);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(StateFor(i));
-        }
-    }
-
-    static QStringList ItemsOf(const QComboBox* combo) {
-        QStringList items;
-        for (int i = 0; i < combo->count(); ++i) {
-            items.append(combo->itemText(i));
-        }
-        return items;
-    }
     static QStringList TabsOf(const QTabBar* bar) {
         QStringList tabs;
         for (int i = 0; i < bar->count(); ++i) {
@@ -261,21 +184,14 @@ class TestForm : public testing::Test {
     QTabBar* tabBar_;
     QMenu* menu_;
     QAction* action_;
-    QComboBox* combo_;
-    QComboBox* emptyCombo_;
     QCheckBox* checkBox_;
-    QListWidget* bigList_;
-    QListWidget* shortList_;
     QToolBar* toolBar_;
-    RadioGroup* radio_;
     QLabel* label_;
     QSpinBox* spin_;
     QFrame* paintBox_;
     QScrollBar* scrollBar_;
     QPlainTextEdit* memo_;
     QLabel* panelMenu_;
-    std::string bigRussian_;
-    std::string bigEnglish_;
     std::vector<TranslationEntry> table_;
 };
 
@@ -299,9 +215,7 @@ TEST_F(TestForm, CaptionsAndHintsFollowTheLanguage) {
     EXPECT_EQ(checkBox_->text(), "Check");
     EXPECT_EQ(toolBar_->toolTip(), "toolbar hint");
     EXPECT_EQ(toolBar_->windowTitle(), "");  // a tool bar has no caption row
-    EXPECT_EQ(radio_->title(), "Choice");
-    EXPECT_EQ(radio_->Items(), QStringList({"one", "two", "three"}));
-    EXPECT_EQ(label_->text(), "Label");  // the first of two equal keys
+    EXPECT_EQ(label_->text(), "Label");      // the first of two equal keys
     EXPECT_EQ(spin_->toolTip(), "spin hint");
     EXPECT_EQ(paintBox_->toolTip(), "paint hint");
     EXPECT_EQ(scrollBar_->toolTip(), "scroll hint");
@@ -313,7 +227,6 @@ TEST_F(TestForm, CaptionsAndHintsFollowTheLanguage) {
     EXPECT_EQ(pages_->tabText(0), "Страница");
     EXPECT_EQ(action_->text(), "Пункт");
     EXPECT_EQ(action_->statusTip(), "подсказка пункта");
-    EXPECT_EQ(radio_->Items(), QStringList({"один", "два", "три", "четыре", "пять"}));
     EXPECT_EQ(label_->text(), "Метка");
 }
 
@@ -327,53 +240,20 @@ TEST_F(TestForm, ExcludedAndUnknownComponentsAreLeftAlone) {
     EXPECT_FALSE(memo_->property("hint").isValid());
 }
 
-TEST_F(TestForm, ListsAreReplacedLineByLineKeepingTheSelection) {
+TEST_F(TestForm, TabsAreReplacedLineByLineKeepingTheSelection) {
     Translate(kLanguageEnglish);
     EXPECT_EQ(TabsOf(tabBar_), QStringList({"One", "Two", "Three"}));
     EXPECT_EQ(tabBar_->currentIndex(), 1);
-    EXPECT_EQ(ItemsOf(combo_), QStringList({"zero", "one", "two", "three"}));
-    EXPECT_EQ(combo_->currentIndex(), 2);
-    EXPECT_EQ(emptyCombo_->count(), 0);  // an empty text empties the list
 
     Translate(kLanguageRussian);
     // CR LF, CR and LF all end a line; the break at the end adds nothing.
     EXPECT_EQ(TabsOf(tabBar_), QStringList({"Один", "Два", "Три"}));
     EXPECT_EQ(tabBar_->currentIndex(), 1);
-    EXPECT_EQ(ItemsOf(combo_), QStringList({"ноль", "один", "два", "три"}));
-    EXPECT_EQ(combo_->currentIndex(), 2);
 }
 
-TEST_F(TestForm, CheckStatesAreKept) {
+TEST_F(TestForm, CheckStateIsKept) {
     Translate(kLanguageEnglish);
     EXPECT_EQ(checkBox_->checkState(), Qt::PartiallyChecked);
-
-    // Every state of a list of more than 200 items survives.
-    ASSERT_EQ(bigList_->count(), kBigListItems);
-    for (int i = 0; i < kBigListItems; ++i) {
-        ASSERT_EQ(bigList_->item(i)->text(), QString("item %1").arg(i));
-        ASSERT_EQ(bigList_->item(i)->checkState(), StateFor(i)) << i;
-        ASSERT_TRUE(bigList_->item(i)->flags() & Qt::ItemIsUserCheckable);
-    }
-
-    // Fewer lines than items: the states go onto the items there are.
-    ASSERT_EQ(shortList_->count(), 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(shortList_->item(i)->checkState(), StateFor(i)) << i;
-    }
-    // More lines again: the new items start unchecked.
-    Translate(kLanguageRussian);
-    ASSERT_EQ(shortList_->count(), 5);
-    EXPECT_EQ(shortList_->item(2)->checkState(), StateFor(2));
-    EXPECT_EQ(shortList_->item(3)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(shortList_->item(4)->checkState(), Qt::Unchecked);
-}
-
-TEST_F(TestForm, RadioIndexIsLimitedToTheNewButtons) {
-    Translate(kLanguageEnglish);
-    EXPECT_EQ(radio_->ItemIndex(), 2);  // was 4, three buttons now
-    radio_->SetItemIndex(1);
-    Translate(kLanguageRussian);
-    EXPECT_EQ(radio_->ItemIndex(), 1);
 }
 
 TEST_F(TestForm, PanelHintIsShownOnceTranslated) {

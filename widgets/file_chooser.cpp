@@ -1,4 +1,4 @@
-#include "settings/file_chooser.h"
+#include "widgets/file_chooser.h"
 
 #include <QEvent>
 #include <QFile>
@@ -8,10 +8,10 @@
 #include <memory>
 #include <new>
 
-#include "settings/language.h"
 #include "settings/settings_file.h"
-#include "settings/shell.h"
-#include "settings/texts.h"
+#include "texts/language.h"
+#include "texts/texts.h"
+#include "ui/shell.h"
 
 namespace {
 

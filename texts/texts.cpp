@@ -1,4 +1,4 @@
-#include "settings/texts.h"
+#include "texts/texts.h"
 
 #include <array>
 

@@ -32,9 +32,10 @@ const TranslationEntry* FindTranslation(std::string_view key, const TranslationE
 bool HasClassName(const QObject* object, const char* name);
 
 // Puts the current language's text of every row of `table` that names `form`
-// or an object it owns into that object's caption, list or hint, keeping the
-// selection and check states. Keys are the form's objectName, "_", the
-// component's objectName and "_Caption", "_Items" or "_Hint"; the form's own
+// or an object it owns into that object's caption (a tab bar's tabs, one per
+// line) or hint, keeping the selected tab and check states. Keys are the
+// form's objectName, "_", the component's objectName and "_Caption" or
+// "_Hint"; the form's own
 // caption is objectName + "_Caption". Components are visited depth first,
 // each parent's children in their creation order (QObject::findChildren).
 void TranslateForm(const TranslationEntry* table, QWidget* form);

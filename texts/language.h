@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
-#include "settings/texts.h"
+#include "texts/texts.h"
 
 inline constexpr int32_t kLanguageRussian = 0;
 inline constexpr int32_t kLanguageEnglish = 1;
 
-// 0 Russian, 1 English. Changed only by the language switch of the window.
+// 0 Russian, 1 English. Set by the window's language switch and its settings,
+// and by the command line's --lang.
 int32_t LanguageIndex();
 void SetLanguageIndex(int32_t index);
 

@@ -2,7 +2,7 @@
 // ends, also when an assertion ends it early.
 #pragma once
 
-#include "settings/language.h"
+#include "texts/language.h"
 
 struct LanguageGuard {
     ~LanguageGuard() { SetLanguageIndex(kLanguageRussian); }

@@ -1,4 +1,4 @@
-#include "settings/texts.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/language.h"
-#include "settings/text_format.h"
-#include "tests/settings/language_guard.h"
+#include "base/text_format.h"
+#include "tests/texts/language_guard.h"
+#include "texts/language.h"
 
 namespace {
 

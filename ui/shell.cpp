@@ -1,10 +1,10 @@
-#include "settings/shell.h"
+#include "ui/shell.h"
 
 #include <chrono>
 #include <cstdarg>
 #include <thread>
 
-#include "settings/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 
