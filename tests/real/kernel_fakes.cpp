@@ -94,7 +94,6 @@ int OpenChecked(const char* name, const char* path, int flags, va_list modeArgum
         return -1;
     }
     using Open = int (*)(const char*, int, ...);
-    static_cast<void>(name);
     return Next<Open>(name)(path, flags, mode);
 }
 
