@@ -229,8 +229,12 @@ TEST_F(RealLibraryTest, TheWindowAnnouncesTheController) {
     std::string program = folder_.File("touchflash");
     std::filesystem::copy_file(TOUCHFLASH_WINDOW, program);
     const std::string report = folder_.File("report.txt");
+    // Qt wants its runtime folder private.
+    const std::filesystem::path runtime = folder_.Path() / "runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "HOME=" + folder_.Path().string(),
-                                    "XDG_RUNTIME_DIR=" + folder_.Path().string(),
+                                    "XDG_RUNTIME_DIR=" + runtime.string(),
                                     "TOUCHFLASH_BENCH_REPORT=" + report};
     for (std::string entry : bridges.Environment()) {
         if (entry.rfind("LD_PRELOAD=", 0) == 0) {
