@@ -41,8 +41,8 @@ class FakeBridges {
     void SetNodeMode(int index, mode_t mode);
     // The node goes, its device stays in sysfs: gone between listing and opening.
     void RemoveNode(int index);
-    // The mapped files of every HID library the programs started so far loaded
-    // (one line of /proc/<pid>/maps each).
+    // What the programs started so far mapped of HID libraries, one
+    // "<pid> <path>" line per mapping, or "<pid> (no HID library)".
     std::vector<std::string> LoadedHidLibraries() const;
 
     // Runs `change` on the model, between two ioctls.

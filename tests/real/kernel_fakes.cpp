@@ -8,8 +8,9 @@
 //  - open() of an emulated node honours its permission bits as for an
 //    ordinary user (the tests may run as root, whom no bits stop), and the
 //    node named by TOUCHFLASH_REAL_BUSY_NODE is busy (EBUSY).
-//  - At exit, the lines of /proc/self/maps that map a HID library are
-//    appended to the file named by TOUCHFLASH_REAL_LOADED_NOTE.
+//  - At exit, every file of a HID library that /proc/self/maps shows goes
+//    to the file named by TOUCHFLASH_REAL_LOADED_NOTE as "<pid> <path>", or
+//    "<pid> (no HID library)".
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,10 +106,16 @@ __attribute__((destructor)) void NoteLoadedHidLibrary() {
     FILE* maps = std::fopen("/proc/self/maps", "r");
     FILE* out = std::fopen(note, "a");
     char line[4096];
+    bool mapped = false;
     while (maps != nullptr && out != nullptr && std::fgets(line, sizeof line, maps) != nullptr) {
-        if (std::strstr(line, "libhidapi") != nullptr) {
-            std::fputs(line, out);
+        const char* path = std::strchr(line, '/');
+        if (path != nullptr && std::strstr(path, "libhidapi") != nullptr) {
+            std::fprintf(out, "%d %s", static_cast<int>(getpid()), path);
+            mapped = true;
         }
+    }
+    if (out != nullptr && !mapped) {
+        std::fprintf(out, "%d (no HID library)\n", static_cast<int>(getpid()));
     }
     if (maps != nullptr) {
         std::fclose(maps);

@@ -51,10 +51,9 @@ class RealLibraryTest : public testing::Test {
     // library, and no other.
     static void ExpectSystemLibraryLoaded(const FakeBridges& bridges) {
         const std::vector<std::string> mapped = bridges.LoadedHidLibraries();
-        ASSERT_FALSE(mapped.empty()) << "no program noted its HID library";
+        ASSERT_FALSE(mapped.empty()) << "no program noted what it mapped";
         for (const std::string& line : mapped) {
-            const std::string path = line.substr(line.find('/'));
-            EXPECT_EQ(path, TOUCHFLASH_SYSTEM_HIDAPI) << line;
+            EXPECT_EQ(line.substr(line.find(' ') + 1), TOUCHFLASH_SYSTEM_HIDAPI) << line;
         }
     }
 
