@@ -119,7 +119,8 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
     const HidApi& hid = BoundHid();
     *handle = nullptr;
     LinkResult result = LinkResult::kDisconnected;
-    // Why the first device with the IDs that could not be opened was not.
+    // Why a device with the IDs could not be opened: the first reason other
+    // than its being gone.
     LinkResult openFailure = LinkResult::kDisconnected;
     bool heldElsewhere = false;
     hid_device* found = nullptr;
