@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "settings/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 
