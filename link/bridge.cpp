@@ -5,6 +5,7 @@
 
 #include "link/bridge_choice.h"
 #include "link/hid_binding.h"
+#include "link/hid_device.h"
 
 namespace {
 
