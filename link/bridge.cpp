@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/utf8.h"
 #include "link/bridge_choice.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"

@@ -1,5 +1,6 @@
 #include "link/bridge_list.h"
 
+#include "base/utf8.h"
 #include "link/bridge.h"
 #include "link/bridge_choice.h"
 #include "link/bridge_lock.h"
