@@ -127,8 +127,9 @@ TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
               "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n");
     SetLanguageIndex(kLanguageRussian);
     const std::string russian = ExitCodeTable();
-    EXPECT_EQ(russian.substr(0, russian.find('\n', 20) + 1),
-              "  0    успешно\n  1    ошибка связи (какая - сказано в тексте)\n");
+    EXPECT_TRUE(
+        russian.starts_with("  0    успешно\n  1    ошибка связи (какая - сказано в тексте)\n"))
+        << russian;
     EXPECT_NE(russian.find("\n  5    та же или более старая версия не подтверждена\n"
                            "       (ответ «нет», или нет терминала и нет --yes)\n"),
               std::string::npos);

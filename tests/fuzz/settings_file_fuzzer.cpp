@@ -267,13 +267,16 @@ void CheckOwnKeys(const IniFile& ini, const std::string& content) {
         FUZZ_CHECK(
             text == expected.value_or(kAbsent),
             "read \"" + text + "\", expected \"" + expected.value_or(kAbsent) + "\": " + where());
+        // The defaults stand for a missing key or a value that is no integer.
         const std::optional<int32_t> integer =
             expected ? ReferenceInteger(*expected) : std::nullopt;
+        const int32_t expectedNumber = integer ? *integer : -12345;
+        const bool expectedSwitch = integer ? *integer != 0 : true;
         const int32_t number = ini.ReadInteger(own.section, own.key, -12345);
-        FUZZ_CHECK(number == integer.value_or(-12345),
-                   "read the integer " + std::to_string(number) + ", expected " +
-                       std::to_string(integer.value_or(-12345)) + ": " + where());
-        FUZZ_CHECK(ini.ReadBool(own.section, own.key, true) == (integer.value_or(1) != 0),
+        FUZZ_CHECK(number == expectedNumber, "read the integer " + std::to_string(number) +
+                                                 ", expected " + std::to_string(expectedNumber) +
+                                                 ": " + where());
+        FUZZ_CHECK(ini.ReadBool(own.section, own.key, true) == expectedSwitch,
                    "read the switch wrongly: " + where());
     }
 }
