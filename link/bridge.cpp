@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "base/utf8.h"
 #include "link/bridge_choice.h"
 #include "link/hid_binding.h"
+#include "link/hid_device.h"
 
 namespace {
 
