@@ -149,5 +149,6 @@ std::optional<FirmwareImage> LoadFirmwareFile(const std::string& path, const Dev
         ShowError("%s", SelectText(kTextFileSerialError));
         return std::nullopt;
     }
+    image.path = path;
     return image;
 }

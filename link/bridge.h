@@ -20,10 +20,12 @@ inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 // read; kAccessDenied a device with the IDs is listed but cannot be opened;
 // kBridgeInUse (only with `lock`) every match is held by another program.
 // With `lock`, a device whose node another program has locked is left
-// alone, and the found one's lock is handed over in `lock`.
+// alone, and the found one's lock is handed over in `lock`. `identity`, when
+// given, gets the found device's path and serial number.
 [[nodiscard]] LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer,
                                        uint16_t productId, const char* product, hid_device** handle,
-                                       BridgeLock* lock = nullptr);
+                                       BridgeLock* lock = nullptr,
+                                       BridgeIdentity* identity = nullptr);
 // Binds the library and finds the bridge unless it is open already; kOk when
 // it is open afterwards, else the reason. The open bridge's device node stays
 // locked until CloseBridge().
@@ -31,6 +33,8 @@ inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 // Closes the bridge if open and releases its lock; the next exchange
 // searches for it again.
 void CloseBridge();
+// The bridge opened last (it may be closed by now); empty before the first.
+const BridgeIdentity& LastOpenedBridge();
 // The open bridge, or nullptr.
 hid_device* LinkHandle();
 // hidapi's own text of the last failure on the open bridge, as UTF-8; empty

@@ -2,15 +2,17 @@
 // reset. Only the link's own files reach into LinkState; the rest of the
 // program uses the functions named for what they do (LinkBusy, LinkHoldOff,
 // LinkHandle, ...). The bottom of the link: of the link's files it includes
-// only the bridge lock, which includes none.
+// only the bridge lock and the result codes, which include none.
 #pragma once
 
 #include <hidapi/hidapi.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/bridge_lock.h"
+#include "link/result.h"
 
 // The library the program binds unless a test names another.
 inline constexpr const char* kHidLibrarySoname = "libhidapi-hidraw.so.0";
@@ -30,6 +32,25 @@ struct HidApi {
     decltype(&hid_close) close = nullptr;
     // Optional: nullptr when the library lacks it.
     decltype(&hid_error) error = nullptr;
+};
+
+// A write whose answer was lost, counted as written by the forgiving rule.
+struct ForgivenWrite {
+    uint16_t offset = 0;
+    LinkResult failure = LinkResult::kOk;  // what went wrong with its answer
+};
+
+// What the block writes since the tally was last cleared came to: the bytes
+// of the chunks counted as written, and those of them that were forgiven.
+struct WriteTally {
+    uint32_t bytesWritten = 0;
+    std::vector<ForgivenWrite> forgiven;
+};
+
+// The bridge last opened: its path and USB serial number.
+struct BridgeIdentity {
+    std::string path;
+    std::string serialNumber;
 };
 
 // Tests: a shifted or frozen clock in place of the steady one.
@@ -62,6 +83,9 @@ struct LinkState {
     // The bridge a front end named by its path or serial number; empty: the
     // first one found.
     std::string chosenBridge;
+    // Kept after the bridge is closed: an update's record names it.
+    BridgeIdentity openedBridge;
+    WriteTally writeTally;
 };
 
 // The run's one LinkState, made at the first call.

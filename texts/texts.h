@@ -134,6 +134,32 @@ struct LocalizedText {
       "The controller reported \"%s\", application is not loaded")                                \
     X(kTextFirmwareNotSeen, "Контроллер не отвечал после записи прошивки",                        \
       "The controller did not answer after the firmware was written")                             \
+    X(kTextForgivenWrite, "Блок по смещению 0x%04X засчитан без ответа контроллера (%s)",         \
+      "The chunk at offset 0x%04X counts as written without an answer (%s)")                      \
+    /* The update history */                                                                      \
+    X(kTextHistoryNotWritten, "Обновление не записано в историю: %s",                             \
+      "The update is not recorded in the history: %s")                                            \
+    X(kTextHistoryMenu, "История", "History")                                                     \
+    X(kTextHistoryTitle, "История обновлений", "Update history")                                  \
+    X(kTextHistoryDate, "Дата", "Date")                                                           \
+    X(kTextHistorySerial, "Серийный номер", "Serial number")                                      \
+    X(kTextHistoryVersions, "Было → стало", "From → to")                                          \
+    X(kTextHistoryFile, "Файл", "File")                                                           \
+    X(kTextHistoryOutcome, "Итог", "Outcome")                                                     \
+    X(kTextHistoryEmpty, "Обновлений ещё не было", "No updates yet")                              \
+    X(kTextHistoryUnreadable, "История обновлений не читается: %s",                               \
+      "The update history cannot be read: %s")                                                    \
+    X(kTextOutcomeUpdated, "обновлено", "updated")                                                \
+    X(kTextOutcomeNotConfirmed, "не подтверждено", "not confirmed")                               \
+    X(kTextOutcomeInterrupted, "прервано", "interrupted")                                         \
+    X(kTextOutcomeLinkFailed, "ошибка связи", "link failure")                                     \
+    X(kTextCliBadNumber, "Параметру %s нужно число, а не \"%s\"",                                 \
+      "The option %s needs a number, not \"%s\"")                                                 \
+    X(kTextCliOptionsExclusive, "Параметры %s и %s несовместимы",                                 \
+      "The options %s and %s exclude each other")                                                 \
+    X(kTextCliBadDate, "Дата должна иметь вид ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ[:СС], а не \"%s\"", \
+      "The date must be YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not \"%s\"")                         \
+    X(kTextCliHistoryCount, "Записей: %d", "Records: %d")                                         \
     /* Settings file */                                                                           \
     X(kTextSettingsReadError, "Ошибка чтения файла конфигурации программы",                       \
       "Error reading the configuration file of the program")                                      \
