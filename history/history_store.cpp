@@ -185,9 +185,16 @@ HistoryResult HistoryStore::Open(const std::string& path) {
         return failed;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The last program to close would otherwise copy the log into the
+    // database and sync it at every update; the log is taken over in the
+    // background of later commits (every 1000 pages) instead.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // The write-ahead log lets readers and one writer at a time work side by
-    // side; each record is on the disk once its insert has committed.
-    for (const char* setup : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+    // side. A committed record outlives a crash of the program; the log is
+    // synced to the disk at its checkpoints, not at every record, which keeps
+    // a record's writing well under a millisecond on a busy disk.
+    for (const char* setup : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                              "PRAGMA journal_size_limit=1048576"}) {
         if (HistoryResult r = Execute(db, setup); !r.Ok()) {
             db_.reset();
             return {path + ": " + r.error};
@@ -215,10 +222,39 @@ HistoryResult HistoryStore::Open(const std::string& path) {
 }
 
 HistoryResult HistoryStore::Append(const UpdateRecord& record) {
+    if (db_ == nullptr) {
+        return {"the history is not open"};
+    }
+    // One statement, committed on its own; the busy timeout waits out
+    // another program's write.
+    return Insert(record);
+}
+
+HistoryResult HistoryStore::AppendAll(std::span<const UpdateRecord> records) {
     sqlite3* db = db_.get();
     if (db == nullptr) {
         return {"the history is not open"};
     }
+    if (HistoryResult begun = Execute(db, "BEGIN IMMEDIATE"); !begun.Ok()) {
+        return begun;
+    }
+    for (const UpdateRecord& record : records) {
+        if (HistoryResult r = Insert(record); !r.Ok()) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return r;
+        }
+    }
+    if (HistoryResult committed = Execute(db, "COMMIT"); !committed.Ok()) {
+        return committed;
+    }
+    // Many records at once make a long log, which every program opening the
+    // history would read again: fold it into the database now.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return {};
+}
+
+HistoryResult HistoryStore::Insert(const UpdateRecord& record) {
+    sqlite3* db = db_.get();
     std::string sql = "INSERT INTO updates (" + std::string(kColumns) + ") VALUES (?";
     for (int i = 1; i < kColumnCount; ++i) {
         sql += ",?";
@@ -256,8 +292,6 @@ HistoryResult HistoryStore::Append(const UpdateRecord& record) {
     insert.Bind(28, static_cast<int64_t>(record.result));
     insert.Bind(29, record.resultText);
     insert.Bind(30, record.shownText);
-    // One statement, committed on its own; the busy timeout waits out
-    // another program's write.
     if (sqlite3_step(insert.Get()) != SQLITE_DONE) {
         return Failure(db);
     }

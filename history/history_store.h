@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,13 @@ class HistoryStore {
     // Opens (and creates, with its folder) the database at `path`.
     HistoryResult Open(const std::string& path);
     HistoryResult Append(const UpdateRecord& record);
+    // All of `records` in one transaction: all or none.
+    HistoryResult AppendAll(std::span<const UpdateRecord> records);
     HistoryResult Read(const HistoryQuery& query, std::vector<UpdateRecord>& records);
 
   private:
+    HistoryResult Insert(const UpdateRecord& record);
+
     struct CloseDatabase {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
