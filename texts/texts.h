@@ -139,7 +139,6 @@ struct LocalizedText {
     /* The update history */                                                                      \
     X(kTextHistoryNotWritten, "Обновление не записано в историю: %s",                             \
       "The update is not recorded in the history: %s")                                            \
-    X(kTextHistoryMenu, "История", "History")                                                     \
     X(kTextHistoryTitle, "История обновлений", "Update history")                                  \
     X(kTextHistoryDate, "Дата", "Date")                                                           \
     X(kTextHistorySerial, "Серийный номер", "Serial number")                                      \
@@ -206,6 +205,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "                                         запись файла прошивки в контроллер\n"
     "  touchflash-cli reset [--device D]      перезапуск контроллера\n"
     "  touchflash-cli watch [--device D]      наблюдение за контроллером до Ctrl+C\n"
+    "  touchflash-cli history [--json|--csv] [--serial N] [--since ДАТА] [--limit N]\n"
+    "                                         история обновлений, новые первыми\n"
     "\n"
     "Параметры:\n"
     "  --device D    мост с этим путём или серийным номером (иначе первый найденный)\n"
@@ -213,6 +214,12 @@ inline constexpr LocalizedText kTextCliHelp{
     "  --json        по объекту JSON в строке на стандартный вывод; последний - итог\n"
     "  --lang ru|en  язык сообщений (по умолчанию русский в русской локали)\n"
     "  --log         журнал обмена на стандартный поток ошибок\n"
+    "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"
+    "                $XDG_STATE_HOME/touchflash/history.sqlite)\n"
+    "  --csv         history: значения через запятую\n"
+    "  --serial N    history: только контроллер с этим серийным номером\n"
+    "  --since ДАТА  history: начатые с ГГГГ-ММ-ДД[TЧЧ:ММ[:СС]] (UTC)\n"
+    "  --limit N     history: только N последних\n"
     "  --help        этот текст\n"
     "  --version     версия программы\n"
     "\n"
@@ -220,7 +227,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "  0    успешно\n"
     "  1    ошибка связи (какая - сказано в тексте)\n"
     "  2    ошибка в вызове\n"
-    "  3    файл прошивки отклонён (нет файла, велик, не читается, повреждён)\n"
+    "  3    файл прошивки отклонён (нет файла, велик, не читается, повреждён);\n"
+    "       для history: история не читается\n"
     "  4    файл не для этого контроллера (код изделия, тип или серийный номер)\n"
     "  5    та же или более старая версия не подтверждена\n"
     "       (ответ «нет», или нет терминала и нет --yes)\n"
@@ -240,6 +248,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "                                         writes the firmware file into the controller\n"
     "  touchflash-cli reset [--device D]      restarts the controller\n"
     "  touchflash-cli watch [--device D]      follows the controller until Ctrl+C\n"
+    "  touchflash-cli history [--json|--csv] [--serial N] [--since DATE] [--limit N]\n"
+    "                                         the update history, newest first\n"
     "\n"
     "Options:\n"
     "  --device D    the bridge with this path or serial number (else the first one found)\n"
@@ -247,6 +257,12 @@ inline constexpr LocalizedText kTextCliHelp{
     "  --json        one JSON object a line on standard output; the last one is the result\n"
     "  --lang ru|en  language of the messages (default: Russian in a Russian locale)\n"
     "  --log         the communication log on standard error\n"
+    "  --history F   the update history's file (else TOUCHFLASH_HISTORY or\n"
+    "                $XDG_STATE_HOME/touchflash/history.sqlite)\n"
+    "  --csv         history: comma-separated values\n"
+    "  --serial N    history: only the controller with this serial number\n"
+    "  --since DATE  history: begun at or after YYYY-MM-DD[THH:MM[:SS]] (UTC)\n"
+    "  --limit N     history: only the newest N\n"
     "  --help        this text\n"
     "  --version     the program's version\n"
     "\n"
@@ -254,7 +270,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "  0    success\n"
     "  1    link failure (the text says which)\n"
     "  2    usage error\n"
-    "  3    firmware file refused (missing, too large, unreadable, damaged)\n"
+    "  3    firmware file refused (missing, too large, unreadable, damaged);\n"
+    "       for history: the history cannot be read\n"
     "  4    the file is not for this controller (product code, type or serial number)\n"
     "  5    the same or an older version not confirmed\n"
     "       (answered no, or no terminal and no --yes)\n"

@@ -62,7 +62,7 @@ diff -u "$work/expected.txt" "$work/files.txt" || fail "file list"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libhidapi-hidraw0 libqt6widgets6 libqt6gui6 libqt6core6; do
+for needed in libhidapi-hidraw0 libsqlite3-0 libqt6widgets6 libqt6gui6 libqt6core6; do
     grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed"
 done
 dpkg-deb -I "$deb" postinst | grep -q 'udevadm trigger --subsystem-match=hidraw' \
