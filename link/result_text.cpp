@@ -1,5 +1,6 @@
 #include "base/text_format.h"
 #include "link/hid_binding.h"
+#include "link/link_state.h"
 #include "link/result.h"
 #include "texts/language.h"
 #include "texts/texts.h"
@@ -30,6 +31,12 @@ std::string LinkResultTextFor(LinkResult code, int32_t language) {
             return SelectTextFor(kTextResultNotStarted, language);
         case LinkResult::kBridgeInUse:
             return SelectTextFor(kTextResultBridgeInUse, language);
+        case LinkResult::kBridgeInfoFailed: {
+            // With the HID library's reason when it gave one.
+            const std::string& reason = LinkRunState().bridgeInfoError;
+            const std::string text = SelectTextFor(kTextResultBridgeInfoFailed, language);
+            return reason.empty() ? text : text + ": " + reason;
+        }
         case LinkResult::kBadParameters:
             return SelectTextFor(kTextResultBadParameters, language);
         case LinkResult::kFailedResult:
