@@ -68,6 +68,31 @@ JsonObject& JsonObject::Add(const char* key, bool value) {
     return *this;
 }
 
+JsonObject& JsonObject::Add(const char* key, const JsonObject& value) {
+    Key(key);
+    members_ += value.Text();
+    return *this;
+}
+
+JsonObject& JsonObject::Add(const char* key, const std::vector<JsonObject>& values) {
+    Key(key);
+    members_ += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        members_ += i == 0 ? "" : ",";
+        members_ += values[i].Text();
+    }
+    members_ += ']';
+    return *this;
+}
+
+JsonObject& JsonObject::Append(const JsonObject& other) {
+    if (!other.members_.empty()) {
+        members_ += members_.empty() ? "" : ",";
+        members_ += other.members_;
+    }
+    return *this;
+}
+
 JsonObject& JsonObject::AddNull(const char* key) {
     Key(key);
     members_ += "null";

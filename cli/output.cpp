@@ -154,13 +154,20 @@ void Output::Answer(const std::string& question, const char* answer, const char*
     }
 }
 
-void Output::Result(ExitCode code, const std::string& text) {
+void Output::Warning(const std::string& text) {
+    EndBarLine();
+    err_ << text << '\n';
+    err_.flush();
+}
+
+void Output::Result(ExitCode code, const std::string& text, const JsonObject& extra) {
     EndProgress();
     if (json_) {
         Event(JsonObject()
                   .Add("event", "result")
                   .Add("code", static_cast<int64_t>(code))
-                  .Add("text", text));
+                  .Add("text", text)
+                  .Append(extra));
         return;
     }
     if (text.empty()) {

@@ -27,11 +27,13 @@ CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& out
         case Command::kInfo:
             return RunInfo(output);
         case Command::kUpdate:
-            return RunUpdate(options.file, shell, output);
+            return RunUpdate(options.file, options.historyFile, shell, output);
         case Command::kReset:
             return RunReset();
         case Command::kWatch:
             return RunWatch(shell);
+        case Command::kHistory:
+            return RunHistory(options, output);
         case Command::kNone:
             break;
     }
@@ -79,6 +81,6 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     if (catchStops) {
         ReleaseStopSignals();
     }
-    output.Result(result.code, result.text);
+    output.Result(result.code, result.text, result.extra);
     return static_cast<int>(result.code);
 }

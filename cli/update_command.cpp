@@ -4,8 +4,11 @@
 
 #include "base/text_format.h"
 #include "cli/commands.h"
+#include "cli/record_json.h"
 #include "cli/stop_signals.h"
 #include "device/update.h"
+#include "history/history_location.h"
+#include "history/history_store.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -46,21 +49,9 @@ CommandResult LinkFailed(LinkResult r, const CliShell& shell, const Output& outp
     return {code, LastError(shell)};
 }
 
-// The window's update without its file chooser: the file is named on the
-// command line, and no folder is remembered for a next time.
-CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, const Output& output) {
-    DeviceInfo info{};
-    const LinkResult read = ReadDeviceInfo(info);
-    if (read != LinkResult::kOk) {
-        ShowError(SelectText(kTextReadConfigError), LinkResultText(read).c_str());
-        return LinkFailed(read, shell, output);
-    }
-    const FirmwareLoad load = LoadFirmwareFile(file);
-    if (load.refusal != FileRefusal::kNone) {
-        ShowFileRefusal(load.refusal, file);
-        return {ExitCode::kFileRefused, LastError(shell)};
-    }
-    const UpdateResult written = WriteFirmware(info, load.image);
+// How the write ended, as the command's result.
+CommandResult WrittenResult(const UpdateResult& written, const CliShell& shell,
+                            const Output& output) {
     switch (written.end) {
         case UpdateEnd::kUpdated:
             return {ExitCode::kSuccess, shell.Notice().value_or(std::string())};
@@ -76,14 +67,52 @@ CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, con
     return {ExitCode::kFileRefused, LastError(shell)};  // a loaded file always has data
 }
 
+// The window's update without its file chooser: the file is named on the
+// command line, and no folder is remembered for a next time. The record of
+// an update that began sending goes into the history and the result.
+CommandResult UpdateWithFile(const std::string& file, const std::string& historyFile,
+                             const CliShell& shell, Output& output) {
+    DeviceInfo info{};
+    const LinkResult read = ReadDeviceInfo(info);
+    if (read != LinkResult::kOk) {
+        ShowError(SelectText(kTextReadConfigError), LinkResultText(read).c_str());
+        return LinkFailed(read, shell, output);
+    }
+    // The controller as it was before anything is written.
+    output.Event(DeviceEvent(info));
+    const FirmwareLoad load = LoadFirmwareFile(file);
+    if (load.refusal != FileRefusal::kNone) {
+        ShowFileRefusal(load.refusal, file);
+        return {ExitCode::kFileRefused, LastError(shell)};
+    }
+    const UpdateResult written = WriteFirmware(info, load.image);
+    CommandResult result = WrittenResult(written, shell, output);
+    if (written.record) {
+        UpdateRecord record = *written.record;
+        // The command line shows its own result text in place of the box.
+        record.shownText = result.text;
+        result.extra.Add("record", RecordJson(record));
+        const HistoryResult stored =
+            AppendToHistory(HistoryPathFromEnvironment(historyFile), record);
+        if (!stored.Ok()) {
+            const std::string warning =
+                FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
+            output.Warning(warning);
+            result.extra.Add("history_warning", warning);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
-CommandResult RunUpdate(const std::string& file, CliShell& shell, Output& output) {
+CommandResult RunUpdate(const std::string& file, const std::string& historyFile, CliShell& shell,
+                        Output& output) {
     shell.ClearOutcome();
     // As in the window, the monitor runs: it sees the controller come back
     // after it has taken the first block as the request to restart.
     shell.SetMonitorTimer(true);
-    const CommandResult result = UpdateWithFile(file, shell, output);
+    const CommandResult result = UpdateWithFile(file, historyFile, shell, output);
     shell.SetMonitorTimer(false);
     return result;
 }

@@ -143,6 +143,7 @@ FirmwareLoad LoadFirmwareFile(const std::string& path) {
     LogLine("%s", SelectText(kTextBannerUpdate));
     LogLine(SelectText(kTextUpdateFile), shown.name.c_str(), shown.extension.c_str());
     LogLine(SelectText(kTextUpdateFileVersion), version / 100u, version % 100u);
+    image.path = path;
     return load;
 }
 

@@ -36,6 +36,8 @@ struct FirmwareImage {
     uint32_t size = 0;
     // Bytes 0-7 of the file.
     FirmwareHeader header{};
+    // Where it was read from, as named.
+    std::string path;
 };
 
 // CRC-16/XMODEM (polynomial 0x1021, initial 0, no reflection, no final XOR),

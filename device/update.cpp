@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "base/text_format.h"
 #include "device/connection.h"
 #include "link/clock.h"
 #include "link/commands.h"
@@ -20,8 +21,7 @@ constexpr uint64_t kReconnectLimitUs = 5000000;
 constexpr int32_t kNoticeShowMs = 3000;
 constexpr int32_t kNoticeFlashMs = 250;
 
-UpdateResult ShowUpdateFailed(LinkResult r) {
-    ShowError(SelectText(kTextUpdateFailed), LinkResultText(r).c_str());
+UpdateResult UpdateFailed(LinkResult r) {
     return {UpdateEnd::kLinkFailed, r};
 }
 
@@ -53,33 +53,39 @@ bool WaitForController() {
     return false;
 }
 
+// Sends the image and waits for the controller to run it; `seen` gets what
+// the check last saw of it. Says nothing of how it ended.
+UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
+                          std::optional<DeviceInfo>& seen);
+
 }  // namespace
 
-void RunFirmwareUpdate(uint32_t checkBoundMs) {
+std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs) {
     BeginOperation();
-    UpdateFirmware(checkBoundMs);
+    std::optional<UpdateRecord> record = UpdateFirmware(checkBoundMs);
     EndOperation();
+    return record;
 }
 
-void UpdateFirmware(uint32_t checkBoundMs) {
+std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs) {
     DeviceInfo info{};
     const LinkResult r = ReadDeviceInfo(info);
     if (r != LinkResult::kOk) {
         ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
-        return;
+        return std::nullopt;
     }
     const std::string path = CurrentShell().AskForFirmwareFile();
     if (path.empty()) {
-        return;
+        return std::nullopt;
     }
     // Remembering the folder for next time must not stand in the way of this update.
     StoreFirmwarePath(path);
     const FirmwareLoad load = LoadFirmwareFile(path);
     if (load.refusal != FileRefusal::kNone) {
         ShowFileRefusal(load.refusal, path);
-        return;
+        return std::nullopt;
     }
-    WriteFirmware(info, load.image, checkBoundMs);
+    return WriteFirmware(info, load.image, checkBoundMs).record;
 }
 
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
@@ -97,6 +103,30 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
         return {UpdateEnd::kDeclined};
     }
 
+    // From here on the update sends, and so ends in a record, made before
+    // the box or the notice says how it ended (a box waits for the user).
+    UpdateRecorder recorder(info, image);
+    std::optional<DeviceInfo> seen;
+    UpdateResult result = SendFirmware(info, image, checkBoundMs, seen);
+    const LinkResult ended = result.end == UpdateEnd::kUpdated ? LinkResult::kOk : result.link;
+    const std::string shown =
+        ended == LinkResult::kOk
+            ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
+            : FormatText(SelectText(kTextUpdateFailed), LinkResultText(ended).c_str());
+    result.record = recorder.Finish(seen, ended, shown);
+    if (ended == LinkResult::kOk) {
+        ShowNotice(kNoticeShowMs, kNoticeFlashMs, "%s", shown.c_str());
+    } else {
+        ShowError("%s", shown.c_str());
+    }
+    return result;
+}
+
+namespace {
+
+UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
+                          std::optional<DeviceInfo>& seen) {
+    const uint16_t fileVersion = HeaderAppVersion(image.header);
     ProgressStart(static_cast<int32_t>(image.size - kFirmwareOverhead), "%s",
                   SelectText(kTextProgressCaption));
 
@@ -115,23 +145,26 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
         if (first != LinkResult::kOk) {
             SetConnected(false);
             if (!WaitForController()) {
-                return ShowUpdateFailed(first);
+                return UpdateFailed(first);
             }
         }
     }
 
     const LinkResult r = WriteBlock(kWriteFirmwareCommand, 0, data, kBlockSize);
     if (r != LinkResult::kOk) {
-        return ShowUpdateFailed(r);
+        return UpdateFailed(r);
     }
     // Every chunk answered (or forgiven) is not yet an update: only the
     // controller running the new firmware is.
     const FirmwareCheckResult check = CheckNewFirmware(fileVersion, checkBoundMs);
     LogFirmwareCheck(check);
-    if (check.outcome != FirmwareCheck::kRunning) {
-        return ShowUpdateFailed(LinkResult::kNotStarted);
+    if (check.outcome != FirmwareCheck::kNotSeen) {
+        seen = check.lastSeen;
     }
-    ShowNotice(kNoticeShowMs, kNoticeFlashMs, SelectText(kTextUpdated), fileVersion / 100u,
-               fileVersion % 100u);
+    if (check.outcome != FirmwareCheck::kRunning) {
+        return UpdateFailed(LinkResult::kNotStarted);
+    }
     return {UpdateEnd::kUpdated};
 }
+
+}  // namespace

@@ -3,19 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "device/confirm.h"
 #include "device/device_info.h"
 #include "device/firmware_file.h"
+#include "device/update_record.h"
 #include "link/result.h"
 
 // `checkBoundMs`: how long the update waits, after the last chunk, for the
 // controller to run the new firmware (see device/confirm.h).
 
-// What a click on the update button does: gate, update, gate.
-void RunFirmwareUpdate(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
+// What a click on the update button does: gate, update, gate. The record of
+// the update when it began sending.
+std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
 // Reads the controller, lets the user choose a file, loads it and writes it.
-void UpdateFirmware(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
+std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
 // How a firmware write ended. The user has been told the same by the notice
 // or a box; a front end that needs to act on it reads it here.
 enum class UpdateEnd {
@@ -29,10 +32,12 @@ struct UpdateResult {
     UpdateEnd end = UpdateEnd::kUpdated;
     LinkResult link = LinkResult::kOk;  // for kLinkFailed (kNotStarted: the check)
     ImageFit fit = ImageFit::kFits;     // for kNotForController
+    // Every update that began sending has one (kUpdated, kLinkFailed).
+    std::optional<UpdateRecord> record;
 };
 
 // Checks `image` against the controller described by `info` (serial number,
 // product, type, then the version with a question), writes it with the gauge, waits for the
-// controller to run it and shows the notice.
+// controller to run it, makes the record and shows the notice or the box.
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
                            uint32_t checkBoundMs = kFirmwareCheckBoundMs);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/bridge_identity.h"
 #include "link/result.h"
 
 inline constexpr uint16_t kBridgeVendorId = 0xFFFF;
@@ -19,6 +20,8 @@ inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 // Closes the bridge if open and releases its lock; the next exchange
 // searches for it again.
 void CloseBridge();
+// The bridge opened last (it may be closed by now); empty before the first.
+const BridgeIdentity& LastOpenedBridge();
 // hidapi's own text of the last failure on the open bridge, as UTF-8; empty
 // when the library gives none.
 std::string HidErrorText();

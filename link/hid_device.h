@@ -17,10 +17,12 @@
 // is listed but cannot be opened (see OpenHidPath); kBridgeInUse (with
 // `lock`) also when every match is held by another program.
 // With `lock`, a device whose node another program has locked is left
-// alone, and the found one's lock is handed over in `lock`.
+// alone, and the found one's lock is handed over in `lock`. `identity`, when
+// given, gets the found device's path and serial number.
 [[nodiscard]] LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer,
                                        uint16_t productId, const char* product, hid_device** handle,
-                                       BridgeLock* lock = nullptr);
+                                       BridgeLock* lock = nullptr,
+                                       BridgeIdentity* identity = nullptr);
 // The open bridge, or nullptr.
 hid_device* LinkHandle();
 // Opens the device at `path`. When it cannot, `why` says why, from the

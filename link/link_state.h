@@ -2,15 +2,21 @@
 // reset. Only the link's own files reach into LinkState; the rest of the
 // program uses the functions named for what they do (LinkBusy, LinkHoldOff,
 // LinkHandle, ...). The bottom of the link: of the link's files it includes
-// only the bridge lock, which includes none.
+// only the bridge lock, the result codes and two headers of plain data
+// (bridge_identity.h, write_tally.h), which include no other link file
+// but the result codes.
 #pragma once
 
 #include <hidapi/hidapi.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "link/bridge_identity.h"
 #include "link/bridge_lock.h"
+#include "link/result.h"
+#include "link/write_tally.h"
 
 // The library the program binds unless a test names another.
 inline constexpr const char* kHidLibrarySoname = "libhidapi-hidraw.so.0";
@@ -64,6 +70,9 @@ struct LinkState {
     // The HID library's text of the last failed query of a bridge's USB
     // information (kBridgeInfoFailed).
     std::string bridgeInfoError;
+    // Kept after the bridge is closed: an update's record names it.
+    BridgeIdentity openedBridge;
+    WriteTally writeTally;
 };
 
 // The run's one LinkState, made at the first call.

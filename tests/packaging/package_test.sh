@@ -84,7 +84,7 @@ for library in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
     owner=$(dpkg-query -S "*/$library" | head -n 1) || fail "no package holds $library"
     qt_packages+=("${owner%%[:,]*}")
 done
-for needed in libhidapi-hidraw0 "${qt_packages[@]}"; do
+for needed in libhidapi-hidraw0 libsqlite3-0 "${qt_packages[@]}"; do
     grep -Eq "(^|[ ,])$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 dpkg-deb -I "$deb" postinst | grep -q 'udevadm trigger --subsystem-match=hidraw' \
