@@ -35,7 +35,9 @@ void ReportFailedPoll(LinkResult r) {
 
 void AnnounceController() {
     state.dotCount = 0;
-    CurrentShell().ClearLogLines();
+    if (!state.logKept) {
+        CurrentShell().ClearLogLines();
+    }
     LogLine("%s", SelectText(kTextBannerConnected));
     ShowMonitorStatus(
         FormatText(SelectText(kTextStatusConnected), InfoDisplayName(state.monitorInfo).c_str()));
@@ -96,6 +98,7 @@ bool OperationRunning() {
 }
 
 void BeginOperation() {
+    state.logKept = false;
     ++state.operationDepth;
     GateButtons(true);
 }
@@ -105,6 +108,10 @@ void EndOperation() {
         --state.operationDepth;
     }
     GateButtons(false);
+}
+
+void KeepLogUntilNextOperation() {
+    state.logKept = true;
 }
 
 bool PollInProgress() {
@@ -137,6 +144,7 @@ void PollController() {
     // Stopped for the whole poll, so the next tick comes 200 ms after its end.
     CurrentShell().SetMonitorTimer(false);
     const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo);
+    state.lastPoll = r;
     if (r != LinkResult::kOk) {
         ReportFailedPoll(r);
     } else {

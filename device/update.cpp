@@ -58,6 +58,9 @@ bool WaitForController() {
 
 void RunFirmwareUpdate(uint32_t checkBoundMs) {
     BeginOperation();
+    // The controller restarting into its boot loader and into the new
+    // application is announced below the update's lines, which stay.
+    KeepLogUntilNextOperation();
     UpdateFirmware(checkBoundMs);
     EndOperation();
 }
