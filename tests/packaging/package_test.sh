@@ -57,6 +57,7 @@ sort >"$work/expected.txt" <<'FILES'
 ./usr/share/man/man1/touchflash-cli.1.gz
 ./usr/share/man/man1/touchflash.1.gz
 ./usr/share/metainfo/touchflash.metainfo.xml
+./usr/share/mime/packages/touchflash.xml
 FILES
 diff -u "$work/expected.txt" "$work/files.txt" || fail "file list"
 
@@ -65,6 +66,8 @@ echo "Depends: $depends"
 for needed in libhidapi-hidraw0 libqt6widgets6 libqt6gui6 libqt6core6; do
     grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed"
 done
+dpkg-deb -f "$deb" Description | grep -q 'Russian or English; touchflash-cli does the same' \
+    || fail "the description lost its semicolon"
 dpkg-deb -I "$deb" postinst | grep -q 'udevadm trigger --subsystem-match=hidraw' \
     || fail "postinst does not retrigger hidraw devices"
 
@@ -73,6 +76,20 @@ lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian"
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/touchflash.desktop" \
     || fail "desktop-file-validate"
+# "Open with" for .LDR files: the entry takes one file and names the type the
+# package registers, whose glob covers .LDR and .ldr.
+desktop="$work/root/usr/share/applications/touchflash.desktop"
+grep -qx 'Exec=touchflash %f' "$desktop" || fail "the desktop entry takes no file"
+grep -qx 'MimeType=application/x-touchflash-ldr;' "$desktop" || fail "the desktop entry names no type"
+mime="$work/root/usr/share/mime/packages/touchflash.xml"
+grep -q '<mime-type type="application/x-touchflash-ldr">' "$mime" || fail "MIME type"
+grep -q '<glob pattern="\*.ldr"/>' "$mime" || fail "MIME glob"
+if command -v update-mime-database >/dev/null 2>&1; then
+    cp -r "$work/root/usr/share/mime" "$work/mime"
+    chmod -R u+w "$work/mime"
+    update-mime-database "$work/mime" >/dev/null 2>&1 || fail "update-mime-database"
+    grep -q 'application/x-touchflash-ldr:\*\.ldr' "$work/mime/globs" || fail "the type's globs"
+fi
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/touchflash.metainfo.xml" \
     || fail "appstreamcli"
 for size in 16 24 32 48 64 128 256; do
@@ -138,6 +155,6 @@ ini="$home/.config/touchflash/touchflash.ini"
 [ -f "$ini" ] || { ls -laR "$home"; fail "no per-user settings file"; }
 [ ! -e "$work/root/usr/bin/touchflash.ini" ] || fail "settings written beside the program"
 keys=$(sed -n '/^\[MainSettings\]/,/^\[/p' "$ini" | grep -o '^[A-Za-z]*=' | tr -d '=' | tr '\n' ' ')
-[ "$keys" = "MainTop MainLeft ActivePage Lang Log Debug " ] || { cat "$ini"; fail "keys: $keys"; }
+[ "$keys" = "MainTop MainLeft ActivePage Lang Log Debug MainWidth MainHeight " ] || { cat "$ini"; fail "keys: $keys"; }
 echo "settings saved in the per-user file:"
 cat "$ini"
