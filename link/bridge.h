@@ -17,8 +17,10 @@ inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 // Opens the first listed device with the IDs whose strings match (any
 // strings when either is nullptr). kOk found (handle open); kDisconnected
 // nothing matches; kCommError a string of the last ID match could not be
-// read; kAccessDenied a device with the IDs is listed but cannot be opened;
-// kBridgeInUse (only with `lock`) every match is held by another program.
+// read; kBridgeInfoFailed the opened device's USB information could not be
+// read; kAccessDenied, kBridgeInUse or kDisconnected a device with the IDs
+// is listed but cannot be opened (see OpenHidPath); kBridgeInUse (with
+// `lock`) also when every match is held by another program.
 // With `lock`, a device whose node another program has locked is left
 // alone, and the found one's lock is handed over in `lock`.
 [[nodiscard]] LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer,
@@ -36,6 +38,16 @@ hid_device* LinkHandle();
 // hidapi's own text of the last failure on the open bridge, as UTF-8; empty
 // when the library gives none.
 std::string HidErrorText();
+
+// Opens the device at `path`. When it cannot, `why` says why, from the
+// system's error (or, where errno was lost, the one the HID library's own
+// text ends with): kDisconnected when the node is gone, kBridgeInUse when it
+// is busy, else kAccessDenied.
+hid_device* OpenHidPath(const HidApi& hid, const char* path, LinkResult& why);
+// False when an earlier entry of `list` has the path of `entry`: the HID
+// library lists a device once per top-level collection of its report
+// descriptor.
+bool FirstEntryOfPath(const hid_device_info* list, const hid_device_info& entry);
 
 // Narrows the wide text in `text` (terminated or not) in place to 8-bit
 // text: units below 256 kept, others become '?'. The result is always

@@ -62,6 +62,9 @@ struct LinkState {
     // The bridge a front end named by its path or serial number; empty: the
     // first one found.
     std::string chosenBridge;
+    // The HID library's text of the last failed query of a bridge's USB
+    // information (kBridgeInfoFailed).
+    std::string bridgeInfoError;
 };
 
 // The run's one LinkState, made at the first call.

@@ -40,6 +40,8 @@ struct LocalizedText {
       "Firmware writing stopped on request")                                                      \
     X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \
     X(kTextResultFailed, "Ошибка результата", "Failed result")                                    \
+    X(kTextResultBridgeInfoFailed, "Не удалось прочитать USB-сведения моста",                     \
+      "Reading the bridge's USB information failed")                                              \
     X(kTextResultNotStarted, "Контроллер не запустил новую прошивку",                             \
       "The controller did not start the new firmware")                                            \
     X(kTextResultUnknown, "Неизвестная ошибка USB: %d", "Unknown error USB: %d")                  \
