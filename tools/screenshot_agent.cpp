@@ -108,7 +108,9 @@ void StartAgent() {
                 }
                 break;
             case Step::kUpdated:
-                if (update->isEnabled() && !notice->text().isEmpty() && notice->isVisible()) {
+                // The gauge gives way to the notice at the monitor's next poll.
+                if (update->isEnabled() && gauge->isHidden() && !notice->text().isEmpty() &&
+                    notice->isVisible()) {
                     Shoot(window, "updated-en.png");
                     *step = Step::kDone;
                     window->close();
