@@ -28,10 +28,19 @@ void Describe(QWidget* widget, LocalizedText name, LocalizedText description) {
 }
 
 // A label's name is its role and what it says now, so a screen reader
-// reads both: "Status: Controller is disconnected".
+// reads both: "Status: Controller is disconnected". The row of dots that
+// shows the polling going on is left out: the name changes only when what
+// the label says does, so a screen reader does not chatter five times a
+// second.
 void NameLabel(QLabel* label, LocalizedText name) {
-    const QString text = label->text();
-    label->setAccessibleName(text.isEmpty() ? Text(name) : Text(name) + ": " + text);
+    QString text = label->text();
+    while (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    const QString named = text.isEmpty() ? Text(name) : Text(name) + ": " + text;
+    if (label->accessibleName() != named) {
+        label->setAccessibleName(named);
+    }
 }
 
 }  // namespace

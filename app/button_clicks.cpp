@@ -1,8 +1,4 @@
-// The two toolbar buttons. A click never starts an operation inside another
-// one or inside a poll: a click that arrives while a poll or an exchange is
-// under way (their waits process window events) is kept and run once the
-// link is free.
-#include <QTimer>
+// The two toolbar buttons, through the click gate (app/click_gate.h).
 #include <QToolButton>
 
 #include "app/main_form.h"
@@ -12,50 +8,46 @@
 #include "device/update.h"
 
 void TMainForm::SpeedButtonUpdateDeviceClick() {
-    RunOrDeferClick(PendingClick::Update);
+    clickGate_->Offer(ToolbarClick::kUpdate);
 }
 
 void TMainForm::SpeedButtonResetClick() {
-    RunOrDeferClick(PendingClick::Reset);
+    clickGate_->Offer(ToolbarClick::kReset);
 }
 
-void TMainForm::RunOrDeferClick(PendingClick click) {
-    if (shutDownBegun_ || closePending_ || OperationRunning()) {
-        return;
-    }
-    if (LinkOrPollRunning()) {
-        // One kept click at most: more clicks in the same poll are one.
-        if (pendingClick_ == PendingClick::None) {
-            pendingClick_ = click;
-            pendingClickTimer_->start();
+void TMainForm::BuildClickGate() {
+    ClickGate::Hooks hooks;
+    hooks.refused = [this] { return shutDownBegun_ || closePending_; };
+    hooks.run = [this](ToolbarClick click) {
+        if (click == ToolbarClick::kUpdate) {
+            RunUpdateClick();
+        } else {
+            RunDeviceReset();
         }
-        return;
-    }
-    if (click == PendingClick::Update) {
-        if (const std::optional<UpdateRecord> record = RunFirmwareUpdate()) {
-            KeepUpdateRecord(*record);
-        }
-    } else {
-        RunDeviceReset();
-    }
-    CarryOutPendingClose();
+        CarryOutPendingClose();
+    };
+    hooks.stands = [this](ToolbarClick click) {
+        const QToolButton* button =
+            click == ToolbarClick::kUpdate ? SpeedButtonUpdateDevice : SpeedButtonReset;
+        return button->isEnabled();
+    };
+    clickGate_ = new ClickGate(std::move(hooks), this);
 }
 
-void TMainForm::RunPendingClick() {
-    const PendingClick click = pendingClick_;
-    if (click == PendingClick::None) {
-        return;
+void TMainForm::RunUpdateClick() {
+    updateRunning_ = true;
+    noticeGauge_->TakeLastText();
+    if (const std::optional<UpdateRecord> record = RunFirmwareUpdate()) {
+        KeepUpdateRecord(*record);
     }
-    if (LinkOrPollRunning()) {
-        pendingClickTimer_->start();
-        return;
-    }
-    pendingClick_ = PendingClick::None;
-    // The poll that held the click may have found the controller gone and
-    // disabled the buttons: then the click no longer stands.
-    QToolButton* button =
-        click == PendingClick::Update ? SpeedButtonUpdateDevice : SpeedButtonReset;
-    if (button->isEnabled()) {
-        RunOrDeferClick(click);
+    updateRunning_ = false;
+    stopQuestionDue_ = false;
+    // A close waits for the update's end; the update's outcome is shown
+    // before the window goes. A failure has had its box; a success only its
+    // notice, which the closing window would take away unseen (on a signal
+    // the box goes to standard error).
+    const std::string notice = noticeGauge_->TakeLastText();
+    if (closePending_ && !notice.empty()) {
+        ShowBox(BoxKind::kInformation, notice);
     }
 }

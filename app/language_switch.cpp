@@ -29,6 +29,7 @@ int32_t TMainForm::SetLanguage(int32_t code) {
     FollowLanguageInQt(*qtTranslator_, LanguageIndex(), QtTranslationsFolder());
     UpdateWindowTitle();
     TranslateForm(MainWindowTranslations, this);
+    UpdateMenuTexts();
     ShowShortcutsInHints();
     UpdateAccessibleTexts();
     return LanguageIndex();

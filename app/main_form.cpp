@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -22,14 +23,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/toolbar_icons.h"
 #include "texts/language.h"
 #include "texts/texts.h"
 #include "ui/shell.h"
-
-// The resource initialiser lives in a static library; call it by name.
-static void InitIconResources() {
-    Q_INIT_RESOURCE(icons);
-}
+#include "widgets/form_translation.h"
 
 namespace {
 
@@ -39,13 +37,18 @@ constexpr int kClientWidth = 604;
 constexpr int kClientHeight = 441;
 constexpr int kToolBarHeight = 29;
 constexpr int kStatusBarHeight = 19;
+// The smallest window still shows this many lines of the log.
+constexpr int kMinimumLogLines = 6;
+// The log's frame and the page's margins around its lines.
+constexpr int kLogFrame = 12;
 
-// Texts of the window's description; the form translation puts in the
-// language in force once a language has been set.
-constexpr const char* kHintUpdate = "Обновление ПО устройства";
-constexpr const char* kHintReset = "Сброс устройства";
-constexpr const char* kHintPanelMenu =
-    "Выберите параметры в меню, после нажатия правой кнопки мыши";
+// A component's hint as the window's description has it, from the form
+// translation's table (which puts in the language in force once a language
+// has been set): the texts are written there alone.
+QString DesignHint(const char* key) {
+    const TranslationEntry* entry = FindTranslation(key, MainWindowTranslations);
+    return entry != nullptr ? QString::fromUtf8(entry->russian) : QString();
+}
 
 // A height of the window's description, or more when the font needs it.
 int HeightForFont(int designHeight, const QFont& font, int padding) {
@@ -88,15 +91,16 @@ TMainForm* MainForm() {
 }
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-    InitIconResources();
     mainForm = this;
     setObjectName("MainForm");
-    // System menu and minimise box only: no maximise box, no resizing.
+    // System menu, minimise and maximise boxes; the window may be resized.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     // Only PanelMenu has a popup menu: the window's own toolbar menu is off.
     setContextMenuPolicy(Qt::PreventContextMenu);
+    // A firmware file dropped on the window is updated as if chosen.
+    setAcceptDrops(true);
 
     BuildToolBar();
     BuildPages();
@@ -104,6 +108,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildTimers();
     BuildPopupMenu();
     BuildKeyboardAccess();
+    logPane_ = new LogPane(Memo, this);
+    noticeGauge_ = new NoticeGauge(
+        {MainToolBar, PanelMenu, CGaugeProgressProcent, TimerFlash, UniversalTimer},
+        [this](const std::string& text) { SetStatusLine(text); },
+        [this] { UpdateAccessibleLabelNames(); }, this);
+    BuildClickGate();
     qtTranslator_ = new QTranslator(this);
     // Larger fonts make the toolbar and the status bar taller, and the
     // window wider where the longest status line needs it; the log gives up
@@ -113,14 +123,24 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     PanelMenu->resize(PanelMenu->width() + width - kClientWidth, PanelMenu->height());
     CGaugeProgressProcent->resize(CGaugeProgressProcent->width() + width - kClientWidth,
                                   CGaugeProgressProcent->height());
-    setFixedSize(width, kClientHeight + (MainToolBar->height() - kToolBarHeight) +
-                            (StatusBar->height() - kStatusBarHeight));
+    const int height = kClientHeight + (MainToolBar->height() - kToolBarHeight) +
+                       (StatusBar->height() - kStatusBarHeight);
+    // Resizable, never below what the parts need: the toolbar's fixed row
+    // and the widest status line across, the bars and a few lines of the log
+    // down. The log takes any room beyond the design size.
+    setMinimumSize(
+        width,
+        std::min(height, MainToolBar->height() + StatusBar->height() +
+                             PageControlMain->tabBar()->sizeHint().height() +
+                             kMinimumLogLines * Memo->fontMetrics().lineSpacing() + kLogFrame));
+    resize(width, height);
     move(537, 516);
 
     ConnectHandlers();
     shell_ = MakeWindowShell(*this);
     InstallShell(shell_.get());
     FormCreate();
+    created_ = true;
 }
 
 TMainForm::~TMainForm() {
@@ -153,14 +173,16 @@ void TMainForm::BuildToolBar() {
 
     // The components sit at fixed places in the toolbar, outside its layout.
     SpeedButtonUpdateDevice = MakeSpeedButton(MainToolBar, "SpeedButtonUpdateDevice", 0);
-    SpeedButtonUpdateDevice->setIcon(QIcon(":/icons/update.xpm"));
-    SpeedButtonUpdateDevice->setProperty("hint", QString::fromUtf8(kHintUpdate));
-    SpeedButtonUpdateDevice->setToolTip(QString::fromUtf8(kHintUpdate));
+    SpeedButtonUpdateDevice->setIcon(UpdateIcon());
+    const QString hintUpdate = DesignHint("MainForm_SpeedButtonUpdateDevice_Hint");
+    SpeedButtonUpdateDevice->setProperty("hint", hintUpdate);
+    SpeedButtonUpdateDevice->setToolTip(hintUpdate);
 
     SpeedButtonReset = MakeSpeedButton(MainToolBar, "SpeedButtonReset", 23);
-    SpeedButtonReset->setIcon(QIcon(":/icons/reset.xpm"));
-    SpeedButtonReset->setProperty("hint", QString::fromUtf8(kHintReset));
-    SpeedButtonReset->setToolTip(QString::fromUtf8(kHintReset));
+    SpeedButtonReset->setIcon(ResetIcon());
+    const QString hintReset = DesignHint("MainForm_SpeedButtonReset_Hint");
+    SpeedButtonReset->setProperty("hint", hintReset);
+    SpeedButtonReset->setToolTip(hintReset);
 
     Bevel1 = new QFrame(MainToolBar);
     Bevel1->setObjectName("Bevel1");
@@ -182,7 +204,7 @@ void TMainForm::BuildToolBar() {
     PanelMenu->setFont(fixedFont);
     PanelMenu->setCursor(Qt::WhatsThisCursor);
     // The hint is kept but not shown until a language has been set.
-    PanelMenu->setProperty("hint", QString::fromUtf8(kHintPanelMenu));
+    PanelMenu->setProperty("hint", DesignHint("MainForm_PanelMenu_Hint"));
     PanelMenu->setContextMenuPolicy(Qt::CustomContextMenu);
 
     CGaugeProgressProcent = new QProgressBar(PanelMenu);
@@ -261,16 +283,10 @@ void TMainForm::BuildTimers() {
     // program ten times a second for nothing.
     TimerCommon = MakeTimer(this, "TimerCommon", 100);
 
-    // Private helpers of the deferred click and close.
-    pendingClickTimer_ = new QTimer(this);
-    pendingClickTimer_->setSingleShot(true);
-    pendingClickTimer_->setInterval(20);
+    // A private helper of the deferred close.
     pendingCloseTimer_ = new QTimer(this);
     pendingCloseTimer_->setSingleShot(true);
     pendingCloseTimer_->setInterval(20);
-    logFlushTimer_ = new QTimer(this);
-    logFlushTimer_->setSingleShot(true);
-    logFlushTimer_->setTimerType(Qt::PreciseTimer);
 }
 
 void TMainForm::BuildPopupMenu() {
@@ -306,6 +322,14 @@ void TMainForm::BuildPopupMenu() {
     MenuItemLanguageEnglishx->setObjectName("MenuItemLanguageEnglishx");
     MenuItemLanguageEnglishx->setCheckable(true);
     MenuItemLanguagex->addAction(MenuItemLanguageEnglishx);
+
+    // Items of the program's own (the history of updates among them) go
+    // between this separator and About, which stays last.
+    PopupMenu->addSeparator();
+    MenuItemAbout = new QAction(PopupMenu);
+    MenuItemAbout->setObjectName("MenuItemAbout");
+    MenuItemAbout->setMenuRole(QAction::AboutRole);
+    PopupMenu->addAction(MenuItemAbout);
 }
 
 void TMainForm::ConnectHandlers() {
@@ -323,14 +347,11 @@ void TMainForm::ConnectHandlers() {
             [this] { MenuItemLanguageRussianxClick(); });
     connect(MenuItemLanguageEnglishx, &QAction::triggered, this,
             [this] { MenuItemLanguageEnglishxClick(); });
+    connect(MenuItemAbout, &QAction::triggered, this, [this] { MenuItemAboutClick(); });
 
     connect(TimerQORZUMEKTOUCHTest, &QTimer::timeout, this,
             [this] { TimerQORZUMEKTOUCHTestTimer(); });
-    connect(UniversalTimer, &QTimer::timeout, this, [this] { UniversalTimerTimer(); });
-    connect(TimerFlash, &QTimer::timeout, this, [this] { TimerFlashTimer(); });
-    connect(pendingClickTimer_, &QTimer::timeout, this, [this] { RunPendingClick(); });
     connect(pendingCloseTimer_, &QTimer::timeout, this, [this] { CarryOutPendingClose(); });
-    connect(logFlushTimer_, &QTimer::timeout, this, [this] { FlushLogLines(); });
 }
 
 void TMainForm::PanelMenuContextMenu(const QPoint& pos) {

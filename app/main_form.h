@@ -4,19 +4,23 @@
 // WindowShell adapter (app/window_shell.h, made by MakeWindowShell).
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/click_gate.h"
+#include "app/guidance_hints.h"
+#include "app/log_pane.h"
+#include "app/notice_gauge.h"
 #include "ui/shell.h"
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -65,6 +69,9 @@ class TMainForm : public QMainWindow {
     // Opens the list of the last updates (update_history.cpp).
     QAction* MenuItemHistory = nullptr;
     QMenu* MenuItemLanguagex = nullptr;
+    // The window's own items, after the translated ones: their captions
+    // come from the texts (about_box.cpp).
+    QAction* MenuItemAbout = nullptr;
     QAction* MenuItemLanguageRussianx = nullptr;
     QAction* MenuItemLanguageEnglishx = nullptr;
     // The menu key and Shift+F10 open PopupMenu as a right click does.
@@ -96,6 +103,10 @@ class TMainForm : public QMainWindow {
     void MenuItemLanguageEnglishxClick();
     void SpeedButtonLanguageMakerxClick();
 
+    // ---- The menu's own items and the About box (about_box.cpp) ----
+    void UpdateMenuTexts();
+    void MenuItemAboutClick();
+
     // ---- Keyboard and screen readers (accessibility.cpp) ----
     void OpenPopupMenuFromKeyboard();
     // The shortcut of each toolbar button after its hint, as "hint (Ctrl+U)".
@@ -112,27 +123,23 @@ class TMainForm : public QMainWindow {
     // ---- Update history (update_history.cpp) ----
     void MenuItemHistoryClick();
 
+    // ---- A file given from outside (given_file.cpp) ----
+    // Updates with `path` as a click that chose it would, at once or once the
+    // controller is announced.
+    void UpdateWithFile(const std::string& path);
+    // The given file, once: the file chooser's answer for that update.
+    std::string TakeGivenFile();
+
     // ---- Toolbar buttons (button_clicks.cpp) ----
     void SpeedButtonUpdateDeviceClick();
     void SpeedButtonResetClick();
 
-    // ---- Log, status, notices, progress (feedback.cpp) ----
-    // Lines reach the log pane in batches, at most one a repaint period.
-    void AppendLogLine(const std::string& line);
-    // Puts the lines still waiting for the next batch into the log pane now.
-    void FlushLogLines();
-    void ClearLogLines();
+    // ---- Log, status, notices, progress ----
+    LogPane& Log() { return *logPane_; }
+    NoticeGauge& Notices() { return *noticeGauge_; }
     void MemoDblClick();
     void SetStatusLine(const std::string& text);
     QString StatusLine() const;
-    void ScheduleCallback(std::function<void()> callback, uint32_t intervalMs);
-    void UniversalTimerTimer();
-    void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text);
-    void HideNotice();
-    void TimerFlashTimer();
-    void ProgressStartText(int32_t maximum, const std::string& caption);
-    void ProgressStepBy(int32_t step);
-    void ProgressHideGauge();
 
     // ---- Message boxes (message_box.cpp) ----
     BoxAnswer ShowBox(BoxKind kind, const std::string& text);
@@ -146,52 +153,52 @@ class TMainForm : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
-    enum class PendingClick { None, Update, Reset };
-
     void BuildToolBar();
     void BuildStatusBar();
     void BuildPages();
     void BuildTimers();
     void BuildPopupMenu();
     void BuildKeyboardAccess();
+    void BuildClickGate();
+    void RunUpdateClick();
+    void OfferGivenFile();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
-
-    bool LinkOrPollRunning() const;
-    void RunOrDeferClick(PendingClick click);
-    void RunPendingClick();
     void CarryOutPendingClose();
 
     std::unique_ptr<Shell> shell_;
     // Qt's Russian texts, installed while Russian is in force.
     QTranslator* qtTranslator_ = nullptr;
+    // Qt-parented to the window.
+    LogPane* logPane_ = nullptr;
+    NoticeGauge* noticeGauge_ = nullptr;
+    ClickGate* clickGate_ = nullptr;
+    GuidanceHints hints_;
+    std::string givenFile_;
 
-    std::function<void()> callbackSlot_;
-    QStringList pendingLogLines_;
-    QTimer* logFlushTimer_ = nullptr;
-    QElapsedTimer logFlushClock_;
-    std::string progressCaption_;
-    int64_t progressTotal_ = 0;
-
-    PendingClick pendingClick_ = PendingClick::None;
-    QTimer* pendingClickTimer_ = nullptr;
     QTimer* pendingCloseTimer_ = nullptr;
     bool closePending_ = false;
     bool shutDownBegun_ = false;
     bool closeAllowed_ = false;
     bool closingOnSignal_ = false;
+    // A firmware update runs (from its click to its end).
+    bool updateRunning_ = false;
+    // A close during an update waits to ask whether to stop it.
+    bool stopQuestionDue_ = false;
+    // Set once the constructor has run to its end.
+    bool created_ = false;
 };
+
+// The About box's text: the program's and Qt's versions, the HID library
+// found and its version, the licence, the settings file in use.
+std::string AboutText();
 
 // The one main window while it exists, else nullptr.
 TMainForm* MainForm();
 
 // The window as the program's shell (WindowShell, app/window_shell.cpp).
 std::unique_ptr<Shell> MakeWindowShell(TMainForm& form);
-// Lines the activity log keeps; older ones are dropped (about ten full
-// updates' worth of exchange-log lines).
-inline constexpr int kMaxLogLines = 5000;
-// The log pane takes new lines at most once in this time (about 30 times a
-// second), however fast they come.
-inline constexpr int kLogRepaintPeriodMs = 33;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/main_form.h"
 #include "settings/settings_file.h"
@@ -22,27 +23,21 @@ const std::string kMainSettings = "MainSettings";
 
 }  // namespace
 
-QPoint CentredWindowPosition(const QRect& screen, const QSize& window) {
-    return QPoint(screen.x() + screen.width() / 2 - window.width() / 2,
-                  screen.y() + screen.height() / 2 - window.height() / 2);
+QPoint CentredWindowPosition(const QRect& area, const QSize& window) {
+    return QPoint(area.x() + area.width() / 2 - window.width() / 2,
+                  area.y() + area.height() / 2 - window.height() / 2);
 }
 
-int CheckedWindowTop(int storedTop, const QRect& screen, const QSize& window) {
-    const int lowest = screen.y();
-    const int highest = screen.y() + screen.height() - window.height() / 2;
-    if (storedTop < lowest || storedTop > highest) {
-        return CentredWindowPosition(screen, window).y();
+QRect RestoredWindowFrame(const QRect& stored, const QSize& minimum,
+                          const std::vector<QRect>& areas, const QRect& primaryArea) {
+    const QRect wanted(stored.topLeft(), stored.size().expandedTo(minimum));
+    for (const QRect& area : areas) {
+        if (area.contains(wanted)) {
+            return wanted;
+        }
     }
-    return storedTop;
-}
-
-int CheckedWindowLeft(int storedLeft, const QRect& screen, const QSize& window) {
-    const int lowest = screen.x() + (-window.width()) / 2;
-    const int highest = screen.x() + screen.width() - window.width() / 2;
-    if (storedLeft < lowest || storedLeft > highest) {
-        return CentredWindowPosition(screen, window).x();
-    }
-    return storedLeft;
+    const QSize size = wanted.size().boundedTo(primaryArea.size()).expandedTo(minimum);
+    return QRect(CentredWindowPosition(primaryArea, size), size);
 }
 
 QRect PrimaryScreenGeometry() {
@@ -50,10 +45,28 @@ QRect PrimaryScreenGeometry() {
     return screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
+namespace {
+
+QRect PrimaryScreenArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+std::vector<QRect> ScreenAreas() {
+    std::vector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.push_back(screen->availableGeometry());
+    }
+    return areas;
+}
+
+}  // namespace
+
 void TMainForm::LoadSettings() {
-    const QRect screen = PrimaryScreenGeometry();
-    const QSize outer = frameGeometry().size();
-    const QPoint centred = CentredWindowPosition(screen, outer);
+    const QRect area = PrimaryScreenArea();
+    // The frame's decorations come on top of the window's own size.
+    const QSize decorations = frameGeometry().size() - size();
+    const QPoint centred = CentredWindowPosition(area, frameGeometry().size());
 
     // Centred first: a box about the settings file is placed over the window,
     // which must stand where it will be seen, not at its design position.
@@ -66,10 +79,15 @@ void TMainForm::LoadSettings() {
         return;
     }
 
-    const int top = settings->ReadInteger(kMainSettings, "MainTop", centred.y());
-    move(x(), CheckedWindowTop(top, screen, outer));
-    const int left = settings->ReadInteger(kMainSettings, "MainLeft", centred.x());
-    move(CheckedWindowLeft(left, screen, outer), y());
+    // Files written before the size was kept have the default size.
+    const QSize stored(settings->ReadInteger(kMainSettings, "MainWidth", width()),
+                       settings->ReadInteger(kMainSettings, "MainHeight", height()));
+    const QPoint storedAt(settings->ReadInteger(kMainSettings, "MainLeft", centred.x()),
+                          settings->ReadInteger(kMainSettings, "MainTop", centred.y()));
+    const QRect frame = RestoredWindowFrame(QRect(storedAt, stored + decorations),
+                                            minimumSize() + decorations, ScreenAreas(), area);
+    resize(frame.size() - decorations);
+    move(frame.topLeft());
 
     int page = settings->ReadInteger(kMainSettings, "ActivePage", 0);
     if (page < 0 || page >= PageControlMain->count()) {
@@ -95,5 +113,7 @@ void TMainForm::SaveSettings() {
                            {"Lang", std::to_string(SetLanguage(-1))},
                            {"Log", flag(MenuItemLog->isChecked())},
                            {"Debug", flag(MenuItemDebug->isChecked())},
+                           {"MainWidth", std::to_string(width())},
+                           {"MainHeight", std::to_string(height())},
                        });
 }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
 
@@ -14,6 +13,7 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool terminationRequested = false;
 
 // Only what is safe inside a signal handler: one write.
 void NoteSignal(int) {
@@ -33,26 +33,48 @@ void TMainForm::CloseOnSignal() {
             dialog->reject();
         }
     }
+    if (!created_) {
+        // Still starting (a box of the start-up was up): the program's entry
+        // closes the window once it is whole, instead of showing it.
+        return;
+    }
     close();
 }
 
-void CloseOnTerminationSignal(TMainForm* window) {
-    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+void InstallTerminationHandler() {
+    if (signalPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         return;
     }
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
-    QPointer<TMainForm> target(window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        if (target) {
-            target->CloseOnSignal();
-        }
-    });
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+void WatchTerminationSignals(QObject* owner) {
+    InstallTerminationHandler();
+    if (signalPipe[0] < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        if (TMainForm* window = MainForm()) {
+            window->CloseOnSignal();
+        } else {
+            terminationRequested = true;
+        }
+    });
+}
+
+bool TerminationRequested() {
+    return terminationRequested;
+}
+
+void CloseOnTerminationSignal(TMainForm* window) {
+    WatchTerminationSignals(window);
 }

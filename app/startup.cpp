@@ -7,6 +7,9 @@
 #include "device/connection.h"
 #include "link/bridge.h"
 #include "link/exchange.h"
+#include "link/stop_request.h"
+#include "texts/language.h"
+#include "texts/texts.h"
 #include "ui/shell.h"
 
 void TMainForm::FormCreate() {
@@ -43,7 +46,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (OperationRunning() || LinkOrPollRunning()) {
         // Cutting an update off half-way, or closing the bridge under a
         // running exchange, would leave the controller or the link broken:
-        // the close is carried out as soon as they have ended.
+        // the close is carried out as soon as they have ended. A person is
+        // asked first whether to stop a running update; a signal asks nobody.
+        if (updateRunning_ && !closingOnSignal_ && !closePending_) {
+            stopQuestionDue_ = true;
+        }
         closePending_ = true;
         pendingCloseTimer_->start();
         event->ignore();
@@ -58,15 +65,28 @@ void TMainForm::CarryOutPendingClose() {
     if (!closePending_ || closeAllowed_ || shutDownBegun_) {
         return;
     }
+    if (stopQuestionDue_ && updateRunning_ && !closingOnSignal_) {
+        // Asked between two exchanges, never inside one: an answer awaited
+        // from the controller must not outlast its deadline behind the box.
+        if (LinkBusy()) {
+            pendingCloseTimer_->start();
+            return;
+        }
+        stopQuestionDue_ = false;
+        // The update waits here, below this box, until it is answered.
+        if (!AskYesNo("%s", SelectText(kTextStopUpdateQuestion))) {
+            closePending_ = false;
+            return;
+        }
+        // As the command line's Ctrl+C: the next chunk is held back whole.
+        RequestFirmwareStop();
+    }
+    stopQuestionDue_ = false;
     if (OperationRunning() || LinkOrPollRunning()) {
         pendingCloseTimer_->start();
         return;
     }
     close();
-}
-
-bool TMainForm::LinkOrPollRunning() const {
-    return PollInProgress() || LinkBusy();
 }
 
 void TMainForm::SetMonitorTimer(bool on) {
@@ -85,4 +105,11 @@ bool TMainForm::MonitorTimerOn() const {
 
 void TMainForm::TimerQORZUMEKTOUCHTestTimer() {
     MonitorTick();
+    OfferGivenFile();
+    // An operation's own waits for the controller need no hint.
+    if (!OperationRunning()) {
+        if (const auto hint = hints_.AfterTick(IsConnected(), Connection().lastPoll)) {
+            LogLine("%s", hint->c_str());
+        }
+    }
 }

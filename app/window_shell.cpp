@@ -14,11 +14,11 @@ std::unique_ptr<Shell> MakeWindowShell(TMainForm& form) {
 }
 
 void WindowShell::AppendLogLine(const std::string& line) {
-    form_.AppendLogLine(line);
+    form_.Log().AppendLine(line);
 }
 
 void WindowShell::ClearLogLines() {
-    form_.ClearLogLines();
+    form_.Log().Clear();
 }
 
 void WindowShell::SetStatusLine(const std::string& text) {
@@ -30,20 +30,20 @@ BoxAnswer WindowShell::ShowBox(BoxKind kind, const std::string& text) {
 }
 
 void WindowShell::StartProgress(int32_t maximum, const std::string& caption) {
-    form_.ProgressStartText(maximum, caption);
+    form_.Notices().StartProgress(maximum, caption);
 }
 
 void WindowShell::StepProgress(int32_t step) {
-    form_.ProgressStepBy(step);
+    form_.Notices().StepProgress(step);
 }
 
 void WindowShell::HideProgress() {
-    form_.ProgressHideGauge();
+    form_.Notices().HideGauge();
 }
 
 void WindowShell::ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
                                  const std::string& text) {
-    form_.ShowNoticeText(hideAfterMs, flashPeriodMs, text);
+    form_.Notices().ShowText(hideAfterMs, flashPeriodMs, text);
 }
 
 void WindowShell::SetButtonsEnabled(bool enabled) {
@@ -76,5 +76,9 @@ void WindowShell::SetMonitorTimer(bool on) {
 }
 
 std::string WindowShell::AskForFirmwareFile() {
+    std::string given = form_.TakeGivenFile();
+    if (!given.empty()) {
+        return given;
+    }
     return ChooseFirmwareFile(&form_);
 }

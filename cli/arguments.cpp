@@ -209,13 +209,3 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     }
     return parsed;
 }
-
-int32_t LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) {
-    for (const char* value : {lcAll, lcMessages, lang}) {
-        if (value != nullptr && value[0] != '\0') {
-            const std::string_view locale(value);
-            return locale.substr(0, 2) == "ru" ? kLanguageRussian : kLanguageEnglish;
-        }
-    }
-    return kLanguageEnglish;
-}

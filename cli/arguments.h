@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "texts/language.h"
 #include "texts/texts.h"
 
 enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory };
@@ -45,7 +46,3 @@ struct ParsedArguments {
 
 // `words` without the program's name.
 ParsedArguments ParseArguments(const std::vector<std::string>& words);
-
-// The language of the messages when --lang is not given: Russian when the
-// locale of the environment is Russian (LC_ALL, else LC_MESSAGES, else LANG).
-int32_t LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang);

@@ -34,7 +34,9 @@ void ReportFailedPoll(LinkResult r) {
 
 void AnnounceController() {
     state.dotCount = 0;
-    CurrentShell().ClearLogLines();
+    if (!state.logKept) {
+        CurrentShell().ClearLogLines();
+    }
     LogLine("%s", SelectText(kTextBannerConnected));
     ShowMonitorStatus(
         FormatText(SelectText(kTextStatusConnected), InfoDisplayName(state.monitorInfo).c_str()));
@@ -95,6 +97,7 @@ bool OperationRunning() {
 }
 
 void BeginOperation() {
+    state.logKept = false;
     ++state.operationDepth;
     GateButtons(true);
 }
@@ -104,6 +107,10 @@ void EndOperation() {
         --state.operationDepth;
     }
     GateButtons(false);
+}
+
+void KeepLogUntilNextOperation() {
+    state.logKept = true;
 }
 
 bool PollInProgress() {
@@ -136,6 +143,7 @@ void PollController() {
     // Stopped for the whole poll, so the next tick comes 200 ms after its end.
     CurrentShell().SetMonitorTimer(false);
     const LinkResult r = ReadDeviceInfoRecord(state.monitorInfo);
+    state.lastPoll = r;
     if (r != LinkResult::kOk) {
         ReportFailedPoll(r);
     } else {

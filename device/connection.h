@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "device/device_info.h"
+#include "link/result.h"
 
 // The device services' values for the whole run, owned here.
 struct ConnectionState {
@@ -23,6 +24,11 @@ struct ConnectionState {
     bool pollRunning = false;
     // The status line and the gauge are the firmware check's.
     bool statusHeld = false;
+    // An update's record stands in the log: an announcement adds its lines
+    // below instead of clearing it, until the user's next operation.
+    bool logKept = false;
+    // How the monitor's last poll ended.
+    LinkResult lastPoll = LinkResult::kOk;
 };
 
 const ConnectionState& Connection();
@@ -39,6 +45,8 @@ bool OperationRunning();
 // then marks it ended and gates the buttons by the connection again.
 void BeginOperation();
 void EndOperation();
+// From now until the next operation begins, announcements keep the log.
+void KeepLogUntilNextOperation();
 // True while PollController runs.
 bool PollInProgress();
 // While an update checks its new firmware, the status line and the progress

@@ -18,6 +18,10 @@ void RunDeviceReset() {
     const LinkResult r = ResetDevice();
     if (r != LinkResult::kOk) {
         ShowError(SelectText(kTextResetFailed), LinkResultText(r).c_str());
+    } else {
+        // Until the monitor finds the controller again or reports it lost.
+        LogLine("%s", SelectText(kTextResetRestarting));
+        CurrentShell().SetStatusLine(SelectText(kTextResetRestarting));
     }
     EndOperation();
 }

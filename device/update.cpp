@@ -62,6 +62,9 @@ UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, ui
 
 std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs) {
     BeginOperation();
+    // The controller restarting into its boot loader and into the new
+    // application is announced below the update's lines, which stay.
+    KeepLogUntilNextOperation();
     std::optional<UpdateRecord> record = UpdateFirmware(checkBoundMs);
     EndOperation();
     return record;

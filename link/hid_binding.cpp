@@ -64,6 +64,30 @@ const char* HidLibraryName() {
     return LinkRunState().libraryName.c_str();
 }
 
+HidLibraryFacts DescribeHidLibrary() {
+    HidLibraryFacts facts;
+    if (BindHidLibrary() != LinkResult::kOk) {
+        return facts;
+    }
+    facts.found = true;
+    Dl_info where{};
+    if (dladdr(reinterpret_cast<void*>(BoundHid().init), &where) != 0 &&
+        where.dli_fname != nullptr) {
+        facts.file = where.dli_fname;
+    }
+    // Since hidapi 0.10.1; looked up by the loaded library's own handle.
+    void* library = dlopen(LinkRunState().libraryName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (library != nullptr) {
+        const char* (*versionText)() = nullptr;
+        if (Resolve(library, "hid_version_str", versionText)) {
+            const char* text = versionText();
+            facts.version = text != nullptr ? text : "";
+        }
+        dlclose(library);
+    }
+    return facts;
+}
+
 void SetHidLibraryName(const char* nameOrPath) {
     LinkState& link = LinkRunState();
     link.libraryName = nameOrPath != nullptr ? nameOrPath : kHidLibrarySoname;

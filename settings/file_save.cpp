@@ -157,10 +157,24 @@ bool RewriteInPlace(int fd, off_t oldSize, const std::string& content) {
         }
         return false;
     }
-    return WriteAll(fd, content) && ::ftruncate(fd, newSize) == 0 && ::fsync(fd) == 0;
+    return WriteOverInPlace(fd, oldSize, content) && ::ftruncate(fd, newSize) == 0 &&
+           ::fsync(fd) == 0;
 }
 
 }  // namespace
+
+std::string PaddedToLength(const std::string& content, std::size_t length) {
+    std::string padded = content;
+    if (padded.size() < length) {
+        padded.append(length - padded.size(), '\n');
+    }
+    return padded;
+}
+
+bool WriteOverInPlace(int fd, off_t oldSize, const std::string& content) {
+    return WriteAll(fd, PaddedToLength(content, static_cast<std::size_t>(oldSize))) &&
+           ::fsync(fd) == 0;
+}
 
 std::string FollowLinks(const std::string& path) {
     fs::path current = path;

@@ -4,6 +4,9 @@
 // content is known to fit. Used by the settings file's writer.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 
 // The file `path` names once every link on the way has been followed; it need
@@ -18,3 +21,12 @@ bool IsWritableFile(const std::string& path);
 // group and mode; a new one belongs to whoever runs the program. False when
 // nothing could be written; the file is then as it was.
 bool SaveFileContent(const std::string& path, const std::string& content);
+
+// `content` followed by line ends up to `length` bytes (as it is when longer).
+std::string PaddedToLength(const std::string& content, std::size_t length);
+
+// The first step of a rewrite in place of the open file `fd` of `oldSize`
+// bytes: the new content padded with blank lines to the old length, on disk.
+// A stop before the file is cut to its new length then leaves whole settings
+// followed by blank lines, never the new content followed by the old tail.
+bool WriteOverInPlace(int fd, off_t oldSize, const std::string& content);

@@ -16,11 +16,6 @@ namespace {
 const char kSectionFirmware[] = "DirectoryProg";
 const char kKeyFirmwarePath[] = "PROG";
 
-std::string CurrentSettingsPath() {
-    const std::string& override = SettingsRunState().settingsPathOverride;
-    return override.empty() ? SettingsFilePath() : override;
-}
-
 // The user hears about an unreadable settings file once; afterwards the
 // program quietly runs on its defaults and leaves the file alone.
 void ShowReadErrorOnce() {
@@ -32,6 +27,11 @@ void ShowReadErrorOnce() {
 }
 
 }  // namespace
+
+std::string CurrentSettingsPath() {
+    const std::string& override = SettingsRunState().settingsPathOverride;
+    return override.empty() ? SettingsFilePath() : override;
+}
 
 std::string SettingsFilePath() {
     // Fixed by the first call, at start-up: a program rebuilt or upgraded

@@ -12,6 +12,8 @@
 std::string SettingsFilePath();
 // Tests point the settings at a file of their own; empty puts the program's back.
 void SetSettingsFilePath(const std::string& path);
+// The settings file in use: a test's own, else SettingsFilePath().
+std::string CurrentSettingsPath();
 
 // The settings object, or nullptr when an existing settings file cannot be
 // read; then the error box "Error reading the configuration file of the

@@ -1,6 +1,7 @@
 #include "texts/language.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -33,4 +34,14 @@ const char* SelectTextFor(LocalizedText text, int32_t index) {
         }
     }
     return piece;
+}
+
+int32_t LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+    for (const char* value : {lcAll, lcMessages, lang}) {
+        if (value != nullptr && value[0] != '\0') {
+            const std::string_view locale(value);
+            return locale.substr(0, 2) == "ru" ? kLanguageRussian : kLanguageEnglish;
+        }
+    }
+    return kLanguageEnglish;
 }

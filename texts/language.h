@@ -18,3 +18,7 @@ void SetLanguageIndex(int32_t index);
 const char* SelectText(LocalizedText text);
 // The same for the language `index`, whatever the current one is.
 const char* SelectTextFor(LocalizedText text, int32_t index);
+
+// The language of the messages when none is chosen: Russian when the locale
+// of the environment is Russian (LC_ALL, else LC_MESSAGES, else LANG).
+int32_t LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang);

@@ -212,7 +212,50 @@ struct LocalizedText {
     X(kTextAccessLogName, "Журнал", "Activity log")                                               \
     X(kTextAccessLogDescription,                                                                  \
       "Сведения о контроллере и ход операций; двойной щелчок очищает журнал",                     \
-      "The controller's details and the course of each operation; a double click clears it")
+      "The controller's details and the course of each operation; a double click clears it")      \
+    /* The window's ways in, its guidance and its About box */                                    \
+    X(kTextStopUpdateQuestion,                                                                    \
+      "Идёт обновление прошивки. Остановить его и "           \
+      "закрыть программу? Контроллер останется без "        \
+      "рабочей прошивки до следующего обновления.",                                               \
+      "A firmware update is running. Stop it and close the program? The controller will have "    \
+      "no working firmware until it is updated again.")                                           \
+    X(kTextResetRestarting, "Контроллер перезапускается…", "The controller is restarting…")       \
+    X(kTextHintNoController,                                                                      \
+      "Контроллер не найден. Подключите его к USB. Если "     \
+      "он подключён, проверьте правило udev %s (при "               \
+      "сборке из исходников установите его, как "               \
+      "описано в README) и подключите контроллер заново.",                                        \
+      "No controller found. Plug it in to USB. If it is plugged in, check the udev rule %s "      \
+      "(built from source: install it as the README describes) and plug the controller in "       \
+      "again.")                                                                                   \
+    X(kTextHintAccessDenied,                                                                      \
+      "Нет доступа к контроллеру. Правило udev: %s (при "         \
+      "сборке из исходников установите его, как "               \
+      "описано в README); затем подключите контроллер "          \
+      "заново.",                                                                                  \
+      "Access to the controller was denied. The udev rule: %s (built from source: install it "    \
+      "as the README describes); then plug the controller in again.")                             \
+    X(kTextMenuAbout, "О программе", "About")                                                     \
+    X(kTextAboutBody,                                                                             \
+      "touchflash %s\nQt %s\nБиблиотека HID: %s\n"                                      \
+      "Лицензия: MIT\nФайл настроек: %s",                                                         \
+      "touchflash %s\nQt %s\nHID library: %s\nLicence: MIT\nSettings file: %s")                   \
+    X(kTextHidLibraryMissing, "не найдена", "not found")                                          \
+    X(kTextWindowUsage,                                                                           \
+      "Вызов: touchflash [ФАЙЛ.LDR]\n"                                                   \
+      "Окно обновления прошивки сенсорного\n"                     \
+      "контроллера; с файлом он будет записан\n"                  \
+      "в контроллер, как только тот найден\n"                        \
+      "(с теми же проверками и вопросами).\n"                          \
+      "  --help     этот текст\n"                                                        \
+      "  --version  версия программы\n",                                                          \
+      "Usage: touchflash [FILE.LDR]\n"                                                            \
+      "The touch controller's firmware update window; given a file,\n"                            \
+      "it writes it into the controller once the controller is found\n"                           \
+      "(with the same checks and questions).\n"                                                   \
+      "  --help     this text\n"                                                                  \
+      "  --version  the program's version\n")
 
 #define TOUCHFLASH_DECLARE_TEXT(name, russian, english) \
     inline constexpr LocalizedText name{russian "\0" english "\0"};

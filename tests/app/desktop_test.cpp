@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "app/qt_translation.h"
 #include "link/link_state.h"
@@ -177,7 +179,7 @@ TEST_F(DesktopTest, ScreenReadersHearNamesAndDescriptionsInTheLanguage) {
     form.SetLanguage(kLanguageRussian);
     EXPECT_EQ(AccessibleText(form.StatusPanel0, QAccessible::Name),
               QString::fromUtf8("Состояние: Controller is disconnected"));
-    form.HideNotice();
+    form.Notices().Hide();
     EXPECT_EQ(AccessibleText(form.PanelMenu, QAccessible::Name), QString::fromUtf8("Сообщения"));
 }
 
@@ -250,4 +252,23 @@ TEST_F(DesktopTest, TabLeavesTheLogForTheButtons) {
     form.Memo->setFocus();
     QTest::mouseClick(form.SpeedButtonReset, Qt::LeftButton);
     EXPECT_EQ(QApplication::focusWidget(), form.Memo);
+}
+
+// The row of dots of a connected controller grows five times a second; a
+// screen reader hears the status line's name change only when its words do.
+TEST_F(DesktopTest, TheStatusLinesNameLeavesOutThePollingDots) {
+    TMainForm& form = MakeForm();
+    form.SetLanguage(kLanguageEnglish);
+    for (const char* dots : {"", ".", "..", "..........", ""}) {
+        SCOPED_TRACE(dots);
+        CurrentShell().SetStatusLine(std::string("Controller \"QOR\" is connected") + dots);
+        EXPECT_EQ(form.StatusPanel0->text().toStdString(),
+                  std::string("Controller \"QOR\" is connected") + dots);
+        EXPECT_EQ(AccessibleText(form.StatusPanel0, QAccessible::Name),
+                  "Status: Controller \"QOR\" is connected");
+    }
+    // Other words are heard at once.
+    CurrentShell().SetStatusLine("Controller is disconnected");
+    EXPECT_EQ(AccessibleText(form.StatusPanel0, QAccessible::Name),
+              "Status: Controller is disconnected");
 }

@@ -37,7 +37,7 @@ TEST_F(FeedbackTest, LogLinesAppendAndDoubleClickClears) {
     EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
 
     LogLine("again");
-    form.FlushLogLines();
+    form.Log().Flush();
     EXPECT_EQ(LogLines(form), QStringList({"again"}));
     // Lines still on their way when the log is cleared go with it.
     LogLine("before the clear");
@@ -52,7 +52,7 @@ TEST_F(FeedbackTest, LogKeepsItsNewestLinesWithinItsBound) {
     for (int i = 0; i < kMaxLogLines + 100; ++i) {
         LogLine("line %d", i);
     }
-    form.FlushLogLines();
+    form.Log().Flush();
     const QStringList lines = LogLines(form);
     ASSERT_EQ(lines.size(), kMaxLogLines);
     EXPECT_EQ(lines.front(), QString("line 100"));
@@ -139,15 +139,15 @@ TEST_F(FeedbackTest, SteadyNoticeWithoutTimeStaysUntilTheNext) {
 TEST_F(FeedbackTest, ScheduleCallbackKeepsTheCountdownOfTheSameInterval) {
     TMainForm& form = MakeForm();
     int runs = 0;
-    form.ScheduleCallback([&] { ++runs; }, 500);
+    form.Notices().ScheduleCallback([&] { ++runs; }, 500);
     WaitProcessingEvents(250);
-    form.ScheduleCallback([&] { runs += 10; }, 500);
+    form.Notices().ScheduleCallback([&] { runs += 10; }, 500);
     EXPECT_LT(form.UniversalTimer->remainingTime(), 400);
     // The slot now holds the second callback, and it repeats until cancelled.
     EXPECT_TRUE(WaitFor([&] { return runs >= 20; }, 3000));
-    form.ScheduleCallback(nullptr, 500);
+    form.Notices().ScheduleCallback(nullptr, 500);
     EXPECT_FALSE(form.UniversalTimer->isActive());
-    form.ScheduleCallback([&] { ++runs; }, 0);
+    form.Notices().ScheduleCallback([&] { ++runs; }, 0);
     EXPECT_FALSE(form.UniversalTimer->isActive());
 }
 

@@ -222,45 +222,112 @@ TEST_F(OperationsTest, CloseInsideAPollWaitsForThePollToEnd) {
     EXPECT_NE(ReadSettings().find("[MainSettings]"), std::string::npos);
 }
 
-TEST_F(OperationsTest, CloseDuringAnUpdateIsCarriedOutWhenItHasEnded) {
+// Closing during an update asks whether to stop it; the update waits while
+// the question is up.
+class CloseDuringUpdateTest : public OperationsTest {
+  protected:
+    static constexpr std::size_t kDataSize = 32 * 12;
+    static constexpr int kChunks = 13;
+
+    // Clicks "Firmware update" and asks to close after the third chunk; the
+    // responder notes what the question saw.
+    void UpdateAndCloseAtTheThirdChunk(TMainForm& form) {
+        form.show();
+        ChooseFile(WriteFirmwareFile(123, kDataSize));
+        int steps = 0;
+        Hooks().afterProgressStep = [&](int32_t) {
+            if (++steps == 3) {
+                closedAtOnce_ = form.close();
+            }
+        };
+        SetBoxResponder([this](const BoxRequest& request) {
+            boxes_.push_back(request);
+            if (request.text == kQuestion) {
+                operationAtQuestion_ = OperationRunning();
+                const int before = CountSent(kFirmwareRequest);
+                WaitProcessingEvents(300);
+                sentWhileAsked_ = CountSent(kFirmwareRequest) - before;
+                sentBeforeQuestion_ = before;
+            }
+            return request.yesNo ? boxAnswer_ : BoxAnswer::kOk;
+        });
+        form.SpeedButtonUpdateDevice->click();
+    }
+
+    const std::string kQuestion =
+        "Идёт обновление прошивки. Остановить его и закрыть программу? Контроллер останется без "
+        "рабочей прошивки до следующего обновления.";
+    bool closedAtOnce_ = true;
+    bool operationAtQuestion_ = false;
+    int sentWhileAsked_ = -1;
+    int sentBeforeQuestion_ = -1;
+};
+
+TEST_F(CloseDuringUpdateTest, YesStopsBeforeTheNextChunkShowsHowItEndedAndCloses) {
     TMainForm& form = MakeConnectedForm();
-    form.show();
-    const std::size_t dataSize = 32 * 12;
-    ChooseFile(WriteFirmwareFile(123, dataSize));
-    int steps = 0;
-    bool closedDuringUpdate = true;
-    bool operationRunningAtClose = false;
-    bool closeKept = false;
-    Hooks().afterProgressStep = [&](int32_t) {
-        if (++steps == 3) {
-            operationRunningAtClose = OperationRunning();
-            closedDuringUpdate = form.close();
-            closeKept = form.ClosePending();
-        }
-    };
+    boxAnswer_ = BoxAnswer::kYes;
+    UpdateAndCloseAtTheThirdChunk(form);
 
-    form.SpeedButtonUpdateDevice->click();
-
-    EXPECT_TRUE(operationRunningAtClose);
-    EXPECT_FALSE(closedDuringUpdate);
-    EXPECT_TRUE(closeKept);
-    // The update went through to its end...
-    EXPECT_EQ(CountSent(kFirmwareRequest), 13);
-    const std::vector<uint8_t> flash = Flash(dataSize);
-    EXPECT_EQ(flash, sim::MarkedFirmwareData(123, dataSize));
-    EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии 1.23"));
-    EXPECT_TRUE(boxes_.empty());
-    // ...and then the window closed and saved its settings.
+    EXPECT_FALSE(closedAtOnce_);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kWarning);
+    EXPECT_TRUE(boxes_[0].yesNo);
+    EXPECT_TRUE(operationAtQuestion_);
+    EXPECT_EQ(sentWhileAsked_, 0);
+    // Not one chunk more after the answer: the next one was held back whole.
+    EXPECT_EQ(CountSent(kFirmwareRequest), sentBeforeQuestion_);
+    EXPECT_LT(CountSent(kFirmwareRequest), kChunks);
+    EXPECT_EQ(boxes_[1].kind, BoxKind::kError);
+    EXPECT_EQ(boxes_[1].text, "Ошибка обновления прошивки\nЗапись прошивки остановлена по запросу");
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ShutDownBegun());
-    EXPECT_FALSE(form.MonitorTimerOn());
     EXPECT_NE(ReadSettings().find("Lang=0"), std::string::npos);
+}
+
+TEST_F(CloseDuringUpdateTest, NoLetsTheUpdateGoOnAndKeepsTheWindow) {
+    TMainForm& form = MakeConnectedForm();
+    boxAnswer_ = BoxAnswer::kNo;
+    UpdateAndCloseAtTheThirdChunk(form);
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, kQuestion);
+    EXPECT_EQ(sentWhileAsked_, 0);
+    EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
+    EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
+    EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии 1.23"));
+    WaitProcessingEvents(200);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.ShutDownBegun());
+    EXPECT_FALSE(form.ClosePending());
+}
+
+TEST_F(CloseDuringUpdateTest, ASignalAsksNothingFinishesTheUpdateAndSaysHowOnStandardError) {
+    TMainForm& form = MakeConnectedForm();
+    form.show();
+    ChooseFile(WriteFirmwareFile(123, kDataSize));
+    int steps = 0;
+    Hooks().afterProgressStep = [&](int32_t) {
+        if (++steps == 3) {
+            form.CloseOnSignal();
+        }
+    };
+    testing::internal::CaptureStderr();
+    form.SpeedButtonUpdateDevice->click();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
+    EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
+    EXPECT_NE(said.find("touchflash: Устройство обновлено до версии 1.23"), std::string::npos)
+        << said;
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ShutDownBegun());
 }
 
 // After the last chunk the update waits for the controller to run the new
 // firmware: the window says so, keeps the gauge full and the buttons disabled,
-// and a close that comes meanwhile waits for the end as during the writing.
-TEST_F(OperationsTest, CloseDuringTheCheckOfTheNewFirmwareIsCarriedOutAfterIt) {
+// and a close that comes meanwhile asks, then waits for the end.
+TEST_F(OperationsTest, CloseDuringTheCheckOfTheNewFirmwareShowsItsOutcomeThenCloses) {
     TMainForm& form = MakeConnectedForm();
     form.show();
     ChooseFile(WriteFirmwareFile(123, 32 * 3));
@@ -292,7 +359,12 @@ TEST_F(OperationsTest, CloseDuringTheCheckOfTheNewFirmwareIsCarriedOutAfterIt) {
     EXPECT_TRUE(form.Memo->toPlainText().endsWith(
         QString::fromUtf8("Контроллер запустил прошивку версии 1.23")));
     EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии 1.23"));
-    EXPECT_TRUE(boxes_.empty());
+    // Asked (and answered Yes), with no chunk left to hold back; the outcome
+    // in a box, since the notice leaves with the window...
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_TRUE(boxes_[0].yesNo);
+    EXPECT_EQ(boxes_[1].kind, BoxKind::kInformation);
+    EXPECT_EQ(boxes_[1].text, "Устройство обновлено до версии 1.23");
     // ...and then the window closed and saved its settings.
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ShutDownBegun());
@@ -371,3 +443,75 @@ TEST_F(OperationsTest, WindowKeepsPaintingWhileAnAnswerIsAwaited) {
     // On the wire nothing changed: the silent attempt, then the second one.
     EXPECT_EQ(CountSent(kReadRequest), 2);
 }
+
+TEST_F(OperationsTest, ResetSaysTheControllerIsRestartingUntilTheMonitorFindsItAgain) {
+    const QString restarting = QString::fromUtf8("Контроллер перезапускается…");
+    TMainForm& form = MakeConnectedForm();
+    form.SpeedButtonReset->click();
+    EXPECT_EQ(CountSent(kResetRequest), 1);
+    form.Log().Flush();
+    EXPECT_TRUE(form.Memo->toPlainText().endsWith(restarting));
+    EXPECT_EQ(form.StatusLine(), restarting);
+    // The monitor's next poll finds the controller and says so instead.
+    EXPECT_TRUE(WaitFor([&] { return form.StatusLine() != restarting; }, 5000));
+    EXPECT_TRUE(form.StatusLine().startsWith(QString::fromUtf8("Контроллер \"")));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(OperationsTest, ResetOfAControllerThatDoesNotComeBackEndsInLost) {
+    TMainForm& form = MakeConnectedForm();
+    form.SetLanguage(kLanguageEnglish);
+    ASSERT_TRUE(WaitFor([&] { return IsConnected(); }, 5000));
+    form.SpeedButtonReset->click();
+    EXPECT_EQ(form.StatusLine(), "The controller is restarting…");
+    sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, -1);
+    EXPECT_TRUE(WaitFor([&] { return !IsConnected(); }, 6000));
+    EXPECT_NE(form.StatusLine(), "The controller is restarting…");
+}
+
+// The announcements of the controller during an update and right after it
+// add their lines below the update's record, until the next operation.
+class LogAfterUpdateTest : public OperationsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(LogAfterUpdateTest, TheUpdatesLinesStayUntilTheNextOperation) {
+    sim_set_mode(0, GetParam());
+    sim_device_info info{};
+    sim_get_device_info(0, GetParam(), &info);
+    const uint16_t version = static_cast<uint16_t>(info.app_version + 1);
+    TMainForm& form = MakeConnectedForm();
+    ChooseFile(WriteFirmwareFile(version, 32 * 3));
+    form.SpeedButtonUpdateDevice->click();
+    ASSERT_TRUE(boxes_.empty());
+    form.Log().Flush();
+    const QString log = form.Memo->toPlainText();
+    const QString updateBanner = QString::fromUtf8("**************** Обновление ****************");
+    const QString connected = QString::fromUtf8("********** Контроллер подключен *********");
+    EXPECT_TRUE(log.startsWith(QString::fromUtf8("**************** Устройство ****************")))
+        << log.toStdString();
+    ASSERT_TRUE(log.contains(updateBanner)) << log.toStdString();
+    // The controller running the new application was announced below.
+    EXPECT_GT(log.lastIndexOf(connected), log.indexOf(updateBanner)) << log.toStdString();
+    const QString running = QString::fromUtf8("Контроллер запустил прошивку версии %1.%2")
+                                .arg(version / 100)
+                                .arg(version % 100, 2, 10, QChar('0'));
+    EXPECT_TRUE(log.endsWith(running)) << log.toStdString();
+
+    // A language switch announces the controller anew: still below.
+    form.SetLanguage(kLanguageEnglish);
+    ASSERT_TRUE(WaitFor([&] { return IsConnected(); }, 5000));
+    form.Log().Flush();
+    EXPECT_TRUE(form.Memo->toPlainText().startsWith(log));
+
+    // The user's next operation starts a fresh record.
+    form.SpeedButtonReset->click();
+    sim_set_mode(0, SIM_MODE_BOOT);  // comes back otherwise than the log shows it
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            form.Log().Flush();
+            return !form.Memo->toPlainText().contains(updateBanner);
+        },
+        6000));
+}
+
+INSTANTIATE_TEST_SUITE_P(FromBootLoaderAndApplication, LogAfterUpdateTest,
+                         testing::Values(SIM_MODE_BOOT, SIM_MODE_APP));

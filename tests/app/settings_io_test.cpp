@@ -7,9 +7,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 
@@ -35,33 +39,40 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
-TEST(WindowPlacementTest, EdgesAgainstAScreenNotAtTheOrigin) {
-    EXPECT_EQ(CentredWindowPosition(kScreen, kWindow), QPoint(kCentredLeft, kCentredTop));
+TEST(WindowPlacementTest, RestoredWindowsAgainstScreenLayouts) {
+    const QSize minimum(604, 200);
+    const QRect fullHd(0, 0, 1920, 1040);  // a panel of 40 at the bottom
+    const QRect right(1920, 0, 1280, 1024);
+    const QRect small(0, 0, 683, 364);  // 1366 x 768 at scale 2, with a panel
     struct Case {
-        int stored;
-        int top;
-        int left;
+        const char* what;
+        std::vector<QRect> areas;  // the first is the primary screen's
+        QRect stored;
+        QRect expected;
     };
     const Case cases[] = {
-        {-1, kCentredTop, -1},
-        {0, kCentredTop, 0},
-        {49, kCentredTop, 49},
-        {50, 50, 50},
-        {-202, kCentredTop, -202},  // half the width left of the screen
-        {-203, kCentredTop, kCentredLeft},
-        {854, 854, 854},  // 50 + 1024 - 220: half the height on the screen
-        {855, kCentredTop, 855},
-        {1078, kCentredTop, 1078},  // 100 + 1280 - 302
-        {1079, kCentredTop, kCentredLeft},
+        {"inside", {fullHd}, {100, 100, 604, 441}, {100, 100, 604, 441}},
+        {"touching the edges", {fullHd}, {1316, 599, 604, 441}, {1316, 599, 604, 441}},
+        {"one pixel under the panel", {fullHd}, {1316, 600, 604, 441}, {658, 300, 604, 441}},
+        {"one pixel left of the screen", {fullHd}, {-1, 0, 604, 441}, {658, 300, 604, 441}},
+        {"larger than it was", {fullHd}, {10, 10, 1000, 800}, {10, 10, 1000, 800}},
+        {"on the second screen", {fullHd, right}, {2000, 500, 604, 441}, {2000, 500, 604, 441}},
+        {"across both screens", {fullHd, right}, {1600, 100, 604, 441}, {658, 300, 604, 441}},
+        {"on a screen gone since", {fullHd}, {2000, 500, 604, 441}, {658, 300, 604, 441}},
+        {"too tall for a small screen", {small}, {0, 0, 604, 441}, {39, 0, 604, 364}},
+        {"too large for the screen", {fullHd}, {0, 0, 2500, 1200}, {0, 0, 1920, 1040}},
+        {"smaller than its parts need", {fullHd}, {100, 100, 300, 100}, {100, 100, 604, 200}},
+        {"second screen primary, off the origin",
+         {right, fullHd},
+         {-700, 0, 604, 441},
+         {2258, 292, 604, 441}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        EXPECT_EQ(CheckedWindowTop(c.stored, kScreen, kWindow), c.top);
-        EXPECT_EQ(CheckedWindowLeft(c.stored, kScreen, kWindow), c.left);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RestoredWindowFrame(c.stored, minimum, c.areas, c.areas.front()), c.expected);
     }
-    // Odd sizes halve toward zero: (-605)/2 = -302.
-    EXPECT_EQ(CheckedWindowLeft(-302, QRect(0, 0, 800, 600), QSize(605, 441)), -302);
-    EXPECT_EQ(CheckedWindowLeft(-303, QRect(0, 0, 800, 600), QSize(605, 441)), 98);
+    // Odd sizes halve toward zero.
+    EXPECT_EQ(CentredWindowPosition(QRect(0, 0, 800, 600), QSize(605, 441)), QPoint(98, 80));
 }
 
 using SettingsIoTest = FormTest;
@@ -71,7 +82,7 @@ TEST_F(SettingsIoTest, TheTestScreenIsOffTheOrigin) {
     EXPECT_EQ(PrimaryScreenGeometry(), kScreen);
 }
 
-TEST_F(SettingsIoTest, NoFileOpensCentredInRussianOnPageZeroAndSavesSixKeys) {
+TEST_F(SettingsIoTest, NoFileOpensCentredInRussianOnPageZeroAndSavesItsKeys) {
     TMainForm& form = MakeForm();
     EXPECT_EQ(form.frameGeometry().size(), kWindow);
     EXPECT_EQ(form.pos(), QPoint(kCentredLeft, kCentredTop));
@@ -88,22 +99,25 @@ TEST_F(SettingsIoTest, NoFileOpensCentredInRussianOnPageZeroAndSavesSixKeys) {
     EXPECT_TRUE(form.close());
     EXPECT_EQ(Lines(ReadSettings()),
               std::vector<std::string>({"[MainSettings]", "MainTop=300", "MainLeft=200",
-                                        "ActivePage=0", "Lang=1", "Log=1", "Debug=0"}));
+                                        "ActivePage=0", "Lang=1", "Log=1", "Debug=0",
+                                        "MainWidth=604", "MainHeight=441"}));
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(SettingsIoTest, StoredPositionsAreCheckedAgainstThePrimaryScreen) {
+TEST_F(SettingsIoTest, StoredPositionsMustKeepTheWholeWindowOnTheScreen) {
     struct Case {
         const char* top;
         const char* left;
         QPoint expected;
     };
     const Case cases[] = {
-        {"-1", "-1", QPoint(-1, kCentredTop)},
-        {"50", "-202", QPoint(-202, 50)},
-        {"49", "-203", QPoint(kCentredLeft, kCentredTop)},
-        {"854", "1078", QPoint(1078, 854)},
-        {"855", "1079", QPoint(kCentredLeft, kCentredTop)},
+        {"-1", "-1", QPoint(kCentredLeft, kCentredTop)},
+        {"50", "100", QPoint(100, 50)},
+        {"49", "100", QPoint(kCentredLeft, kCentredTop)},
+        {"50", "99", QPoint(kCentredLeft, kCentredTop)},
+        {"633", "776", QPoint(776, 633)},  // 50 + 1024 - 441, 100 + 1280 - 604
+        {"634", "776", QPoint(kCentredLeft, kCentredTop)},
+        {"633", "777", QPoint(kCentredLeft, kCentredTop)},
         {"0x64", "$64", QPoint(100, 100)},
         {"0X64", " 300 ", QPoint(300, 100)},
         {"top", "", QPoint(kCentredLeft, kCentredTop)},
@@ -114,7 +128,48 @@ TEST_F(SettingsIoTest, StoredPositionsAreCheckedAgainstThePrimaryScreen) {
                       "\n");
         TMainForm& form = MakeForm();
         EXPECT_EQ(form.pos(), c.expected);
+        EXPECT_EQ(form.size(), kWindow);
     }
+}
+
+// The window may be resized; the log takes the room, and the size comes back
+// beside the position.
+TEST_F(SettingsIoTest, AResizedWindowComesBackAtItsSizeWithTheLogTakingTheRoom) {
+    TMainForm& form = MakeForm();
+    form.show();
+    QApplication::processEvents();
+    const QSize memo = form.Memo->size();
+    const QSize toolBar = form.MainToolBar->size();
+    form.resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(form.Memo->size(), memo + QSize(196, 159));
+    EXPECT_EQ(form.MainToolBar->height(), toolBar.height());
+    EXPECT_EQ(form.StatusBar->height(), 19);
+    // Never below what the parts need.
+    form.resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(form.width(), 604);
+    EXPECT_GT(form.Memo->height(), 5 * form.Memo->fontMetrics().lineSpacing());
+    form.resize(800, 600);
+    form.move(300, 200);
+    EXPECT_TRUE(form.close());
+    const std::vector<std::string> saved = Lines(ReadSettings());
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "MainWidth=800"), saved.end());
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "MainHeight=600"), saved.end());
+
+    TMainForm& again = MakeForm();
+    EXPECT_EQ(again.size(), QSize(800, 600));
+    EXPECT_EQ(again.pos(), QPoint(300, 200));
+}
+
+TEST_F(SettingsIoTest, AStoredSizeTooLargeOrTooSmallIsFittedToTheScreen) {
+    WriteSettings("[MainSettings]\nMainTop=60\nMainLeft=110\nMainWidth=5000\nMainHeight=3000\n");
+    TMainForm& large = MakeForm();
+    EXPECT_EQ(large.frameGeometry(), kScreen);
+    WriteSettings("[MainSettings]\nMainTop=60\nMainLeft=110\nMainWidth=10\nMainHeight=-5\n");
+    TMainForm& small = MakeForm();
+    EXPECT_EQ(small.size(), small.minimumSize());
+    EXPECT_EQ(small.pos(), QPoint(110, 60));
 }
 
 TEST_F(SettingsIoTest, PageCheckMarksAndLanguageFromTheFile) {
@@ -256,6 +311,41 @@ TEST_F(SettingsIoTest, UnreadableFileStartsCentredInRussianAndIsLeftAlone) {
     EXPECT_TRUE(form.close());
     EXPECT_EQ(ReadSettings(), binary);
     EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// The handler stands before the window exists: a signal while the start-up's
+// box about an unreadable file is up dismisses it, and the window is closed
+// through the shut-down instead of being shown.
+TEST_F(SettingsIoTest, ASignalDuringTheStartUpBoxDismissesItAndClosesTheWindow) {
+    const std::string binary("[MainSettings]\nMainTop=60\0\1\2Lang=1\n", 34);
+    WriteSettings(binary);
+    QObject watcher;
+    WatchTerminationSignals(&watcher);
+    SetBoxResponder(nullptr);  // a real box, waiting for a person
+    QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+    // Should the signal leave the box up, the test still ends (and fails).
+    bool guardFired = false;
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [&guardFired] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            guardFired = true;
+            box->close();
+        }
+    });
+    testing::internal::CaptureStderr();
+    TMainForm& form = MakeForm();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(guardFired);
+    EXPECT_TRUE(form.ClosingOnSignal());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.ShutDownBegun());
+    // What the program's entry does then: the shut-down, never shown.
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(form.ShutDownBegun());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ReadSettings(), binary);
+    // What the dismissed box said went to standard error.
+    EXPECT_NE(said.find("touchflash: "), std::string::npos) << said;
 }
 
 TEST_F(SettingsIoTest, OnASignalAFailedSaveGoesToStandardErrorAndTheWindowCloses) {

@@ -51,7 +51,7 @@ if [ ! -f "$ini" ]; then
 fi
 
 keys=$(sed -n '/^\[MainSettings\]/,/^\[/p' "$ini" | grep -o '^[A-Za-z]*=' | tr -d '=' | tr '\n' ' ')
-expected="MainTop MainLeft ActivePage Lang Log Debug "
+expected="MainTop MainLeft ActivePage Lang Log Debug MainWidth MainHeight "
 if [ "$keys" != "$expected" ]; then
     echo "settings keys: '$keys', expected '$expected'"
     cat "$ini"

@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdlib>
 
 #include "tests/app/form_fixture.h"
 #include "widgets/file_chooser.h"
@@ -95,8 +98,11 @@ TEST_F(WindowTest, SizesPlacesAndFixedFrame) {
     QApplication::processEvents();
 
     EXPECT_EQ(form.size(), QSize(604, 441));
-    EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // Resizable, never below the toolbar's width.
+    EXPECT_EQ(form.minimumWidth(), 604);
+    EXPECT_LT(form.minimumHeight(), 441);
+    EXPECT_GT(form.maximumHeight(), 441);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form.StatusBar->isSizeGripEnabled());
 
@@ -125,6 +131,38 @@ TEST_F(WindowTest, SizesPlacesAndFixedFrame) {
     EXPECT_EQ(form.PanelMenu->font(), fixed);
     EXPECT_FALSE(form.Memo->isReadOnly());
     EXPECT_EQ(form.Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+// The toolbar's pictures are drawn at the size asked for (sharp at 200 %),
+// and a good part of each stands out from a light and from a dark theme's
+// background alike.
+TEST_F(WindowTest, ToolbarPicturesAreSharpAtAnySizeAndShowOnLightAndDarkThemes) {
+    TMainForm& form = MakeForm();
+    const QColor backgrounds[] = {QColor(0xf5, 0xf5, 0xf5), QColor(0x1e, 0x1e, 0x1e)};
+    for (QToolButton* button : {form.SpeedButtonUpdateDevice, form.SpeedButtonReset}) {
+        for (const int size : {16, 24, 32, 48, 64}) {
+            SCOPED_TRACE(button->objectName().toStdString() + " " + std::to_string(size));
+            const QPixmap picture = button->icon().pixmap(QSize(size, size));
+            EXPECT_EQ(picture.size(), QSize(size, size) * picture.devicePixelRatio());
+            for (const QColor& background : backgrounds) {
+                QImage canvas(size, size, QImage::Format_ARGB32);
+                canvas.fill(background);
+                {
+                    QPainter painter(&canvas);
+                    button->icon().paint(&painter, QRect(0, 0, size, size));
+                }
+                int standingOut = 0;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        const int difference =
+                            std::abs(qGray(canvas.pixel(x, y)) - qGray(background.rgb()));
+                        standingOut += difference >= 60 ? 1 : 0;
+                    }
+                }
+                EXPECT_GE(standingOut, size * size / 8) << background.name().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(WindowTest, ButtonsCarryPicturesAndHints) {

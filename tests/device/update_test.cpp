@@ -137,13 +137,14 @@ TEST_F(Update, BootLoaderControllerGetsTheSampleInTwoChunks) {
                                        shell.everyLine.begin() + expectedLines.size()),
               expectedLines);
     // The boot loader started the new application: the monitor announced it
-    // anew (the log never shows the boot loader that is gone), then the check
-    // named the version it runs.
-    EXPECT_EQ(shell.log, (std::vector<std::string>{
-                             "******** Controller is connected *************",
-                             "Controller          \"QOR-ZUMEK-APPL\"", "The serial number   1",
-                             "Boot version        1.00", "Application version 1.23",
-                             "The controller runs firmware version 1.23"}));
+    // anew below the update's record, which stays, then the check named the
+    // version it runs.
+    expectedLines.insert(
+        expectedLines.end(),
+        {"******** Controller is connected *************", "Controller          \"QOR-ZUMEK-APPL\"",
+         "The serial number   1", "Boot version        1.00", "Application version 1.23",
+         "The controller runs firmware version 1.23"});
+    EXPECT_EQ(shell.log, expectedLines);
     // The check's status stood until the notice; the gauge was not hidden.
     ASSERT_GE(shell.statuses.size(), 2u);
     EXPECT_EQ(shell.statuses.back(), kChecking);
@@ -462,8 +463,13 @@ TEST_F(UpdateCheck, ControllerBackWithAnotherVersionIsAFailureAtOnce) {
     ExpectNotStarted("The controller reported \"QOR-ZUMEK-APPL\", application version 1.24");
     // The application it runs was announced in the log, and the check did not
     // wait out its bound for it.
-    EXPECT_EQ(shell.log[1], "Controller          \"QOR-ZUMEK-APPL\"");
-    EXPECT_EQ(shell.log[4], "Application version 1.24");
+    const auto banner = std::find(shell.log.rbegin(), shell.log.rend(),
+                                  "******** Controller is connected *************");
+    ASSERT_NE(banner, shell.log.rend());
+    const std::size_t at = static_cast<std::size_t>(shell.log.rend() - banner) - 1;
+    ASSERT_GT(shell.log.size(), at + 4);
+    EXPECT_EQ(shell.log[at + 1], "Controller          \"QOR-ZUMEK-APPL\"");
+    EXPECT_EQ(shell.log[at + 4], "Application version 1.24");
     EXPECT_LT(static_cast<uint32_t>(TickCount() - start), kFirmwareCheckBoundMs);
 }
 
@@ -513,7 +519,12 @@ TEST_F(UpdateCheck, TextsFollowALanguageSwitchDuringTheCheck) {
     EXPECT_EQ(shell.statuses.back(), "Проверка новой прошивки…");
     ASSERT_EQ(shell.notices.size(), 1u);
     EXPECT_EQ(shell.notices[0].text, "Устройство обновлено до версии 1.23");
-    EXPECT_EQ(shell.log.front(), "********** Контроллер подключен *********");
+    // The update's record stays; the controller is announced below it in the
+    // new language.
+    EXPECT_EQ(shell.log.front(), "******************* Device *******************");
+    EXPECT_NE(
+        std::find(shell.log.begin(), shell.log.end(), "********** Контроллер подключен *********"),
+        shell.log.end());
     EXPECT_EQ(shell.log.back(), "Контроллер запустил прошивку версии 1.23");
 }
 
@@ -754,16 +765,18 @@ TEST_F(Update, PathThatCannotBeStoredDoesNotStopTheUpdate) {
 
 using Reset = DeviceSimTest;
 
-TEST_F(Reset, SuccessShowsNothingAndGatesTheButtonsAround) {
+TEST_F(Reset, SuccessSaysTheControllerRestartsAndGatesTheButtonsAround) {
     Announce();
     sim_trace_clear();
-    const std::vector<std::string> logBefore = shell.log;
+    std::vector<std::string> logBefore = shell.log;
     shell.buttonHistory.clear();
 
     RunDeviceReset();
 
     EXPECT_TRUE(shell.boxes.empty());
+    logBefore.push_back("The controller is restarting…");
     EXPECT_EQ(shell.log, logBefore);
+    EXPECT_EQ(shell.status, "The controller is restarting…");
     const std::vector<SentRequest> resets = SentRequests(0x83);
     ASSERT_EQ(resets.size(), 1u);
     EXPECT_EQ(resets[0].offset, 0);

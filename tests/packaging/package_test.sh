@@ -59,6 +59,7 @@ sort >"$work/expected.txt" <<'FILES'
 ./usr/share/man/man1/touchflash-cli.1.gz
 ./usr/share/man/man1/touchflash.1.gz
 ./usr/share/metainfo/example.c_seed_8cc17235.touchflash.metainfo.xml
+./usr/share/mime/packages/touchflash.xml
 FILES
 diff -u "$work/expected.txt" "$work/files.txt" || fail "file list"
 
@@ -87,6 +88,8 @@ done
 for needed in libhidapi-hidraw0 libsqlite3-0 "${qt_packages[@]}"; do
     grep -Eq "(^|[ ,])$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
+dpkg-deb -f "$deb" Description | grep -q 'Russian or English; touchflash-cli does the same' \
+    || fail "the description lost its semicolon"
 dpkg-deb -I "$deb" postinst | grep -q 'udevadm trigger --subsystem-match=hidraw' \
     || fail "postinst does not retrigger hidraw devices"
 
@@ -99,6 +102,20 @@ desktop-file-validate "$work/root/usr/share/applications/touchflash.desktop" \
 metainfo=$(cd "$work/root/usr/share/metainfo" && echo *.metainfo.xml)
 id=$(sed -n 's|^ *<id>\(.*\)</id> *$|\1|p' "$work/root/usr/share/metainfo/$metainfo")
 [ "$metainfo" = "$id.metainfo.xml" ] || fail "metainfo $metainfo is not named after its id '$id'"
+# "Open with" for .LDR files: the entry takes one file and names the type the
+# package registers, whose glob covers .LDR and .ldr.
+desktop="$work/root/usr/share/applications/touchflash.desktop"
+grep -qx 'Exec=touchflash %f' "$desktop" || fail "the desktop entry takes no file"
+grep -qx 'MimeType=application/x-touchflash-ldr;' "$desktop" || fail "the desktop entry names no type"
+mime="$work/root/usr/share/mime/packages/touchflash.xml"
+grep -q '<mime-type type="application/x-touchflash-ldr">' "$mime" || fail "MIME type"
+grep -q '<glob pattern="\*.ldr"/>' "$mime" || fail "MIME glob"
+if command -v update-mime-database >/dev/null 2>&1; then
+    cp -r "$work/root/usr/share/mime" "$work/mime"
+    chmod -R u+w "$work/mime"
+    update-mime-database "$work/mime" >/dev/null 2>&1 || fail "update-mime-database"
+    grep -q 'application/x-touchflash-ldr:\*\.ldr' "$work/mime/globs" || fail "the type's globs"
+fi
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/$metainfo" \
     || fail "appstreamcli"
 for size in 16 24 32 48 64 128 256; do
@@ -164,6 +181,6 @@ ini="$home/.config/touchflash/touchflash.ini"
 [ -f "$ini" ] || { ls -laR "$home"; fail "no per-user settings file"; }
 [ ! -e "$work/root/usr/bin/touchflash.ini" ] || fail "settings written beside the program"
 keys=$(sed -n '/^\[MainSettings\]/,/^\[/p' "$ini" | grep -o '^[A-Za-z]*=' | tr -d '=' | tr '\n' ' ')
-[ "$keys" = "MainTop MainLeft ActivePage Lang Log Debug " ] || { cat "$ini"; fail "keys: $keys"; }
+[ "$keys" = "MainTop MainLeft ActivePage Lang Log Debug MainWidth MainHeight " ] || { cat "$ini"; fail "keys: $keys"; }
 echo "settings saved in the per-user file:"
 cat "$ini"

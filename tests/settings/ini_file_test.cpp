@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/file_save.h"
 #include "tests/settings/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -545,3 +546,42 @@ TEST_F(IniFileTest, AFullDiskNeverCutsTheFile) {
 }
 
 }  // namespace
+
+// A rewrite in place stopped between the write and the cut (the program
+// killed there) leaves the new settings followed by blank lines only.
+TEST_F(IniFileTest, AnInPlaceRewriteStoppedBeforeTheCutLeavesWholeSettings) {
+    const std::string old = "[MainSettings]\nMainTop=100\nMainLeft=200\nLang=1\nDebug=1\n";
+    const std::string shorter = "[MainSettings]\nMainTop=7\nLang=0\n";
+    WriteBytes(SettingsPath(), old);
+    {
+        const int fd = ::open(SettingsPath().c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(WriteOverInPlace(fd, static_cast<off_t>(old.size()), shorter));
+        ::close(fd);
+    }
+    const std::string left = ReadBytes(SettingsPath());
+    EXPECT_EQ(left, shorter + std::string(old.size() - shorter.size(), '\n'));
+    IniFile ini(SettingsPath());
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "MainTop", -1), 7);
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "MainLeft", -1), -1);
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "Debug", -1), -1);
+}
+
+TEST_F(IniFileTest, PaddingReachesTheOldLengthAndNeverCutsTheNewContent) {
+    struct Case {
+        std::string content;
+        std::size_t length;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"[S]\nK=1\n", 12, "[S]\nK=1\n\n\n\n\n"},
+        {"[S]\nK=1", 9, "[S]\nK=1\n\n"},  // the first pad ends the last line
+        {"[S]\nK=1\n", 8, "[S]\nK=1\n"},
+        {"[S]\nK=12345\n", 3, "[S]\nK=12345\n"},
+        {"", 2, "\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        EXPECT_EQ(PaddedToLength(c.content, c.length), c.expected);
+    }
+}

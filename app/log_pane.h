@@ -1,0 +1,35 @@
+// The activity log pane: lines reach it in batches, at most one a repaint
+// period, however fast they come.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+#include <string>
+
+class QPlainTextEdit;
+class QTimer;
+
+// Lines the activity log keeps; older ones are dropped (about ten full
+// updates' worth of exchange-log lines).
+inline constexpr int kMaxLogLines = 5000;
+// The log pane takes new lines at most once in this time (about 30 times a
+// second), however fast they come.
+inline constexpr int kLogRepaintPeriodMs = 33;
+
+class LogPane : public QObject {
+  public:
+    // `memo` is the pane; it and this object belong to the same window.
+    LogPane(QPlainTextEdit* memo, QObject* parent);
+
+    void AppendLine(const std::string& line);
+    // Puts the lines still waiting for the next batch into the pane now.
+    void Flush();
+    void Clear();
+
+  private:
+    QPlainTextEdit* memo_;
+    QStringList pending_;
+    QTimer* flushTimer_;
+    QElapsedTimer flushClock_;
+};
