@@ -3,6 +3,7 @@
 
 #include "base/text_format.h"
 #include "cli/stop_signals.h"
+#include "device/controller_commands.h"
 #include "device/device_info.h"
 #include "device/reset.h"
 #include "link/bridge_list.h"

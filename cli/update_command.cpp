@@ -6,6 +6,7 @@
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#include "device/controller_commands.h"
 #include "device/update.h"
 #include "texts/language.h"
 #include "ui/shell.h"

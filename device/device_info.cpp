@@ -4,7 +4,6 @@
 
 #include "base/text_format.h"
 #include "link/byte_order.h"
-#include "link/commands.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -16,8 +15,6 @@ constexpr std::size_t kBootVersionByte = 6;
 constexpr std::size_t kProductCodeByte = 8;
 constexpr std::size_t kTypeCodeByte = 9;
 constexpr std::size_t kNameByte = 10;
-
-constexpr uint8_t kReadDeviceInfoCommand = 1;
 
 // Unicode code points of Windows-1251 bytes 0x80 to 0xBF (0 where the code
 // page leaves the byte undefined); 0xC0 to 0xFF are U+0410 to U+044F.
@@ -104,15 +101,4 @@ void PrintDeviceInfo(const DeviceInfo& info) {
     } else {
         LogLine("%s", SelectText(kTextInfoNoApp));
     }
-}
-
-LinkResult ReadDeviceInfo(DeviceInfo& info) {
-    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, info);
-    if (r != LinkResult::kOk) {
-        return r;
-    }
-    CurrentShell().ClearLogLines();
-    LogLine("%s", SelectText(kTextBannerDevice));
-    PrintDeviceInfo(info);
-    return LinkResult::kOk;
 }

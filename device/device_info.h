@@ -26,4 +26,3 @@ std::string InfoRawName(const DeviceInfo& info);
 std::string InfoDisplayName(const DeviceInfo& info);
 
 void PrintDeviceInfo(const DeviceInfo& info);
-LinkResult ReadDeviceInfo(DeviceInfo& info);

@@ -1,7 +1,7 @@
 // Everything the link keeps for the whole run, in one place, and its one
 // reset. Only the link's own files reach into LinkState; the rest of the
-// program uses the functions named for what they do (LinkBusy, LinkHoldOff,
-// LinkHandle, ...). The bottom of the link: of the link's files it includes
+// program uses the functions named for what they do (LinkBusy, LinkHandle,
+// TickCount, ...). The bottom of the link: of the link's files it includes
 // only the bridge lock, which includes none.
 #pragma once
 
@@ -52,13 +52,14 @@ struct LinkState {
     // firmware write waits for its pause after that.
     bool exchangeEnded = false;
     uint64_t exchangeEndUs = 0;
-    // Monitor ticks still to skip; every command sets it.
-    int32_t holdOff = 0;
     // Time of the exchange log's first line; the flag lets a first line at
     // tick 0 count from 0.
     bool logEpochSet = false;
     uint32_t logEpoch = 0;
     TickSource tickSource = nullptr;
+    // Tests in virtual time: how far the clock has been moved ahead of the
+    // steady one, in microseconds.
+    uint64_t clockAheadUs = 0;
     // The bridge a front end named by its path or serial number; empty: the
     // first one found.
     std::string chosenBridge;
