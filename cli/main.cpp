@@ -2,6 +2,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -11,6 +12,10 @@
 #include "cli/run.h"
 
 int main(int argc, char** argv) {
+    // The user's locale, as the window's Qt sets it: the HID library turns
+    // the bridge's UTF-8 strings into wide text by it, and the "C" locale
+    // knows no character beyond ASCII.
+    std::setlocale(LC_ALL, "");
     // The least timer slack the kernel grants: the 20 ms pause before every
     // firmware write then ends within microseconds of its time.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

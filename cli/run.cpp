@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_shell.h"
 #include "cli/commands.h"
+#include "cli/exit_code.h"
 #include "cli/output.h"
 #include "cli/stop_signals.h"
 #include "link/bridge.h"
@@ -46,7 +47,7 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     Output output(streams.out, streams.err, options.json, streams.errIsTerminal);
 
     if (options.help) {
-        streams.out << SelectText(kTextCliHelp);
+        streams.out << SelectText(kTextCliHelp) << ExitCodeTable();
         return static_cast<int>(ExitCode::kSuccess);
     }
     if (options.version) {

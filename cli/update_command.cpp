@@ -1,6 +1,5 @@
 // update: the window's update with the file named on the command line, and
 // what its end means as an exit code.
-#include <optional>
 #include <string>
 
 #include "base/text_format.h"
@@ -57,16 +56,12 @@ CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, con
         ShowError(SelectText(kTextReadConfigError), LinkResultText(read).c_str());
         return LinkFailed(read, shell, output);
     }
-    const std::optional<FirmwareImage> image = LoadFirmwareFile(file, info);
-    if (!image) {
-        // One box said why: the file itself, or its serial number is another
-        // controller's.
-        const std::string error = LastError(shell);
-        return {error == SelectText(kTextFileSerialError) ? ExitCode::kNotForController
-                                                          : ExitCode::kFileRefused,
-                error};
+    const FirmwareLoad load = LoadFirmwareFile(file);
+    if (load.refusal != FileRefusal::kNone) {
+        ShowFileRefusal(load.refusal, file);
+        return {ExitCode::kFileRefused, LastError(shell)};
     }
-    const UpdateResult written = WriteFirmware(info, *image);
+    const UpdateResult written = WriteFirmware(info, load.image);
     switch (written.end) {
         case UpdateEnd::kUpdated:
             return {ExitCode::kSuccess, shell.Notice().value_or(std::string())};

@@ -7,17 +7,12 @@
 #include "ui/shell.h"
 
 namespace {
-constexpr uint8_t kReadDeviceInfoCommand = 1;
 constexpr uint8_t kWriteFirmwareCommand = 2;
 }  // namespace
 
-LinkResult ReadControllerCommand(uint8_t command, uint16_t offset, std::span<uint8_t> destination) {
-    HoldOffMonitor();
-    return ReadCommand(command, offset, destination);
-}
-
 LinkResult ReadDeviceInfo(DeviceInfo& info) {
-    const LinkResult r = ReadControllerCommand(kReadDeviceInfoCommand, 0, info);
+    HoldOffMonitor();
+    const LinkResult r = ReadDeviceInfoRecord(info);
     if (r != LinkResult::kOk) {
         return r;
     }

@@ -14,9 +14,6 @@
 #include "device/device_info.h"
 #include "link/result.h"
 
-// A read command with one retry (two attempts at most).
-[[nodiscard]] LinkResult ReadControllerCommand(uint8_t command, uint16_t offset,
-                                               std::span<uint8_t> destination);
 // The device information (read command 1) for an operation; once read, it
 // replaces the log with its banner and lines.
 [[nodiscard]] LinkResult ReadDeviceInfo(DeviceInfo& info);

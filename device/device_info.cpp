@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/text_format.h"
+#include "base/utf8.h"
 #include "link/byte_order.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -101,4 +101,8 @@ void PrintDeviceInfo(const DeviceInfo& info) {
     } else {
         LogLine("%s", SelectText(kTextInfoNoApp));
     }
+}
+
+LinkResult ReadDeviceInfoRecord(DeviceInfo& info) {
+    return ReadCommand(kReadDeviceInfoCommand, 0, info);
 }

@@ -1,6 +1,5 @@
 #include "device/update.h"
 
-#include <optional>
 #include <span>
 #include <string>
 
@@ -74,11 +73,12 @@ void UpdateFirmware(uint32_t checkBoundMs) {
     }
     // Remembering the folder for next time must not stand in the way of this update.
     StoreFirmwarePath(path);
-    const std::optional<FirmwareImage> image = LoadFirmwareFile(path, info);
-    if (!image) {
+    const FirmwareLoad load = LoadFirmwareFile(path);
+    if (load.refusal != FileRefusal::kNone) {
+        ShowFileRefusal(load.refusal, path);
         return;
     }
-    WriteFirmware(info, *image, checkBoundMs);
+    WriteFirmware(info, load.image, checkBoundMs);
 }
 
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
@@ -86,13 +86,10 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
     if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
         return {UpdateEnd::kNothingToWrite};
     }
-    if (InfoProductCode(info) != HeaderProductCode(image.header)) {
-        ShowError("%s", SelectText(kTextWrongProduct));
-        return {UpdateEnd::kNotForController};
-    }
-    if (InfoTypeCode(info) != HeaderTypeCode(image.header)) {
-        ShowError("%s", SelectText(kTextWrongType));
-        return {UpdateEnd::kNotForController};
+    const ImageFit fit = CheckImageFits(image.header, info);
+    if (fit != ImageFit::kFits) {
+        ShowImageMisfit(fit);
+        return {UpdateEnd::kNotForController, LinkResult::kOk, fit};
     }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
     if (!VersionAccepted(InfoAppVersion(info), fileVersion)) {

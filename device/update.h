@@ -21,17 +21,18 @@ void UpdateFirmware(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
 enum class UpdateEnd {
     kUpdated,           // the controller runs the new firmware; the notice is shown
     kNothingToWrite,    // `image` holds no loaded file
-    kNotForController,  // the file's product or type is another controller's
+    kNotForController,  // the file is another controller's: `fit` says why
     kDeclined,          // the same or an older version, and the question got No
     kLinkFailed,        // writing or the check failed: `link` says why
 };
 struct UpdateResult {
     UpdateEnd end = UpdateEnd::kUpdated;
     LinkResult link = LinkResult::kOk;  // for kLinkFailed (kNotStarted: the check)
+    ImageFit fit = ImageFit::kFits;     // for kNotForController
 };
 
-// Checks `image` against the controller described by `info` (product, type,
-// version with a question), writes it with the gauge, waits for the
+// Checks `image` against the controller described by `info` (serial number,
+// product, type, then the version with a question), writes it with the gauge, waits for the
 // controller to run it and shows the notice.
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
                            uint32_t checkBoundMs = kFirmwareCheckBoundMs);

@@ -1,10 +1,15 @@
 #include "link/bridge.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
+#include "base/utf8.h"
 #include "link/bridge_choice.h"
 #include "link/hid_binding.h"
+#include "link/hid_device.h"
 
 namespace {
 
@@ -39,7 +44,60 @@ StringCheck CheckHidString(int (*query)(hid_device*, wchar_t*, size_t), hid_devi
     return SameNarrowText(text.data(), expected) ? StringCheck::kMatches : StringCheck::kDiffers;
 }
 
+// The system's error of a failed open: errno, or else the one the HID
+// library's text of its last failure ends with (hidapi 0.13 and later).
+int OpenError(const HidApi& hid, int savedErrno) {
+    if (savedErrno != 0 || hid.error == nullptr) {
+        return savedErrno;
+    }
+    const std::string text = WideToUtf8(hid.error(nullptr));
+    for (const int candidate : {EACCES, EPERM, ENOENT, ENODEV, ENXIO, EBUSY}) {
+        const std::string reason = std::strerror(candidate);
+        if (text.size() >= reason.size() &&
+            text.compare(text.size() - reason.size(), reason.size(), reason) == 0) {
+            return candidate;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+hid_device* OpenHidPath(const HidApi& hid, const char* path, LinkResult& why) {
+    errno = 0;
+    hid_device* device = hid.openPath(path);
+    if (device != nullptr) {
+        why = LinkResult::kOk;
+        return device;
+    }
+    switch (OpenError(hid, errno)) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            why = LinkResult::kDisconnected;  // gone since it was listed
+            break;
+        case EBUSY:
+            why = LinkResult::kBridgeInUse;
+            break;
+        default:
+            // No access, or a library that keeps no reason: commonly a
+            // missing permission on Linux.
+            why = LinkResult::kAccessDenied;
+            break;
+    }
+    return nullptr;
+}
+
+bool FirstEntryOfPath(const hid_device_info* list, const hid_device_info& entry) {
+    for (const hid_device_info* earlier = list; earlier != &entry && earlier != nullptr;
+         earlier = earlier->next) {
+        if (earlier->path != nullptr && entry.path != nullptr &&
+            std::strcmp(earlier->path, entry.path) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void NarrowHidString(std::span<wchar_t> text) {
     if (text.empty()) {
@@ -63,7 +121,9 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
     const HidApi& hid = BoundHid();
     *handle = nullptr;
     LinkResult result = LinkResult::kDisconnected;
-    bool unopenedMatch = false;
+    // Why a device with the IDs could not be opened: the first reason other
+    // than its being gone.
+    LinkResult openFailure = LinkResult::kDisconnected;
     bool heldElsewhere = false;
     hid_device* found = nullptr;
     BridgeLock candidateLock;
@@ -72,7 +132,7 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
     // walking every HID interface, without opening all of them.
     hid_device_info* list = hid.enumerate(vendorId, productId);
     for (hid_device_info* entry = list; entry != nullptr && found == nullptr; entry = entry->next) {
-        if (entry->path == nullptr || !IsChosenBridge(*entry)) {
+        if (entry->path == nullptr || !FirstEntryOfPath(list, *entry) || !IsChosenBridge(*entry)) {
             continue;
         }
         // Locked before it is opened: a bridge another program holds is not
@@ -81,12 +141,13 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
             heldElsewhere = true;
             continue;
         }
-        hid_device* candidate = hid.openPath(entry->path);
+        LinkResult why = LinkResult::kOk;
+        hid_device* candidate = OpenHidPath(hid, entry->path, why);
         if (candidate == nullptr) {
-            // Commonly a missing permission on Linux; remembered so that the
-            // user learns why a present bridge is not used.
-            if (entry->vendor_id == vendorId && entry->product_id == productId) {
-                unopenedMatch = true;
+            // Remembered so that the user learns why a present bridge is not used.
+            if (entry->vendor_id == vendorId && entry->product_id == productId &&
+                openFailure == LinkResult::kDisconnected) {
+                openFailure = why;
             }
             continue;
         }
@@ -94,7 +155,15 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
         // list may be out of date by now), else the list's.
         const hid_device_info* info =
             hid.getDeviceInfo != nullptr ? hid.getDeviceInfo(candidate) : entry;
-        if (info == nullptr || info->vendor_id != vendorId || info->product_id != productId) {
+        if (info == nullptr) {
+            // Opened, yet the library cannot say what it is: say so, with its reason.
+            LinkRunState().bridgeInfoError =
+                hid.error != nullptr ? WideToUtf8(hid.error(candidate)) : std::string();
+            result = LinkResult::kBridgeInfoFailed;
+            hid.close(candidate);
+            continue;
+        }
+        if (info->vendor_id != vendorId || info->product_id != productId) {
             hid.close(candidate);
             continue;
         }
@@ -131,8 +200,8 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
     if (heldElsewhere) {
         return LinkResult::kBridgeInUse;
     }
-    if (result == LinkResult::kDisconnected && unopenedMatch) {
-        return LinkResult::kAccessDenied;
+    if (result == LinkResult::kDisconnected) {
+        return openFailure;
     }
     return result;
 }

@@ -1,12 +1,10 @@
-// Finding the bridge among the present HID devices, and the one open handle.
+// The bridge: opening and closing it. What needs hidapi's own types (the
+// search, the open handle) is in link/hid_device.h, for the link alone.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
-#include "link/bridge_lock.h"
-#include "link/link_state.h"
 #include "link/result.h"
 
 inline constexpr uint16_t kBridgeVendorId = 0xFFFF;
@@ -14,16 +12,6 @@ inline constexpr uint16_t kBridgeProductId = 0x2015;
 inline constexpr const char* kBridgeManufacturer = "QOR";
 inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 
-// Opens the first listed device with the IDs whose strings match (any
-// strings when either is nullptr). kOk found (handle open); kDisconnected
-// nothing matches; kCommError a string of the last ID match could not be
-// read; kAccessDenied a device with the IDs is listed but cannot be opened;
-// kBridgeInUse (only with `lock`) every match is held by another program.
-// With `lock`, a device whose node another program has locked is left
-// alone, and the found one's lock is handed over in `lock`.
-[[nodiscard]] LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer,
-                                       uint16_t productId, const char* product, hid_device** handle,
-                                       BridgeLock* lock = nullptr);
 // Binds the library and finds the bridge unless it is open already; kOk when
 // it is open afterwards, else the reason. The open bridge's device node stays
 // locked until CloseBridge().
@@ -31,13 +19,6 @@ inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 // Closes the bridge if open and releases its lock; the next exchange
 // searches for it again.
 void CloseBridge();
-// The open bridge, or nullptr.
-hid_device* LinkHandle();
 // hidapi's own text of the last failure on the open bridge, as UTF-8; empty
 // when the library gives none.
 std::string HidErrorText();
-
-// Narrows the wide text in `text` (terminated or not) in place to 8-bit
-// text: units below 256 kept, others become '?'. The result is always
-// terminated within the buffer.
-void NarrowHidString(std::span<wchar_t> text);

@@ -1,9 +1,11 @@
 #include "link/bridge_list.h"
 
+#include "base/utf8.h"
 #include "link/bridge.h"
 #include "link/bridge_choice.h"
 #include "link/bridge_lock.h"
 #include "link/hid_binding.h"
+#include "link/hid_device.h"
 
 LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
     bridges.clear();
@@ -14,7 +16,7 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
     const HidApi& hid = BoundHid();
     hid_device_info* list = hid.enumerate(kBridgeVendorId, kBridgeProductId);
     for (hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
-        if (entry->path == nullptr) {
+        if (entry->path == nullptr || !FirstEntryOfPath(list, *entry)) {
             continue;
         }
         BridgeListing listing;
@@ -29,9 +31,8 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
         BridgeLock lock;
         if (lock.Acquire(entry->path) == BridgeLockResult::kInUse) {
             listing.access = LinkResult::kBridgeInUse;
-        } else if (hid_device* probe = hid.openPath(entry->path); probe == nullptr) {
-            listing.access = LinkResult::kAccessDenied;
-        } else {
+        } else if (hid_device* probe = OpenHidPath(hid, entry->path, listing.access);
+                   probe != nullptr) {
             hid.close(probe);
         }
         bridges.push_back(std::move(listing));

@@ -14,7 +14,7 @@ struct BridgeListing {
     // The manufacturer and product strings are the bridge's own.
     bool isBridge = false;
     // kOk when it can be opened, else why not (kAccessDenied,
-    // kBridgeInUse).
+    // kBridgeInUse, kDisconnected: gone since it was listed).
     LinkResult access = LinkResult::kOk;
 };
 

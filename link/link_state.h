@@ -32,9 +32,6 @@ struct HidApi {
     decltype(&hid_error) error = nullptr;
 };
 
-// Tests: a shifted or frozen clock in place of the steady one.
-using TickSource = uint32_t (*)();
-
 struct LinkState {
     // The HID library: the name it is bound by and, once bound, its entry points.
     std::string libraryName = kHidLibrarySoname;
@@ -56,13 +53,18 @@ struct LinkState {
     // tick 0 count from 0.
     bool logEpochSet = false;
     uint32_t logEpoch = 0;
-    TickSource tickSource = nullptr;
+    // The clock a test installed (SetTickSource in link/clock.h); nullptr: the
+    // steady one.
+    uint32_t (*tickSource)() = nullptr;
     // Tests in virtual time: how far the clock has been moved ahead of the
     // steady one, in microseconds.
     uint64_t clockAheadUs = 0;
     // The bridge a front end named by its path or serial number; empty: the
     // first one found.
     std::string chosenBridge;
+    // The HID library's text of the last failed query of a bridge's USB
+    // information (kBridgeInfoFailed).
+    std::string bridgeInfoError;
 };
 
 // The run's one LinkState, made at the first call.

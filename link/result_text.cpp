@@ -1,5 +1,6 @@
 #include "base/text_format.h"
 #include "link/hid_binding.h"
+#include "link/link_state.h"
 #include "link/result.h"
 #include "texts/language.h"
 #include "texts/texts.h"
@@ -26,6 +27,12 @@ std::string LinkResultText(LinkResult code) {
             return SelectText(kTextResultNotStarted);
         case LinkResult::kBridgeInUse:
             return SelectText(kTextResultBridgeInUse);
+        case LinkResult::kBridgeInfoFailed: {
+            // With the HID library's reason when it gave one.
+            const std::string& reason = LinkRunState().bridgeInfoError;
+            const std::string text = SelectText(kTextResultBridgeInfoFailed);
+            return reason.empty() ? text : text + ": " + reason;
+        }
         case LinkResult::kBadParameters:
             return SelectText(kTextResultBadParameters);
         case LinkResult::kFailedResult:

@@ -40,6 +40,8 @@ struct LocalizedText {
       "Firmware writing stopped on request")                                                      \
     X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \
     X(kTextResultFailed, "Ошибка результата", "Failed result")                                    \
+    X(kTextResultBridgeInfoFailed, "Не удалось прочитать USB-сведения моста",                     \
+      "Reading the bridge's USB information failed")                                              \
     X(kTextResultNotStarted, "Контроллер не запустил новую прошивку",                             \
       "The controller did not start the new firmware")                                            \
     X(kTextResultUnknown, "Неизвестная ошибка USB: %d", "Unknown error USB: %d")                  \
@@ -124,6 +126,28 @@ struct LocalizedText {
       "Stopping before the next chunk... (Ctrl+C again quits at once)")                           \
     X(kTextCliInterrupted, "Прервано: записано байт: %u; контроллер оставлен как есть",           \
       "Interrupted after %u bytes written; the controller is left as it is")                      \
+    /* The meaning of each exit code of touchflash-cli, for its help */                           \
+    X(kTextExitSuccess, "успешно", "success")                                                     \
+    X(kTextExitLinkFailure, "ошибка связи (какая - сказано в тексте)",                            \
+      "link failure (the text says which)")                                                       \
+    X(kTextExitUsage, "ошибка в вызове", "usage error")                                           \
+    X(kTextExitFileRefused, "файл прошивки отклонён (нет файла, велик, не читается, повреждён)",  \
+      "firmware file refused (missing, too large, unreadable, damaged)")                          \
+    X(kTextExitNotForController,                                                                  \
+      "файл не для этого контроллера (код изделия, тип или серийный номер)",                      \
+      "the file is not for this controller (product code, type or serial number)")                \
+    X(kTextExitVersionNotConfirmed,                                                               \
+      "та же или более старая версия не подтверждена\n(ответ «нет», или нет терминала и нет --yes)", \
+      "the same or an older version not confirmed\n(answered no, or no terminal and no --yes)")   \
+    X(kTextExitNoAccess, "нет доступа к мосту", "no access to the bridge")                        \
+    X(kTextExitInUse, "мост занят другой программой", "the bridge is in use by another program")  \
+    X(kTextExitNoController, "нет контроллера: мост не найден", "no controller: no bridge found") \
+    X(kTextExitUpdateNotConfirmed,                                                                \
+      "обновление не подтверждено: контроллер не запустил новую прошивку",                        \
+      "the update is not confirmed: the controller did not start the new firmware")               \
+    X(kTextExitInterrupted,                                                                       \
+      "прервано по Ctrl+C (обновление останавливается перед следующим блоком)",                   \
+      "interrupted by Ctrl+C (an update stops before its next chunk)")                            \
     /* The check of the new firmware after the last chunk */                                      \
     X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
     X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \
@@ -167,7 +191,8 @@ struct LocalizedText {
 TOUCHFLASH_TEXTS(TOUCHFLASH_DECLARE_TEXT)
 #undef TOUCHFLASH_DECLARE_TEXT
 
-// The command line's help: usage, options and the table of exit codes.
+// The command line's help: usage and options; the table of exit codes
+// follows it, made from cli/exit_code.h's list (ExitCodeTable).
 // clang-format off
 inline constexpr LocalizedText kTextCliHelp{
     "touchflash-cli: обновление прошивки, наблюдение и сброс сенсорного контроллера\n"
@@ -191,18 +216,6 @@ inline constexpr LocalizedText kTextCliHelp{
     "  --version     версия программы\n"
     "\n"
     "Коды завершения:\n"
-    "  0    успешно\n"
-    "  1    ошибка связи (какая - сказано в тексте)\n"
-    "  2    ошибка в вызове\n"
-    "  3    файл прошивки отклонён (нет файла, велик, не читается, повреждён)\n"
-    "  4    файл не для этого контроллера (код изделия, тип или серийный номер)\n"
-    "  5    та же или более старая версия не подтверждена\n"
-    "       (ответ «нет», или нет терминала и нет --yes)\n"
-    "  6    нет доступа к мосту\n"
-    "  7    мост занят другой программой\n"
-    "  8    нет контроллера: мост не найден\n"
-    "  9    обновление не подтверждено: контроллер не запустил новую прошивку\n"
-    "  130  прервано по Ctrl+C (обновление останавливается перед следующим блоком)\n"
     "\0"
     "touchflash-cli: updates, watches and resets the touch controller behind its\n"
     "USB bridge.\n"
@@ -225,18 +238,6 @@ inline constexpr LocalizedText kTextCliHelp{
     "  --version     the program's version\n"
     "\n"
     "Exit codes:\n"
-    "  0    success\n"
-    "  1    link failure (the text says which)\n"
-    "  2    usage error\n"
-    "  3    firmware file refused (missing, too large, unreadable, damaged)\n"
-    "  4    the file is not for this controller (product code, type or serial number)\n"
-    "  5    the same or an older version not confirmed\n"
-    "       (answered no, or no terminal and no --yes)\n"
-    "  6    no access to the bridge\n"
-    "  7    the bridge is in use by another program\n"
-    "  8    no controller: no bridge found\n"
-    "  9    the update is not confirmed: the controller did not start the new firmware\n"
-    "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n"
     "\0"};
 // clang-format on
 

@@ -6,7 +6,8 @@ BUILD_DIR=${BUILD_DIR:-$TOP/build}
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
           libhidapi-dev libhidapi-hidraw0 libgtest-dev libgmock-dev xvfb xauth
-          dpkg-dev lintian desktop-file-utils appstream)
+          dpkg-dev lintian desktop-file-utils appstream
+          umockdev libumockdev-dev gir1.2-umockdev-1.0)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

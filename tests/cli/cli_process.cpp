@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -19,13 +20,20 @@ namespace {
 
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
+// True when `extra` sets the variable of `entry` ("NAME=value").
+bool SetAnew(const std::string& entry, const std::vector<std::string>& extra) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    return std::any_of(extra.begin(), extra.end(),
+                       [&name](const std::string& set) { return set.rfind(name, 0) == 0; });
+}
+
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const bool locale = text.rfind("LANG=", 0) == 0 || text.rfind("LC_", 0) == 0 ||
                             text.rfind("LANGUAGE=", 0) == 0;
-        if (!locale && text.rfind("TOUCHFLASH_SIM_CONFIG=", 0) != 0) {
+        if (!locale && text.rfind("TOUCHFLASH_SIM_CONFIG=", 0) != 0 && !SetAnew(text, extra)) {
             env.push_back(text);
         }
     }

@@ -19,8 +19,9 @@ struct CliRun {
 
 struct CliLaunch {
     std::vector<std::string> args;
-    // Added to the environment, "NAME=value"; the locale variables of the
-    // test's own environment are removed first.
+    // Added to the environment, "NAME=value", in place of the test's own
+    // variable of that name; the locale variables of the test's own
+    // environment are removed first.
     std::vector<std::string> env;
 };
 

@@ -251,6 +251,7 @@ TEST_F(Monitor, AfterACommandTenTicksOnlyCountDown) {
 TEST_F(Monitor, HoldOffIsSetByEveryCommandWhateverItsResult) {
     Announce();
     std::array<uint8_t, 33> info{};
+    DeviceInfo record{};
     const std::vector<uint8_t> tooLong(33, 0);
     const std::vector<uint8_t> chunk(32, 0x11);
     std::vector<int32_t> written;
@@ -260,7 +261,7 @@ TEST_F(Monitor, HoldOffIsSetByEveryCommandWhateverItsResult) {
         LinkResult expected;
         int32_t holdOff;
     } cases[] = {
-        {"read", [&] { return ReadControllerCommand(1, 0, info); }, LinkResult::kOk, 10},
+        {"device information", [&] { return ReadDeviceInfo(record); }, LinkResult::kOk, 10},
         {"write refused before sending", [&] { return WriteControllerCommand(3, 0, tooLong); },
          LinkResult::kBadParameters, 10},
         {"first firmware chunk", [&] { return WriteFirstFirmwareChunk(chunk); }, LinkResult::kOk,
@@ -272,7 +273,7 @@ TEST_F(Monitor, HoldOffIsSetByEveryCommandWhateverItsResult) {
         {"read of an unplugged bridge",
          [&] {
              sim_set_plugged(0, 0);
-             return ReadControllerCommand(1, 0, info);
+             return ReadDeviceInfo(record);
          },
          LinkResult::kDisconnected, 10},
     };

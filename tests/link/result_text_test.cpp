@@ -33,7 +33,9 @@ TEST(LinkResultText, EveryCodeInBothLanguages) {
         {9, "Запись прошивки остановлена по запросу", "Firmware writing stopped on request"},
         {-254, "Ошибка в параметрах", "Error in parameters"},
         {-253, "Ошибка результата", "Failed result"},
-        {10, "Неизвестная ошибка USB: 10", "Unknown error USB: 10"},
+        {10, "Не удалось прочитать USB-сведения моста",
+         "Reading the bridge's USB information failed"},
+        {11, "Неизвестная ошибка USB: 11", "Unknown error USB: 11"},
         {-1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
         {-255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"},
     };
