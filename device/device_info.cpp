@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "link/byte_order.h"
+#include "link/commands.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -15,6 +16,8 @@ constexpr std::size_t kBootVersionByte = 6;
 constexpr std::size_t kProductCodeByte = 8;
 constexpr std::size_t kTypeCodeByte = 9;
 constexpr std::size_t kNameByte = 10;
+
+constexpr uint8_t kReadDeviceInfoCommand = 1;
 
 // Unicode code points of Windows-1251 bytes 0x80 to 0xBF (0 where the code
 // page leaves the byte undefined); 0xC0 to 0xFF are U+0410 to U+044F.
