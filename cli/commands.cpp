@@ -4,6 +4,7 @@
 #include "base/text_format.h"
 #include "cli/record_json.h"
 #include "cli/stop_signals.h"
+#include "device/controller_commands.h"
 #include "device/device_info.h"
 #include "device/reset.h"
 #include "link/bridge_list.h"

@@ -121,6 +121,10 @@ void HoldStatusForCheck(bool held) {
     state.statusHeld = held;
 }
 
+void HoldOffMonitor() {
+    state.holdOff = kHoldOffTicks;
+}
+
 void MonitorTick() {
     // A tick dispatched while an exchange waits (its events are pumped) must
     // not start a second exchange, nor count down the hold-off of the command
@@ -128,8 +132,8 @@ void MonitorTick() {
     if (LinkBusy() || state.pollRunning) {
         return;
     }
-    if (LinkHoldOff() != 0) {
-        SetLinkHoldOff(LinkHoldOff() - 1);
+    if (state.holdOff != 0) {
+        --state.holdOff;
         return;
     }
     if (!state.statusHeld) {
@@ -154,8 +158,9 @@ void PollController() {
             ShowStillConnected();
         }
     }
-    // The poll's own read does not hold the monitor off.
-    SetLinkHoldOff(0);
+    // The poll's own read does not hold the monitor off, and it ends any
+    // hold-off a command set meanwhile.
+    state.holdOff = 0;
     CurrentShell().SetMonitorTimer(true);
     state.pollRunning = false;
 }

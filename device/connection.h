@@ -29,7 +29,12 @@ struct ConnectionState {
     bool logKept = false;
     // How the monitor's last poll ended.
     LinkResult lastPoll = LinkResult::kOk;
+    // Monitor ticks still to skip; every command to the controller sets it.
+    int32_t holdOff = 0;
 };
+
+// Monitor ticks (200 ms each) the monitor stays quiet after a command.
+inline constexpr int32_t kHoldOffTicks = 10;
 
 const ConnectionState& Connection();
 bool IsConnected();
@@ -54,7 +59,10 @@ bool PollInProgress();
 // but neither write the status line nor hide the gauge.
 void HoldStatusForCheck(bool held);
 
-// The body of the monitor timer's tick.
+// Every command to the controller calls it first: the monitor skips its
+// next kHoldOffTicks ticks.
+void HoldOffMonitor();
+// The body of the monitor timer's tick: a tick held off only counts down.
 void MonitorTick();
 void PollController();
 

@@ -109,14 +109,3 @@ void PrintDeviceInfo(const DeviceInfo& info) {
 LinkResult ReadDeviceInfoRecord(DeviceInfo& info) {
     return ReadCommand(kReadDeviceInfoCommand, 0, info);
 }
-
-LinkResult ReadDeviceInfo(DeviceInfo& info) {
-    const LinkResult r = ReadDeviceInfoRecord(info);
-    if (r != LinkResult::kOk) {
-        return r;
-    }
-    CurrentShell().ClearLogLines();
-    LogLine("%s", SelectText(kTextBannerDevice));
-    PrintDeviceInfo(info);
-    return LinkResult::kOk;
-}

@@ -26,8 +26,7 @@ std::string InfoRawName(const DeviceInfo& info);
 std::string InfoDisplayName(const DeviceInfo& info);
 
 void PrintDeviceInfo(const DeviceInfo& info);
-// Reads the controller's device information, nothing logged (the monitor's
-// polls).
+// Reads the controller's device information, nothing logged and the monitor
+// not held off (the monitor's polls; an operation reads with ReadDeviceInfo,
+// device/controller_commands.h).
 LinkResult ReadDeviceInfoRecord(DeviceInfo& info);
-// Reads it and, when that succeeds, clears the log and shows it there.
-LinkResult ReadDeviceInfo(DeviceInfo& info);

@@ -1,7 +1,7 @@
 #include "device/reset.h"
 
 #include "device/connection.h"
-#include "link/commands.h"
+#include "device/controller_commands.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -10,7 +10,7 @@ constexpr uint8_t kResetCommand = 3;
 }
 
 LinkResult ResetDevice() {
-    return WriteCommand(kResetCommand, 0, {});
+    return WriteControllerCommand(kResetCommand, 0, {});
 }
 
 void RunDeviceReset() {

@@ -5,15 +5,14 @@
 
 #include "base/text_format.h"
 #include "device/connection.h"
+#include "device/controller_commands.h"
 #include "link/clock.h"
-#include "link/commands.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
 namespace {
 
-constexpr uint8_t kWriteFirmwareCommand = 2;
 constexpr std::size_t kBlockSize = 32;
 constexpr int kReconnectWaits = 50;
 constexpr uint32_t kReconnectWaitMs = 100;
@@ -143,8 +142,7 @@ UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, ui
     // here: the application may be restarting into its boot loader without
     // having answered, and the image must not go out before it is back.
     if (InfoRawName(info) == kApplicationSignature) {
-        const LinkResult first =
-            WriteCommandUnforgiving(kWriteFirmwareCommand, 0, data.first(kBlockSize));
+        const LinkResult first = WriteFirstFirmwareChunk(data.first(kBlockSize));
         if (first != LinkResult::kOk) {
             SetConnected(false);
             if (!WaitForController()) {
@@ -153,7 +151,8 @@ UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, ui
         }
     }
 
-    const LinkResult r = WriteBlock(kWriteFirmwareCommand, 0, data, kBlockSize);
+    const LinkResult r = WriteFirmwareData(
+        data, kBlockSize, [](int32_t written) { CurrentShell().StepProgress(written); });
     if (r != LinkResult::kOk) {
         return UpdateFailed(r);
     }

@@ -21,14 +21,22 @@ uint32_t SteadyClockTickCount() {
 
 uint32_t TickCount() {
     const TickSource source = LinkRunState().tickSource;
-    return source != nullptr ? source() : SteadyClockTickCount();
+    // Only the low 32 bits are kept, as for the steady clock.
+    return source != nullptr ? source() : static_cast<uint32_t>(MonotonicMicroseconds() / 1000u);
 }
 
 uint64_t MonotonicMicroseconds() {
-    const TickSource source = LinkRunState().tickSource;
-    return source != nullptr ? uint64_t{source()} * 1000u : SteadyMicroseconds();
+    const LinkState& link = LinkRunState();
+    if (link.tickSource != nullptr) {
+        return uint64_t{link.tickSource()} * 1000u;
+    }
+    return SteadyMicroseconds() + link.clockAheadUs;
 }
 
 void SetTickSource(TickSource source) {
     LinkRunState().tickSource = source;
+}
+
+void SkipClockAhead(uint32_t ms) {
+    LinkRunState().clockAheadUs += uint64_t{ms} * 1000u;
 }

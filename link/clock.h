@@ -18,3 +18,7 @@ uint32_t SteadyClockTickCount();
 // frozen clock), and MonotonicMicroseconds() follows it in whole
 // milliseconds; nullptr puts the steady clock back.
 void SetTickSource(TickSource source);
+// Used by tests in virtual time: moves the clock ahead by `ms` at once, as if
+// that time had passed (a test shell's wait passes its time so rather than
+// sleeping). A source set by SetTickSource stays in charge.
+void SkipClockAhead(uint32_t ms);

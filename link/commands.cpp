@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "link/exchange.h"
-#include "link/link_state.h"
 #include "link/report.h"
+#include "link/link_state.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
 namespace {
 
-// Monitor ticks (200 ms each) to stay quiet after a command.
-constexpr int32_t kHoldOffTicks = 10;
 constexpr int kReadAttempts = 2;
 
 LinkReport BuildRequest(uint8_t commandByte, uint16_t offset) {
@@ -22,14 +20,15 @@ LinkReport BuildRequest(uint8_t commandByte, uint16_t offset) {
 }
 
 // One write attempt, with what its exchange forgave.
-ExchangeResult WriteOnce(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {
+ExchangeResult WriteOnce(uint8_t command, uint16_t offset, std::span<const uint8_t> data,
+                         ExchangeKind kind) {
     if (data.size() > kLinkDataSize) {
         return {LinkResult::kBadParameters};
     }
     LinkReport report = BuildRequest(static_cast<uint8_t>(command | kWriteFlag), offset);
     report[kLengthByte] = static_cast<uint8_t>(data.size());
     std::copy(data.begin(), data.end(), report.begin() + kDataByte);
-    const ExchangeResult exchanged = ExchangeReport(report);
+    const ExchangeResult exchanged = ExchangeReport(report, kind);
     if (exchanged.result != LinkResult::kOk) {
         return exchanged;
     }
@@ -44,16 +43,12 @@ ExchangeResult WriteOnce(uint8_t command, uint16_t offset, std::span<const uint8
     return {LinkResult::kCommError, exchanged.forgiven};  // a write is answered only by a status
 }
 
-void HoldOffTheMonitor() {
-    LinkRunState().holdOff = kHoldOffTicks;
-}
-
 // One chunk of a block. A lost answer the rule forgave is said: the
 // controller may never have stored the chunk, and whoever reads the log or
 // the update's record should know it was taken on trust.
-LinkResult WriteChunk(uint8_t command, uint16_t offset, std::span<const uint8_t> chunk) {
-    HoldOffTheMonitor();
-    const ExchangeResult written = WriteOnce(command, offset, chunk);
+LinkResult WriteChunk(uint8_t command, uint16_t offset, std::span<const uint8_t> chunk,
+                      ExchangeKind kind) {
+    const ExchangeResult written = WriteOnce(command, offset, chunk, kind);
     if (written.result != LinkResult::kOk) {
         return written.result;
     }
@@ -79,14 +74,6 @@ const WriteTally& CurrentWriteTally() {
     return LinkRunState().writeTally;
 }
 
-int32_t LinkHoldOff() {
-    return LinkRunState().holdOff;
-}
-
-void SetLinkHoldOff(int32_t ticks) {
-    LinkRunState().holdOff = ticks;
-}
-
 LinkResult LinkRead(uint8_t command, uint16_t offset, std::span<uint8_t> destination) {
     std::fill(destination.begin(), destination.end(), uint8_t{0});
     LinkReport report = BuildRequest(command, offset);
@@ -108,12 +95,12 @@ LinkResult LinkRead(uint8_t command, uint16_t offset, std::span<uint8_t> destina
     return LinkResult::kOk;
 }
 
-LinkResult LinkWrite(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {
-    return WriteOnce(command, offset, data).result;
+LinkResult LinkWrite(uint8_t command, uint16_t offset, std::span<const uint8_t> data,
+                     ExchangeKind kind) {
+    return WriteOnce(command, offset, data, kind).result;
 }
 
 LinkResult ReadCommand(uint8_t command, uint16_t offset, std::span<uint8_t> destination) {
-    HoldOffTheMonitor();
     LinkResult result = LinkResult::kCommError;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         result = LinkRead(command, offset, destination);
@@ -124,20 +111,19 @@ LinkResult ReadCommand(uint8_t command, uint16_t offset, std::span<uint8_t> dest
     return result;
 }
 
-LinkResult WriteCommand(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {
-    HoldOffTheMonitor();
-    return LinkWrite(command, offset, data);
+LinkResult WriteCommand(uint8_t command, uint16_t offset, std::span<const uint8_t> data,
+                        ExchangeKind kind) {
+    return LinkWrite(command, offset, data, kind);
 }
 
-LinkResult WriteCommandUnforgiving(uint8_t command, uint16_t offset,
-                                   std::span<const uint8_t> data) {
-    HoldOffTheMonitor();
-    const ExchangeResult written = WriteOnce(command, offset, data);
+LinkResult WriteCommandUnforgiving(uint8_t command, uint16_t offset, std::span<const uint8_t> data,
+                                   ExchangeKind kind) {
+    const ExchangeResult written = WriteOnce(command, offset, data, kind);
     return written.result != LinkResult::kOk ? written.result : written.forgiven;
 }
 
 LinkResult WriteBlock(uint8_t command, uint16_t startOffset, std::span<const uint8_t> data,
-                      std::size_t chunkSize) {
+                      std::size_t chunkSize, ExchangeKind kind, const ChunkWritten& chunkWritten) {
     if (chunkSize < 1 || chunkSize > kLinkDataSize) {
         return LinkResult::kBadParameters;
     }
@@ -154,11 +140,13 @@ LinkResult WriteBlock(uint8_t command, uint16_t startOffset, std::span<const uin
         const std::span<const uint8_t> chunk =
             data.subspan(done, std::min(totalLength - done, chunkSize));
         const LinkResult result =
-            WriteChunk(command, static_cast<uint16_t>(startOffset + done), chunk);
+            WriteChunk(command, static_cast<uint16_t>(startOffset + done), chunk, kind);
         if (result != LinkResult::kOk) {
             return result;
         }
-        CurrentShell().StepProgress(static_cast<int32_t>(chunk.size()));
+        if (chunkWritten) {
+            chunkWritten(chunk.size());
+        }
         done += chunk.size();
     } while (done != totalLength);
     return LinkResult::kOk;

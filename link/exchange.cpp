@@ -14,9 +14,6 @@
 
 namespace {
 
-// The firmware write: its failures after delivery are forgiven (the
-// controller may be busy writing its flash or restarting).
-constexpr uint8_t kForgivingCommand = 0x82;
 constexpr uint32_t kAnswerDeadlineMs = 1000;
 constexpr uint64_t kFirmwareWritePauseUs = 20000;
 // While the controller is silent the window still gets its paint and timer
@@ -132,7 +129,7 @@ bool DecodeStatus(const LinkReport& answer, LinkResult& code) {
     }
 }
 
-ExchangeResult ExchangeReport(LinkReport& report) {
+ExchangeResult ExchangeReport(LinkReport& report, ExchangeKind kind) {
     if (!WaitLinkFree()) {
         // Nested inside the running exchange: start no second one.
         return {LinkResult::kCommError};
@@ -140,7 +137,9 @@ ExchangeResult ExchangeReport(LinkReport& report) {
     LinkState& link = LinkRunState();
     link.busy = true;
     CompleteRequest(report);
-    const bool forgiving = report[kCommandByte] == kForgivingCommand;
+    // A firmware write's failures after delivery are forgiven: the controller
+    // may be busy writing its flash or restarting.
+    const bool forgiving = kind == ExchangeKind::kFirmwareWrite;
     if (forgiving) {
         PauseBeforeFirmwareWrite();
         // A stop asked for before or during the pause holds this write back

@@ -1,7 +1,7 @@
 // Everything the link keeps for the whole run, in one place, and its one
 // reset. Only the link's own files reach into LinkState; the rest of the
-// program uses the functions named for what they do (LinkBusy, LinkHoldOff,
-// LinkHandle, ...). The bottom of the link: of the link's files it includes
+// program uses the functions named for what they do (LinkBusy, LinkHandle,
+// TickCount, ...). The bottom of the link: of the link's files it includes
 // only the bridge lock, the result codes and two headers of plain data
 // (bridge_identity.h, write_tally.h), which include no other link file
 // but the result codes.
@@ -55,8 +55,6 @@ struct LinkState {
     // firmware write waits for its pause after that.
     bool exchangeEnded = false;
     uint64_t exchangeEndUs = 0;
-    // Monitor ticks still to skip; every command sets it.
-    int32_t holdOff = 0;
     // Time of the exchange log's first line; the flag lets a first line at
     // tick 0 count from 0.
     bool logEpochSet = false;
@@ -64,6 +62,9 @@ struct LinkState {
     // The clock a test installed (SetTickSource in link/clock.h); nullptr: the
     // steady one.
     uint32_t (*tickSource)() = nullptr;
+    // Tests in virtual time: how far the clock has been moved ahead of the
+    // steady one, in microseconds.
+    uint64_t clockAheadUs = 0;
     // The bridge a front end named by its path or serial number; empty: the
     // first one found.
     std::string chosenBridge;

@@ -65,7 +65,7 @@ void Model::Reset() {
         }
     }
     bridgeCount_ = 1;
-    epoch_ = Clock::now();
+    epoch_ = Now();
     trace_.Clear();
     lastError_ = L"Success";
 }

@@ -37,7 +37,10 @@ class Model {
     // loader. Open handles to a bridge that stays plugged keep working.
     void Reset();
 
-    TimePoint Now() const { return Clock::now(); }
+    // The steady clock, moved ahead by what tests skipped (never set back,
+    // not even by Reset).
+    TimePoint Now() const { return Clock::now() + ahead_; }
+    void SkipAhead(std::chrono::microseconds time) { ahead_ += time; }
     unsigned MsSinceReset(TimePoint at) const;
     unsigned long long UsSinceReset(TimePoint at) const;
 
@@ -81,6 +84,7 @@ class Model {
     std::array<Bridge, SIM_MAX_BRIDGES> bridges_;
     int bridgeCount_ = 1;
     TimePoint epoch_;
+    std::chrono::microseconds ahead_{0};
     Trace trace_;
     std::vector<std::unique_ptr<hid_device>> handles_;
     std::vector<std::unique_ptr<Enumeration>> enumerations_;

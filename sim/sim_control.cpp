@@ -28,6 +28,11 @@ void sim_reset(void) {
     model->Reset();
 }
 
+void sim_skip_time(unsigned int ms) {
+    ModelAccess model;
+    model->SkipAhead(std::chrono::milliseconds(ms));
+}
+
 void sim_set_bridge_count(int count) {
     ModelAccess model;
     model->SetBridgeCount(count);

@@ -34,6 +34,12 @@ extern "C" {
  * Ends demo mode (the state file is no longer written). */
 void sim_reset(void);
 
+/* Tests that run in virtual time: moves the model's clock ahead by `ms` at
+ * once, as if that time had passed (restarts, the idle start of a written
+ * application, answer delays and the trace's times all follow it). The clock
+ * is never set back, not even by sim_reset. */
+void sim_skip_time(unsigned int ms);
+
 /* ---- bridges ---- */
 struct sim_bridge_identity {
     unsigned short vendor_id;

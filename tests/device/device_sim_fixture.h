@@ -14,6 +14,7 @@
 
 #include "device/connection.h"
 #include "device/device_info.h"
+#include "link/clock.h"
 #include "link/commands.h"
 #include "link/link_state.h"
 #include "settings/settings_file.h"
@@ -67,12 +68,19 @@ inline sim_device_info SimInfo(unsigned short appVersion, const char* name, unsi
     return info;
 }
 
+// Virtual time: the link's clock and the virtual controller's move ahead
+// together, at once.
+inline void SkipTime(uint32_t ms) {
+    SkipClockAhead(ms);
+    sim_skip_time(ms);
+}
+
 class DeviceSimTest : public testing::Test {
   protected:
     void SetUp() override {
         sim_reset();
-        // Quick restarts keep the suite fast; the monitor's 2 s hold-off
-        // still comes first.
+        // Quick restarts; the monitor's 2 s hold-off still comes first. The
+        // waits pass virtual time, so neither takes real time.
         sim_set_restart_ms(0, 50);
         sim_set_idle_start_ms(0, 300);
         ResetLinkState();
@@ -80,6 +88,7 @@ class DeviceSimTest : public testing::Test {
         SetSettingsFilePath((folder.Path() / "touchflash.ini").string());
         SetLanguageIndex(kLanguageEnglish);
         shell.monitorTimerOn = true;
+        shell.passTime = SkipTime;
     }
     void TearDown() override {
         ResetProgramState();

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "device/connection.h"
+#include "device/controller_commands.h"
 #include "device/device_info.h"
 #include "device/reset.h"
 #include "link/exchange.h"
@@ -41,7 +44,7 @@ TEST_F(Monitor, ControllerPresentAtStartIsAnnouncedAtTheFirstTick) {
     EXPECT_TRUE(IsConnected());
     EXPECT_TRUE(shell.buttonsEnabled);
     // The poll's own read does not hold the monitor off, and the timer runs again.
-    EXPECT_EQ(LinkHoldOff(), 0);
+    EXPECT_EQ(Connection().holdOff, 0);
     EXPECT_TRUE(shell.monitorTimerOn);
 }
 
@@ -231,16 +234,57 @@ TEST_F(Monitor, AfterACommandTenTicksOnlyCountDown) {
     Announce();
     const int readsBefore = static_cast<int>(SentRequests(0x01).size());
     ASSERT_EQ(ResetDevice(), LinkResult::kOk);
-    ASSERT_EQ(LinkHoldOff(), 10);
+    ASSERT_EQ(Connection().holdOff, 10);
     for (int tick = 0; tick < 10; ++tick) {
         MonitorTick();
     }
-    EXPECT_EQ(LinkHoldOff(), 0);
+    EXPECT_EQ(Connection().holdOff, 0);
     EXPECT_EQ(shell.progressHides, 0);
     EXPECT_EQ(static_cast<int>(SentRequests(0x01).size()), readsBefore);
     MonitorTick();
     EXPECT_EQ(shell.progressHides, 1);
     EXPECT_GT(static_cast<int>(SentRequests(0x01).size()), readsBefore);
+}
+
+// Every command the device services send holds the monitor off, whatever
+// its result; a command straight through the link does not.
+TEST_F(Monitor, HoldOffIsSetByEveryCommandWhateverItsResult) {
+    Announce();
+    std::array<uint8_t, 33> info{};
+    DeviceInfo record{};
+    const std::vector<uint8_t> tooLong(33, 0);
+    const std::vector<uint8_t> chunk(32, 0x11);
+    std::vector<int32_t> written;
+    const struct {
+        const char* name;
+        std::function<LinkResult()> send;
+        LinkResult expected;
+        int32_t holdOff;
+    } cases[] = {
+        {"device information", [&] { return ReadDeviceInfo(record); }, LinkResult::kOk, 10},
+        {"write refused before sending", [&] { return WriteControllerCommand(3, 0, tooLong); },
+         LinkResult::kBadParameters, 10},
+        {"first firmware chunk", [&] { return WriteFirstFirmwareChunk(chunk); }, LinkResult::kOk,
+         10},
+        {"firmware data",
+         [&] { return WriteFirmwareData(chunk, 32, [&](int32_t n) { written.push_back(n); }); },
+         LinkResult::kOk, 10},
+        {"the link's own read", [&] { return ReadCommand(1, 0, info); }, LinkResult::kOk, 0},
+        {"read of an unplugged bridge",
+         [&] {
+             sim_set_plugged(0, 0);
+             return ReadDeviceInfo(record);
+         },
+         LinkResult::kDisconnected, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PollController();  // a poll ends any hold-off
+        ASSERT_EQ(Connection().holdOff, 0);
+        EXPECT_EQ(c.send(), c.expected);
+        EXPECT_EQ(Connection().holdOff, c.holdOff);
+    }
+    EXPECT_EQ(written, std::vector<int32_t>{32});
 }
 
 TEST_F(Monitor, TickInsideARunningExchangeStartsNothing) {
@@ -251,11 +295,11 @@ TEST_F(Monitor, TickInsideARunningExchangeStartsNothing) {
     bool busyInside = false;
     shell.onPumpWait = [&](uint32_t) {
         busyInside = LinkBusy();
-        SetLinkHoldOff(0);
         MonitorTick();
     };
     const std::vector<uint8_t> data(32, 0x11);
-    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kOk);
+    ASSERT_EQ(Connection().holdOff, 0);
+    EXPECT_EQ(WriteCommand(2, 0, data, ExchangeKind::kFirmwareWrite), LinkResult::kOk);
     EXPECT_TRUE(busyInside);
     EXPECT_TRUE(SentRequests(0x01).empty());
     EXPECT_EQ(SentRequests(0x82).size(), 1u);

@@ -65,7 +65,9 @@ void DeviceShellRecorder::Wait(uint32_t ms) {
     if (onPumpWait) {
         onPumpWait(ms);
     }
-    if (realTime) {
+    if (realTime && passTime) {
+        passTime(ms);
+    } else if (realTime) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     pumpedMs += ms;

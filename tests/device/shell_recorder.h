@@ -1,7 +1,7 @@
 // A stand-in for the window in device tests: records what the device
 // services show and answers boxes and the file chooser from a script. Waits
-// really sleep and drive the monitor every 200 ms of waited time while its
-// timer is on, as the window's timer would.
+// pass their time (really, or on a virtual clock) and drive the monitor every
+// 200 ms of waited time while its timer is on, as the window's timer would.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,7 @@ class DeviceShellRecorder : public Shell {
         notices.push_back({hideAfterMs, flashPeriodMs, text});
     }
     void SetButtonsEnabled(bool enabled) override;
-    // Really sleeps (unless realTime is off) and drives the monitor.
+    // Passes the time (unless realTime is off) and drives the monitor.
     void Wait(uint32_t ms) override;
     void ProcessPendingEvents() override;
     bool ExchangeLogOn() const override { return exchangeLogOn; }
@@ -84,8 +84,12 @@ class DeviceShellRecorder : public Shell {
     int monitorTicks = 0;
     // When false, waits do not drive the monitor.
     bool driveMonitor = true;
-    // When false, waits return at once (their time still counts for the monitor).
+    // When false, waits return at once and pass no time (their time still
+    // counts for the monitor).
     bool realTime = true;
+    // When set, a wait passes its time through it (a virtual clock moved
+    // ahead) instead of sleeping.
+    std::function<void(uint32_t ms)> passTime;
     // Runs at every wait, before it sleeps (e.g. to act inside an exchange).
     std::function<void(uint32_t ms)> onPumpWait;
     std::function<void()> onPumpOnce;

@@ -782,7 +782,7 @@ TEST_F(Reset, SuccessSaysTheControllerRestartsAndGatesTheButtonsAround) {
     EXPECT_EQ(resets[0].offset, 0);
     EXPECT_TRUE(resets[0].data.empty());
     EXPECT_EQ(shell.buttonHistory, (std::vector<bool>{false, false, true}));
-    EXPECT_EQ(LinkHoldOff(), 10);
+    EXPECT_EQ(Connection().holdOff, 10);
 }
 
 TEST_F(Reset, FailureShowsItsBoxWithTheResultText) {

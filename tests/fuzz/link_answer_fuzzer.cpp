@@ -11,7 +11,8 @@
 //   bytes  a write's data
 //   38     the answer report exactly as the bridge hands it over
 // Checks: the result is the one the answer calls for (a bad report ID,
-// length or checksum never gives 0, except where a firmware write forgives
+// length or checksum never gives 0, except where a firmware write (command 2,
+// sent as the device services send it) forgives
 // what went wrong after delivery), nothing is written outside the
 // destination (guard bytes around it, and AddressSanitizer), a failed read
 // leaves the destination all zero, a good one holds exactly the answered
@@ -215,7 +216,9 @@ void RunWrite(uint8_t command, uint16_t offset, const std::vector<uint8_t>& data
     const std::string what = Describe(true, command, offset, data.size(), transfer, answer);
     // Exactly the data's size on the heap: AddressSanitizer catches any read past it.
     std::vector<uint8_t> source(data);
-    const int32_t result = static_cast<int32_t>(LinkWrite(command, offset, source));
+    // Command 2 goes out as the device services send it: a firmware write.
+    const ExchangeKind kind = command == 2 ? ExchangeKind::kFirmwareWrite : ExchangeKind::kCommand;
+    const int32_t result = static_cast<int32_t>(LinkWrite(command, offset, source, kind));
     if (data.size() > 32) {
         FUZZ_CHECK(result == -254,
                    "a write of more than 32 bytes gave " + std::to_string(result) + ": " + what);

@@ -1,4 +1,4 @@
-// Read and write commands, block writes and the hold-off counter.
+// Read and write commands and block writes.
 #include "link/commands.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +13,22 @@
 
 namespace {
 
-using Commands = SimLinkTest;
+class Commands : public SimLinkTest {
+  protected:
+    // A block of firmware writes; the size of every chunk written goes to `steps`.
+    LinkResult WriteFirmwareBlock(uint16_t start, std::span<const uint8_t> data,
+                                  std::size_t chunkSize) {
+        return WriteBlock(
+            2, start, data, chunkSize, ExchangeKind::kFirmwareWrite,
+            [this](std::size_t written) { steps.push_back(static_cast<int32_t>(written)); });
+    }
+    std::vector<int32_t> steps;
+};
 
 TEST_F(Commands, DeviceInfoReadFillsAtMost32Bytes) {
     std::array<uint8_t, 33> info;
     info.fill(0xEE);
-    SetLinkHoldOff(0);
     ASSERT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
-    EXPECT_EQ(LinkHoldOff(), 10);
     const auto answers = Traced(SIM_TRACE_ANSWERED);
     ASSERT_EQ(answers.size(), 1u);
     const uint8_t length = answers[0].report[kLengthByte];
@@ -141,30 +149,16 @@ TEST_F(Commands, WriteFramesItsRequest) {
 
 TEST_F(Commands, WriteOfMoreThan32BytesIsRefusedBeforeSending) {
     const std::array<uint8_t, 33> data{};
-    SetLinkHoldOff(0);
-    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kBadParameters);
-    EXPECT_EQ(LinkHoldOff(), 10);
+    EXPECT_EQ(WriteCommand(2, 0, data, ExchangeKind::kFirmwareWrite), LinkResult::kBadParameters);
     EXPECT_EQ(SentCount(), 0u);
     EXPECT_EQ(LinkHandle(), nullptr);
-}
-
-TEST_F(Commands, HoldOffIsSetByEveryCommandWhateverItsResult) {
-    SetLinkHoldOff(3);
-    std::array<uint8_t, 33> info{};
-    EXPECT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
-    EXPECT_EQ(LinkHoldOff(), 10);
-    SetLinkHoldOff(0);
-    CloseBridge();
-    sim_set_bridge_count(0);
-    EXPECT_EQ(WriteCommand(3, 0, {}), LinkResult::kDisconnected);
-    EXPECT_EQ(LinkHoldOff(), 10);
 }
 
 TEST_F(Commands, BlockGoesOutInChunksAtConsecutiveOffsets) {
     std::array<uint8_t, 100> data;
     std::iota(data.begin(), data.end(), uint8_t{1});
     const uint16_t start = 0x100;
-    ASSERT_EQ(WriteBlock(2, start, data, 32), LinkResult::kOk);
+    ASSERT_EQ(WriteFirmwareBlock(start, data, 32), LinkResult::kOk);
 
     const auto sent = Traced(SIM_TRACE_SENT);
     ASSERT_EQ(sent.size(), 4u);
@@ -178,41 +172,41 @@ TEST_F(Commands, BlockGoesOutInChunksAtConsecutiveOffsets) {
         EXPECT_TRUE(std::equal(r + 5, r + 5 + lengths[i], data.begin() + 32 * i));
         EXPECT_TRUE(std::all_of(r + 5 + lengths[i], r + 37, [](uint8_t b) { return b == 0; }));
     }
-    EXPECT_EQ(shell.progressSteps, (std::vector<int32_t>{32, 32, 32, 4}));
+    EXPECT_EQ(steps, (std::vector<int32_t>{32, 32, 32, 4}));
     std::array<uint8_t, 0x100 + 100> flash{};
     EXPECT_EQ(sim_get_flash(0, flash.data(), flash.size()), 0x100u + 100u);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + start));
 }
 
 TEST_F(Commands, EmptyBlockIsOneEmptyWrite) {
-    ASSERT_EQ(WriteBlock(2, 64, {}, 32), LinkResult::kOk);
+    ASSERT_EQ(WriteFirmwareBlock(64, {}, 32), LinkResult::kOk);
     const auto sent = Traced(SIM_TRACE_SENT);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].report[1], 0x82);
     EXPECT_EQ(sent[0].report[2], 64);
     EXPECT_EQ(sent[0].report[4], 0);
-    EXPECT_EQ(shell.progressSteps, std::vector<int32_t>{0});
+    EXPECT_EQ(steps, std::vector<int32_t>{0});
 }
 
 TEST_F(Commands, FailedChunkEndsTheBlock) {
     std::array<uint8_t, 100> data{};
     sim_inject_fault(0, 0x82, SIM_FAULT_STATUS_FD, 2, 1);
-    EXPECT_EQ(WriteBlock(2, 0, data, 32), LinkResult::kFailedResult);
+    EXPECT_EQ(WriteFirmwareBlock(0, data, 32), LinkResult::kFailedResult);
     EXPECT_EQ(SentCount(), 3u);
-    EXPECT_EQ(shell.progressSteps, (std::vector<int32_t>{32, 32}));
+    EXPECT_EQ(steps, (std::vector<int32_t>{32, 32}));
 
     // The bridge unplugged once the second chunk is stored: the lost answer
     // is forgiven, but the cleared buffer does not carry the chunk's offset.
     ResetLinkState();
     sim_reset();
-    shell.progressSteps.clear();
+    steps.clear();
     sim_unplug_after_chunks(0, 2);
-    EXPECT_EQ(WriteBlock(2, 0, data, 32), LinkResult::kCommError);
-    EXPECT_EQ(shell.progressSteps, std::vector<int32_t>{32});
+    EXPECT_EQ(WriteFirmwareBlock(0, data, 32), LinkResult::kCommError);
+    EXPECT_EQ(steps, std::vector<int32_t>{32});
     // Then the bridge is gone: the next block stops at its first chunk.
-    shell.progressSteps.clear();
-    EXPECT_EQ(WriteBlock(2, 0, data, 32), LinkResult::kDisconnected);
-    EXPECT_TRUE(shell.progressSteps.empty());
+    steps.clear();
+    EXPECT_EQ(WriteFirmwareBlock(0, data, 32), LinkResult::kDisconnected);
+    EXPECT_TRUE(steps.empty());
 }
 
 TEST_F(Commands, BlockArgumentsAreCheckedBeforeAnythingIsSent) {
@@ -236,11 +230,11 @@ TEST_F(Commands, BlockArgumentsAreCheckedBeforeAnythingIsSent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim_trace_clear();
-        shell.progressSteps.clear();
-        EXPECT_EQ(WriteBlock(2, c.start, std::span(data).first(c.total), c.chunk), c.expected);
+        steps.clear();
+        EXPECT_EQ(WriteFirmwareBlock(c.start, std::span(data).first(c.total), c.chunk), c.expected);
         EXPECT_EQ(SentCount(), c.sent);
         if (c.expected != LinkResult::kOk) {
-            EXPECT_TRUE(shell.progressSteps.empty());
+            EXPECT_TRUE(steps.empty());
         }
     }
 }

@@ -19,6 +19,8 @@ namespace {
 
 using Exchange = SimLinkTest;
 
+constexpr ExchangeKind kFirmware = ExchangeKind::kFirmwareWrite;
+
 TEST_F(Exchange, CompletesTheRequestAndBringsBackTheAnswer) {
     LinkReport report = Request(0x83);
     ASSERT_EQ(ExchangeReport(report).result, LinkResult::kOk);
@@ -122,8 +124,8 @@ TEST_F(Exchange, StatusesPassTheExchangeAndAreDecodedAfterwards) {
     EXPECT_EQ(untouched, static_cast<LinkResult>(12345));
 }
 
-// The firmware write (request byte 0x82) forgives what goes wrong after the
-// request reached the bridge, and nothing before.
+// The firmware write forgives what goes wrong after the request reached the
+// bridge, and nothing before.
 struct ForgivingCase {
     const char* name;
     int fault;    // on the 0x82 request
@@ -174,7 +176,7 @@ TEST_F(Exchange, FirmwareWriteIsForgivenOnlyAfterDelivery) {
             sim_inject_fault(0, 0x82, c.fault, 0, 1);
         }
         LinkReport report = Request(0x82, 0, {1, 2, 3});
-        const ExchangeResult exchanged = ExchangeReport(report);
+        const ExchangeResult exchanged = ExchangeReport(report, kFirmware);
         EXPECT_EQ(exchanged.result, c.expected);
         EXPECT_EQ(exchanged.forgiven, c.forgiven);
         EXPECT_EQ(report[kCommandByte], c.commandAfter);
@@ -188,20 +190,37 @@ TEST_F(Exchange, FirmwareWriteIsForgivenOnlyAfterDelivery) {
 TEST_F(Exchange, OnlyTheUnforgivingWriteHearsOfAForgivenFailure) {
     const uint8_t block[32] = {1};
     sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 2);
-    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block), LinkResult::kCommError);
-    EXPECT_EQ(WriteCommand(2, 0, block), LinkResult::kOk);
+    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block, kFirmware), LinkResult::kCommError);
+    EXPECT_EQ(WriteCommand(2, 0, block, kFirmware), LinkResult::kOk);
     // A failure before delivery, and success, are what they are.
     sim_inject_fault(0, 0x82, SIM_FAULT_SEND_FAILS, 0, 1);
-    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block), LinkResult::kCommError);
-    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block), LinkResult::kOk);
-    EXPECT_EQ(LinkHoldOff(), 10);
+    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block, kFirmware), LinkResult::kCommError);
+    EXPECT_EQ(WriteCommandUnforgiving(2, 0, block, kFirmware), LinkResult::kOk);
+}
+
+// The caller, not the command byte, says what a firmware write is: the same
+// request sent as a plain command neither pauses nor is forgiven, and any
+// request sent as a firmware write is.
+TEST_F(Exchange, OnlyTheCallerMakesAnExchangeAFirmwareWrite) {
+    sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 1);
+    LinkReport plain = Request(0x82, 0, {1});
+    EXPECT_EQ(ExchangeReport(plain).result, LinkResult::kCommError);
+    EXPECT_EQ(shell.pumpWaits, 0);
+
+    sim_set_restart_ms(0, 0);
+    sim_inject_fault(0, 0x83, SIM_FAULT_POLL_FAILS, 0, 1);
+    LinkReport reset = Request(0x83);
+    const ExchangeResult exchanged = ExchangeReport(reset, kFirmware);
+    EXPECT_EQ(exchanged.result, LinkResult::kOk);
+    EXPECT_EQ(exchanged.forgiven, LinkResult::kCommError);
+    EXPECT_EQ(shell.pumpWaits, 1);
 }
 
 TEST_F(Exchange, CorrectErrorIsLoggedOnlyWithTheExchangeLogOn) {
     shell.exchangeLogOn = false;
     sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 1);
     LinkReport report = Request(0x82, 0, {1});
-    EXPECT_EQ(ExchangeReport(report).result, LinkResult::kOk);
+    EXPECT_EQ(ExchangeReport(report, kFirmware).result, LinkResult::kOk);
     EXPECT_EQ(report[kCommandByte], 0xFF);
     EXPECT_TRUE(shell.logLines.empty());
 }
@@ -222,7 +241,8 @@ TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousExchange) 
     };
     const auto exchange = [](uint8_t commandByte, uint16_t offset) {
         LinkReport report = Request(commandByte, offset, {1});
-        return ExchangeReport(report).result;
+        return ExchangeReport(report, commandByte == 0x82 ? kFirmware : ExchangeKind::kCommand)
+            .result;
     };
     // Nothing known of what went before: the whole pause.
     ASSERT_EQ(exchange(0x82, 0), LinkResult::kOk);
@@ -250,11 +270,11 @@ TEST_F(Exchange, FirmwareWritePausesTwentyMillisecondsAfterThePreviousExchange) 
 // also when it comes during the write's pause; other commands go on.
 TEST_F(Exchange, StopRequestHoldsTheNextFirmwareWriteBack) {
     const uint8_t data[32] = {0x5A};
-    ASSERT_EQ(WriteCommand(2, 0, data), LinkResult::kOk);
+    ASSERT_EQ(WriteCommand(2, 0, data, kFirmware), LinkResult::kOk);
     shell.onPumpWait = [](uint32_t) { RequestFirmwareStop(); };
     sim_trace_clear();
-    EXPECT_EQ(WriteCommand(2, 32, data), LinkResult::kStopped);
-    EXPECT_EQ(WriteBlock(2, 32, data, 32), LinkResult::kStopped);
+    EXPECT_EQ(WriteCommand(2, 32, data, kFirmware), LinkResult::kStopped);
+    EXPECT_EQ(WriteBlock(2, 32, data, 32, kFirmware), LinkResult::kStopped);
     EXPECT_EQ(SentCount(), 0u);
     EXPECT_FALSE(LinkBusy());
     uint8_t info[33];
@@ -262,7 +282,7 @@ TEST_F(Exchange, StopRequestHoldsTheNextFirmwareWriteBack) {
     EXPECT_EQ(SentCount(), 1u);
     ClearFirmwareStop();
     shell.onPumpWait = nullptr;
-    EXPECT_EQ(WriteCommand(2, 32, data), LinkResult::kOk);
+    EXPECT_EQ(WriteCommand(2, 32, data, kFirmware), LinkResult::kOk);
 }
 
 // On the wire, measured in microseconds by the controller: whatever the
@@ -280,7 +300,7 @@ TEST_F(Exchange, NoFirmwareWriteComesWithinTwentyMillisecondsOfTheLastAnswer) {
             uint8_t info[33];
             ASSERT_EQ(ReadCommand(1, 0, info), LinkResult::kOk);
         }
-        ASSERT_EQ(WriteCommand(2, static_cast<uint16_t>(32 * i), data), LinkResult::kOk);
+        ASSERT_EQ(WriteCommand(2, static_cast<uint16_t>(32 * i), data, kFirmware), LinkResult::kOk);
     }
     uint64_t lastAnswerUs = 0;
     bool answered = false;
@@ -304,13 +324,13 @@ TEST_F(Exchange, ForgivenWriteStillChecksTheOffsetLeftInTheBuffer) {
     // and no other.
     const uint8_t data[32] = {0x5A};
     sim_inject_fault(0, 0x82, SIM_FAULT_POLL_FAILS, 0, 2);
-    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kOk);
-    EXPECT_EQ(WriteCommand(2, 32, data), LinkResult::kCommError);
+    EXPECT_EQ(WriteCommand(2, 0, data, kFirmware), LinkResult::kOk);
+    EXPECT_EQ(WriteCommand(2, 32, data, kFirmware), LinkResult::kCommError);
     // A status from the bridge is never forgiven.
     sim_inject_fault(0, 0x82, SIM_FAULT_STATUS_FE, 0, 1);
-    EXPECT_EQ(WriteCommand(2, 64, data), LinkResult::kBadParameters);
+    EXPECT_EQ(WriteCommand(2, 64, data, kFirmware), LinkResult::kBadParameters);
     sim_inject_fault(0, 0x82, SIM_FAULT_SEND_FAILS, 0, 1);
-    EXPECT_EQ(WriteCommand(2, 0, data), LinkResult::kCommError);
+    EXPECT_EQ(WriteCommand(2, 0, data, kFirmware), LinkResult::kCommError);
 }
 
 // An exchange started from an event dispatched while another one pumps
@@ -338,14 +358,14 @@ TEST_F(Exchange, NestedExchangeReturnsAtOnceWithoutSending) {
         nested.read = ReadCommand(1, 0, info);
         nested.write = WriteCommand(3, 0, {});
         const uint8_t data[4] = {1, 2, 3, 4};
-        nested.block = WriteBlock(2, 0, data, 32);
+        nested.block = WriteBlock(2, 0, data, 32, kFirmware);
         nested.sentDuring = SentCount() - sentBefore;
     };
 
     // Inside the pause before a firmware write.
     shell.onPumpWait = [&](uint32_t) { runNested(); };
     const uint8_t chunk[32] = {7};
-    EXPECT_EQ(WriteCommand(2, 0, chunk), LinkResult::kOk);
+    EXPECT_EQ(WriteCommand(2, 0, chunk, kFirmware), LinkResult::kOk);
     ASSERT_TRUE(nested.ran);
     EXPECT_TRUE(nested.busyInside);
     EXPECT_FALSE(nested.freeInside);

@@ -1,4 +1,4 @@
-// A shell for link tests: records log lines and progress steps, lets the test
+// A shell for link tests: records log lines, lets the test
 // switch the exchange log and act inside the link's waits.
 #pragma once
 
@@ -19,7 +19,6 @@ class LinkShellRecorder : public Shell {
     LinkShellRecorder& operator=(const LinkShellRecorder&) = delete;
 
     std::vector<std::string> logLines;
-    std::vector<int32_t> progressSteps;
     bool exchangeLogOn = false;
     // Called inside PumpWait / ProcessPendingEvents; empty: nothing happens.
     std::function<void(uint32_t milliseconds)> onPumpWait;
@@ -31,7 +30,6 @@ class LinkShellRecorder : public Shell {
     void Install() { InstallShell(this); }
 
     void AppendLogLine(const std::string& line) override { logLines.push_back(line); }
-    void StepProgress(int32_t step) override { progressSteps.push_back(step); }
     bool ExchangeLogOn() const override { return exchangeLogOn; }
     void Wait(uint32_t ms) override {
         ++pumpWaits;

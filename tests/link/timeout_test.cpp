@@ -45,7 +45,7 @@ TEST_F(Deadline, OnlyEmptyAnswersForASecond) {
     shell.logLines.clear();
     sim_inject_fault(0, 0x82, SIM_FAULT_NO_ANSWER, 0, 1);
     LinkReport chunk = Request(0x82, 0, {1, 2, 3});
-    EXPECT_EQ(ExchangeReport(chunk).result, LinkResult::kOk);
+    EXPECT_EQ(ExchangeReport(chunk, ExchangeKind::kFirmwareWrite).result, LinkResult::kOk);
     EXPECT_EQ(chunk[kCommandByte], 0xFF);
     ASSERT_FALSE(shell.logLines.empty());
     EXPECT_EQ(shell.logLines.back(), "Correct error");

@@ -1,0 +1,46 @@
+#include "device/controller_commands.h"
+
+#include "device/connection.h"
+#include "link/commands.h"
+#include "link/exchange.h"
+#include "texts/language.h"
+#include "ui/shell.h"
+
+namespace {
+constexpr uint8_t kWriteFirmwareCommand = 2;
+}  // namespace
+
+LinkResult ReadDeviceInfo(DeviceInfo& info) {
+    HoldOffMonitor();
+    const LinkResult r = ReadDeviceInfoRecord(info);
+    if (r != LinkResult::kOk) {
+        return r;
+    }
+    CurrentShell().ClearLogLines();
+    LogLine("%s", SelectText(kTextBannerDevice));
+    PrintDeviceInfo(info);
+    return LinkResult::kOk;
+}
+
+LinkResult WriteControllerCommand(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {
+    HoldOffMonitor();
+    return WriteCommand(command, offset, data);
+}
+
+LinkResult WriteFirstFirmwareChunk(std::span<const uint8_t> chunk) {
+    HoldOffMonitor();
+    return WriteCommandUnforgiving(kWriteFirmwareCommand, 0, chunk, ExchangeKind::kFirmwareWrite);
+}
+
+LinkResult WriteFirmwareData(std::span<const uint8_t> data, std::size_t chunkSize,
+                             const std::function<void(int32_t)>& chunkWritten) {
+    // Every chunk is a command of its own: the hold-off starts again after each.
+    HoldOffMonitor();
+    return WriteBlock(kWriteFirmwareCommand, 0, data, chunkSize, ExchangeKind::kFirmwareWrite,
+                      [&chunkWritten](std::size_t written) {
+                          if (chunkWritten) {
+                              chunkWritten(static_cast<int32_t>(written));
+                          }
+                          HoldOffMonitor();
+                      });
+}
