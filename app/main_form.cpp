@@ -288,10 +288,6 @@ void TMainForm::BuildPopupMenu() {
     MenuItemLog->setVisible(false);
     PopupMenu->addAction(MenuItemLog);
 
-    MenuItemHistory = new QAction(QString::fromUtf8("История"), PopupMenu);
-    MenuItemHistory->setObjectName("MenuItemHistory");
-    PopupMenu->addAction(MenuItemHistory);
-
     MenuItemLanguagex = new QMenu(QString::fromUtf8("Язык/Language"), PopupMenu);
     MenuItemLanguagex->setObjectName("MenuItemLanguagex");
     MenuItemLanguagex->menuAction()->setObjectName("MenuItemLanguagex");
@@ -306,6 +302,11 @@ void TMainForm::BuildPopupMenu() {
     MenuItemLanguageEnglishx->setObjectName("MenuItemLanguageEnglishx");
     MenuItemLanguageEnglishx->setCheckable(true);
     MenuItemLanguagex->addAction(MenuItemLanguageEnglishx);
+
+    // After the language: the menu key still opens the menu on the language.
+    MenuItemHistory = new QAction(QString::fromUtf8("История"), PopupMenu);
+    MenuItemHistory->setObjectName("MenuItemHistory");
+    PopupMenu->addAction(MenuItemHistory);
 }
 
 void TMainForm::ConnectHandlers() {
