@@ -304,10 +304,6 @@ void TMainForm::BuildPopupMenu() {
     MenuItemLog->setVisible(false);
     PopupMenu->addAction(MenuItemLog);
 
-    MenuItemHistory = new QAction(QString::fromUtf8("История"), PopupMenu);
-    MenuItemHistory->setObjectName("MenuItemHistory");
-    PopupMenu->addAction(MenuItemHistory);
-
     MenuItemLanguagex = new QMenu(QString::fromUtf8("Язык/Language"), PopupMenu);
     MenuItemLanguagex->setObjectName("MenuItemLanguagex");
     MenuItemLanguagex->menuAction()->setObjectName("MenuItemLanguagex");
@@ -323,9 +319,12 @@ void TMainForm::BuildPopupMenu() {
     MenuItemLanguageEnglishx->setCheckable(true);
     MenuItemLanguagex->addAction(MenuItemLanguageEnglishx);
 
-    // Items of the program's own (the history of updates among them) go
-    // between this separator and About, which stays last.
+    // Items of the program's own go after this separator, About last; the
+    // menu key still opens the menu on the language.
     PopupMenu->addSeparator();
+    MenuItemHistory = new QAction(QString::fromUtf8("История"), PopupMenu);
+    MenuItemHistory->setObjectName("MenuItemHistory");
+    PopupMenu->addAction(MenuItemHistory);
     MenuItemAbout = new QAction(PopupMenu);
     MenuItemAbout->setObjectName("MenuItemAbout");
     MenuItemAbout->setMenuRole(QAction::AboutRole);

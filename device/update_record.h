@@ -11,8 +11,9 @@
 
 #include "device/device_info.h"
 #include "device/firmware_file.h"
-#include "link/link_state.h"
+#include "link/bridge_identity.h"
 #include "link/result.h"
+#include "link/write_tally.h"
 
 // A controller as it described itself.
 struct ControllerSnapshot {
