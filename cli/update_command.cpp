@@ -6,6 +6,7 @@
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#include "device/connection.h"
 #include "device/update.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -39,8 +40,8 @@ CommandResult Declined(const CliShell& shell, const Output& output) {
 }
 
 // The link result that ended the update, with the box that said it.
-CommandResult LinkFailed(LinkResult r, const CliShell& shell, const Output& output) {
-    const ExitCode code = ExitCodeForLink(r);
+CommandResult LinkFailed(LinkResult r, bool began, const CliShell& shell, const Output& output) {
+    const ExitCode code = ExitCodeForUpdate(r, began);
     if (StopSignalled() && (code == ExitCode::kInterrupted || code == ExitCode::kLinkFailure)) {
         return Interrupted(output);
     }
@@ -54,8 +55,11 @@ CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, con
     const LinkResult read = ReadDeviceInfo(info);
     if (read != LinkResult::kOk) {
         ShowError(SelectText(kTextReadConfigError), LinkResultText(read).c_str());
-        return LinkFailed(read, shell, output);
+        return LinkFailed(read, false, shell, output);
     }
+    // The log shows this controller now: the update's polls announce it
+    // again only when it has changed (restarted, or running the new firmware).
+    TakeAsAnnounced(info);
     const std::optional<FirmwareImage> image = LoadFirmwareFile(file, info);
     if (!image) {
         // One box said why: the file itself, or its serial number is another
@@ -65,7 +69,10 @@ CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, con
                                                           : ExitCode::kFileRefused,
                 error};
     }
-    const UpdateResult written = WriteFirmware(info, *image);
+    // Nobody watches a steady status line here: the update reads the
+    // restarting controller itself rather than wait out the monitor's hold-off.
+    const UpdateResult written =
+        WriteFirmware(info, *image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
     switch (written.end) {
         case UpdateEnd::kUpdated:
             return {ExitCode::kSuccess, shell.Notice().value_or(std::string())};
@@ -74,7 +81,7 @@ CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, con
         case UpdateEnd::kDeclined:
             return Declined(shell, output);
         case UpdateEnd::kLinkFailed:
-            return LinkFailed(written.link, shell, output);
+            return LinkFailed(written.link, written.began, shell, output);
         case UpdateEnd::kNothingToWrite:
             break;
     }
@@ -85,8 +92,8 @@ CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, con
 
 CommandResult RunUpdate(const std::string& file, CliShell& shell, Output& output) {
     shell.ClearOutcome();
-    // As in the window, the monitor runs: it sees the controller come back
-    // after it has taken the first block as the request to restart.
+    // As in the window, the monitor runs (the update's own polls of a
+    // restarting controller leave it nothing to see first).
     shell.SetMonitorTimer(true);
     const CommandResult result = UpdateWithFile(file, shell, output);
     shell.SetMonitorTimer(false);

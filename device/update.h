@@ -10,7 +10,8 @@
 #include "link/result.h"
 
 // `checkBoundMs`: how long the update waits, after the last chunk, for the
-// controller to run the new firmware (see device/confirm.h).
+// controller to run the new firmware (see device/confirm.h). `watch`: how it
+// sees a restarting controller again, there and after the first block.
 
 // What a click on the update button does: gate, update, gate.
 void RunFirmwareUpdate(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
@@ -28,10 +29,15 @@ enum class UpdateEnd {
 struct UpdateResult {
     UpdateEnd end = UpdateEnd::kUpdated;
     LinkResult link = LinkResult::kOk;  // for kLinkFailed (kNotStarted: the check)
+    // A firmware write went out to an open bridge: the controller may no
+    // longer be what it was, so a bridge lost from here on is a failed
+    // update, not a missing controller.
+    bool began = false;
 };
 
 // Checks `image` against the controller described by `info` (product, type,
 // version with a question), writes it with the gauge, waits for the
 // controller to run it and shows the notice.
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
-                           uint32_t checkBoundMs = kFirmwareCheckBoundMs);
+                           uint32_t checkBoundMs = kFirmwareCheckBoundMs,
+                           ControllerWatch watch = ControllerWatch::kMonitor);
