@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "app/main_form.h"
+#include "app/update_history.h"
 #include "device/connection.h"
 #include "device/reset.h"
 #include "device/update.h"
@@ -31,7 +32,9 @@ void TMainForm::RunOrDeferClick(PendingClick click) {
         return;
     }
     if (click == PendingClick::Update) {
-        RunFirmwareUpdate();
+        if (const std::optional<UpdateRecord> record = RunFirmwareUpdate()) {
+            KeepUpdateRecord(*record);
+        }
     } else {
         RunDeviceReset();
     }

@@ -288,6 +288,10 @@ void TMainForm::BuildPopupMenu() {
     MenuItemLog->setVisible(false);
     PopupMenu->addAction(MenuItemLog);
 
+    MenuItemHistory = new QAction(QString::fromUtf8("История"), PopupMenu);
+    MenuItemHistory->setObjectName("MenuItemHistory");
+    PopupMenu->addAction(MenuItemHistory);
+
     MenuItemLanguagex = new QMenu(QString::fromUtf8("Язык/Language"), PopupMenu);
     MenuItemLanguagex->setObjectName("MenuItemLanguagex");
     MenuItemLanguagex->menuAction()->setObjectName("MenuItemLanguagex");
@@ -314,6 +318,7 @@ void TMainForm::ConnectHandlers() {
             [this](const QPoint& pos) { PanelMenuContextMenu(pos); });
 
     connect(MenuItemDebug, &QAction::triggered, this, [this] { MenuItemDebugClick(); });
+    connect(MenuItemHistory, &QAction::triggered, this, [this] { MenuItemHistoryClick(); });
     connect(MenuItemLanguageRussianx, &QAction::triggered, this,
             [this] { MenuItemLanguageRussianxClick(); });
     connect(MenuItemLanguageEnglishx, &QAction::triggered, this,

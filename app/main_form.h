@@ -62,6 +62,8 @@ class TMainForm : public QMainWindow {
     QMenu* PopupMenu = nullptr;
     QAction* MenuItemDebug = nullptr;
     QAction* MenuItemLog = nullptr;
+    // Opens the list of the last updates (update_history.cpp).
+    QAction* MenuItemHistory = nullptr;
     QMenu* MenuItemLanguagex = nullptr;
     QAction* MenuItemLanguageRussianx = nullptr;
     QAction* MenuItemLanguageEnglishx = nullptr;
@@ -106,6 +108,9 @@ class TMainForm : public QMainWindow {
     // ---- Settings (settings_io.cpp) ----
     void LoadSettings();
     void SaveSettings();
+
+    // ---- Update history (update_history.cpp) ----
+    void MenuItemHistoryClick();
 
     // ---- Toolbar buttons (button_clicks.cpp) ----
     void SpeedButtonUpdateDeviceClick();

@@ -2,6 +2,7 @@
 #include "app/main_form.h"
 #include "base/program_version.h"
 #include "base/text_format.h"
+#include "base/utf8.h"
 #include "texts/language.h"
 #include "texts/texts.h"
 

@@ -1,6 +1,7 @@
 // printf-style formatting into a bounded text. The limit is the one the
 // window's routines have always had (999 bytes); a longer text is cut at a
-// UTF-8 character boundary, never in the middle of a character.
+// UTF-8 character boundary (CutUtf8 in base/utf8.h), never in the middle of
+// a character.
 #pragma once
 
 #include <cstdarg>
@@ -13,10 +14,3 @@ inline constexpr std::size_t kMaxMessageBytes = 999;
 // literal). Text from outside (paths, names) goes in as an argument only.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);
-
-// Appends the UTF-8 form of the Unicode code point `code` (U+FFFD for a
-// surrogate or a value past Unicode).
-void AppendUtf8(std::string& text, char32_t code);
-
-// Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 character.
-std::string CutUtf8(std::string text, std::size_t maxBytes);

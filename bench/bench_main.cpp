@@ -4,6 +4,7 @@
 //
 //   touchflash_bench [--json FILE] [--machine TEXT] [--idle-seconds N]
 //                    [--program PATH --agent PATH] [--cli PATH] [--sim FOLDER]
+//                    [--only history]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "bench/bench_report.h"
 #include "bench/cli_bench.h"
+#include "bench/history_bench.h"
 #include "bench/measure.h"
 #include "bench/monitor_bench.h"
 #include "bench/program_bench.h"
@@ -29,6 +31,8 @@ struct Options {
     double idleSeconds = 10;
     ProgramBenchPaths program;
     std::string cli;
+    // "history": the history's figures alone, quickly taken.
+    std::string only;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -51,6 +55,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.program.agent = value;
         } else if (name == "--cli") {
             options.cli = value;
+        } else if (name == "--only") {
+            options.only = value;
         } else if (name == "--sim") {
             options.program.simFolder = value;
         } else {
@@ -341,10 +347,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     BenchReport report;
-    RunUpdateBenches(report);
-    RunMonitorBenches(report, options.idleSeconds);
-    RunProgramBenches(report, options.program, options.idleSeconds);
-    RunCliBenches(report, CliBenchPaths{options.cli, options.program.simFolder});
+    if (options.only.empty()) {
+        RunUpdateBenches(report);
+        RunMonitorBenches(report, options.idleSeconds);
+        RunProgramBenches(report, options.program, options.idleSeconds);
+        RunCliBenches(report, CliBenchPaths{options.cli, options.program.simFolder});
+    }
+    RunHistoryBenches(report, options.cli);
 
     const std::string date = CurrentDateText();
     const std::string load = LoadAverageText();

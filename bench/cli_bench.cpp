@@ -58,6 +58,8 @@ class CliRunner {
         }
         env.push_back("LD_LIBRARY_PATH=" + paths_.simFolder);
         env.push_back("TOUCHFLASH_SIM_CONFIG=" + config_);
+        // The updates it measures are recorded in its own scratch history.
+        env.push_back("TOUCHFLASH_HISTORY=" + (folder_.Path() / "history.sqlite").string());
         std::vector<std::string> argv{paths_.cli};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> envp;

@@ -4,6 +4,7 @@
 #include "bench/measure.h"
 #include "device/connection.h"
 #include "link/bridge.h"
+#include "link/hid_device.h"
 #include "link/hid_binding.h"
 #include "sim/sim_control.h"
 

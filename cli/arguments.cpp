@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "history/history_date.h"
 #include "texts/language.h"
 
 namespace {
@@ -13,12 +14,13 @@ struct CommandWord {
     Command command;
 };
 
-constexpr std::array<CommandWord, 5> kCommands = {{
+constexpr std::array<CommandWord, 6> kCommands = {{
     {"list", Command::kList},
     {"info", Command::kInfo},
     {"update", Command::kUpdate},
     {"reset", Command::kReset},
     {"watch", Command::kWatch},
+    {"history", Command::kHistory},
 }};
 
 // "--name=value" or "--name" "value"; false when the value is missing.
@@ -41,6 +43,41 @@ bool IsOption(const std::string& word, std::string_view name) {
                             word[name.size()] == '=');
 }
 
+// A decimal number of 32 bits; `lowest` or more.
+std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t lowest) {
+    if (text.empty() || text.size() > 10) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > UINT32_MAX || value < lowest) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// The history's own options, named for the usage error when given elsewhere.
+const char* HistoryOptionGiven(const CliOptions& options) {
+    if (options.csv) {
+        return "--csv";
+    }
+    if (options.serialNumber) {
+        return "--serial";
+    }
+    if (!options.since.empty()) {
+        return "--since";
+    }
+    if (options.limit) {
+        return "--limit";
+    }
+    return nullptr;
+}
+
 std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven) {
     if (options.command == Command::kNone) {
         return UsageError{kTextCliNoCommand, {}, {}};
@@ -51,8 +88,20 @@ std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven)
     if (options.yes && options.command != Command::kUpdate) {
         return UsageError{kTextCliOptionNotFor, "--yes", options.commandWord};
     }
-    if (deviceGiven && options.command == Command::kList) {
+    if (deviceGiven &&
+        (options.command == Command::kList || options.command == Command::kHistory)) {
         return UsageError{kTextCliOptionNotFor, "--device", options.commandWord};
+    }
+    const char* historyOption = HistoryOptionGiven(options);
+    if (historyOption != nullptr && options.command != Command::kHistory) {
+        return UsageError{kTextCliOptionNotFor, historyOption, options.commandWord};
+    }
+    if (!options.historyFile.empty() && options.command != Command::kHistory &&
+        options.command != Command::kUpdate) {
+        return UsageError{kTextCliOptionNotFor, "--history", options.commandWord};
+    }
+    if (options.csv && options.json) {
+        return UsageError{kTextCliOptionsExclusive, "--csv", "--json"};
     }
     return std::nullopt;
 }
@@ -93,6 +142,37 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                 } else {
                     options.device = value;
                     deviceGiven = true;
+                }
+            } else if (word == "--csv") {
+                options.csv = true;
+            } else if (IsOption(word, "--history")) {
+                if (!TakeValue(words, i, "--history", value) || value.empty()) {
+                    fail(kTextCliNeedsValue, "--history");
+                } else {
+                    options.historyFile = value;
+                }
+            } else if (IsOption(word, "--serial") || IsOption(word, "--limit")) {
+                const bool serial = IsOption(word, "--serial");
+                const char* name = serial ? "--serial" : "--limit";
+                if (!TakeValue(words, i, name, value)) {
+                    fail(kTextCliNeedsValue, name);
+                } else if (const std::optional<uint32_t> number =
+                               ParseNumber(value, serial ? 0 : 1);
+                           !number) {
+                    fail(kTextCliBadNumber, name, value);
+                } else if (serial) {
+                    options.serialNumber = number;
+                } else {
+                    options.limit = number;
+                }
+            } else if (IsOption(word, "--since")) {
+                if (!TakeValue(words, i, "--since", value)) {
+                    fail(kTextCliNeedsValue, "--since");
+                } else if (const std::optional<std::string> date = NormaliseHistoryDate(value);
+                           !date) {
+                    fail(kTextCliBadDate, value);
+                } else {
+                    options.since = *date;
                 }
             } else if (IsOption(word, "--lang")) {
                 if (!TakeValue(words, i, "--lang", value)) {

@@ -8,7 +8,7 @@
 
 #include "texts/texts.h"
 
-enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch };
+enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory };
 
 struct CliOptions {
     Command command = Command::kNone;
@@ -21,6 +21,13 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     std::optional<int32_t> language;  // from --lang
+    // The update history: its file (update, history; empty: the usual place)
+    // and, for history, which records and how.
+    std::string historyFile;
+    bool csv = false;
+    std::optional<uint32_t> serialNumber;
+    std::string since;  // normalised
+    std::optional<uint32_t> limit;
 };
 
 // What is wrong with the words, as a text with up to two arguments; shown in

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 
 #include "base/text_format.h"
+#include "cli/record_json.h"
 #include "cli/stop_signals.h"
 #include "device/device_info.h"
 #include "device/reset.h"
@@ -13,10 +14,6 @@ namespace {
 
 // How often a watch looks for a stop signal between the monitor's ticks.
 constexpr uint32_t kWatchStepMs = 50;
-
-std::string VersionText(uint16_t version) {
-    return FormatText("%u.%02u", version / 100u, version % 100u);
-}
 
 // A stable word for scripts, whatever the language.
 const char* AccessWord(const BridgeListing& bridge) {
@@ -78,21 +75,7 @@ CommandResult RunInfo(Output& output) {
     const bool application = InfoRawName(info) == kApplicationSignature;
     LogLine(SelectText(kTextCliInfoMode),
             SelectText(application ? kTextCliModeApplication : kTextCliModeBootLoader));
-    const uint16_t appVersion = InfoAppVersion(info);
-    JsonObject device;
-    device.Add("event", "device")
-        .Add("name", InfoDisplayName(info))
-        .Add("serial_number", static_cast<int64_t>(InfoSerialNumber(info)))
-        .Add("boot_version", VersionText(InfoBootVersion(info)));
-    if (appVersion != 0) {
-        device.Add("app_version", VersionText(appVersion));
-    } else {
-        device.AddNull("app_version");
-    }
-    device.Add("product_code", static_cast<int64_t>(InfoProductCode(info)))
-        .Add("type_code", static_cast<int64_t>(InfoTypeCode(info)))
-        .Add("mode", application ? "application" : "boot-loader");
-    output.Event(device);
+    output.Event(DeviceEvent(info));
     return {ExitCode::kSuccess,
             FormatText(SelectText(kTextStatusConnected), InfoDisplayName(info).c_str())};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "cli/arguments.h"
 #include "cli/cli_shell.h"
@@ -9,8 +10,13 @@
 #include "cli/output.h"
 
 struct CommandResult {
+    CommandResult(ExitCode codeIn = ExitCode::kSuccess, std::string textIn = {})
+        : code(codeIn), text(std::move(textIn)) {}
+
     ExitCode code = ExitCode::kSuccess;
     std::string text;
+    // More members of the JSON result (an update's record).
+    JsonObject extra;
 };
 
 CommandResult RunList(Output& output);
@@ -18,4 +24,7 @@ CommandResult RunInfo(Output& output);
 CommandResult RunReset();
 // Until a stop signal comes.
 CommandResult RunWatch(CliShell& shell);
-CommandResult RunUpdate(const std::string& file, CliShell& shell, Output& output);
+// `historyFile`: where the record goes (empty: the usual place).
+CommandResult RunUpdate(const std::string& file, const std::string& historyFile, CliShell& shell,
+                        Output& output);
+CommandResult RunHistory(const CliOptions& options, Output& output);

@@ -1,5 +1,54 @@
 #include "cli/exit_code.h"
 
+#include "base/text_format.h"
+#include "texts/language.h"
+
+LocalizedText ExitCodeMeaning(ExitCode code) {
+    switch (code) {
+        case ExitCode::kSuccess:
+            return kTextExitSuccess;
+        case ExitCode::kLinkFailure:
+            return kTextExitLinkFailure;
+        case ExitCode::kUsage:
+            return kTextExitUsage;
+        case ExitCode::kFileRefused:
+            return kTextExitFileRefused;
+        case ExitCode::kNotForController:
+            return kTextExitNotForController;
+        case ExitCode::kVersionNotConfirmed:
+            return kTextExitVersionNotConfirmed;
+        case ExitCode::kNoAccess:
+            return kTextExitNoAccess;
+        case ExitCode::kInUse:
+            return kTextExitInUse;
+        case ExitCode::kNoController:
+            return kTextExitNoController;
+        case ExitCode::kUpdateNotConfirmed:
+            return kTextExitUpdateNotConfirmed;
+        case ExitCode::kInterrupted:
+            return kTextExitInterrupted;
+    }
+    return kTextExitLinkFailure;
+}
+
+std::string ExitCodeTable() {
+    // The code in a column five wide after two spaces; the meaning's further
+    // lines under its first.
+    constexpr const char* kIndent = "       ";
+    std::string table;
+    for (const ExitCode code : kAllExitCodes) {
+        table += FormatText("  %-5d", static_cast<int>(code));
+        for (const char* c = SelectText(ExitCodeMeaning(code)); *c != '\0'; ++c) {
+            table += *c;
+            if (*c == '\n') {
+                table += kIndent;
+            }
+        }
+        table += '\n';
+    }
+    return table;
+}
+
 ExitCode ExitCodeForLink(LinkResult result) {
     switch (result) {
         case LinkResult::kOk:

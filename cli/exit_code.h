@@ -1,7 +1,11 @@
-// The command line's exit codes: one table, shown by --help and the README.
+// The command line's exit codes: one list, from which --help makes its
+// table; a test holds the README and the manual page to it.
 #pragma once
 
+#include <string>
+
 #include "link/result.h"
+#include "texts/texts.h"
 
 enum class ExitCode : int {
     kSuccess = 0,
@@ -31,6 +35,13 @@ inline constexpr ExitCode kAllExitCodes[] = {
     ExitCode::kUpdateNotConfirmed,
     ExitCode::kInterrupted,
 };
+
+// What `code` means, as the help says it (a second line, if any, goes on
+// under the first).
+LocalizedText ExitCodeMeaning(ExitCode code);
+// The help's table of exit codes in the current language: a line a code
+// ("  0    success"), in the order of kAllExitCodes.
+std::string ExitCodeTable();
 
 // The code for a link operation that ended with `result`.
 ExitCode ExitCodeForLink(LinkResult result);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // `text` as a JSON string, quotes included. Bytes that are not UTF-8 stand
 // as U+FFFD, so that every line parses whatever a path or a name holds.
@@ -15,6 +16,11 @@ class JsonObject {
     JsonObject& Add(const char* key, int64_t value);
     JsonObject& Add(const char* key, bool value);
     JsonObject& AddNull(const char* key);
+    JsonObject& Add(const char* key, const JsonObject& value);
+    JsonObject& Add(const char* key, const std::vector<JsonObject>& values);
+    // `other`'s members after this one's.
+    JsonObject& Append(const JsonObject& other);
+    bool Empty() const { return members_.empty(); }
     // The object, without a line end.
     std::string Text() const { return "{" + members_ + "}"; }
 

@@ -8,6 +8,8 @@ namespace {
 
 // A terminal's bar is redrawn at most this often (and at every percent).
 constexpr auto kBarRedraw = std::chrono::milliseconds(100);
+// After a question on the terminal: No unless the answer is yes.
+constexpr const char* kAnswerChoices = " [y/N] ";
 
 }  // namespace
 
@@ -137,7 +139,7 @@ void Output::EndProgress() {
 
 void Output::Prompt(const std::string& question) {
     EndBarLine();
-    err_ << question << " [y/N] ";
+    err_ << question << kAnswerChoices;
     err_.flush();
 }
 
@@ -147,18 +149,25 @@ void Output::Answer(const std::string& question, const char* answer, const char*
     }
     if (shownAnswer != nullptr) {
         EndBarLine();
-        err_ << question << " [y/N] " << shownAnswer << '\n';
+        err_ << question << kAnswerChoices << shownAnswer << '\n';
         err_.flush();
     }
 }
 
-void Output::Result(ExitCode code, const std::string& text) {
+void Output::Warning(const std::string& text) {
+    EndBarLine();
+    err_ << text << '\n';
+    err_.flush();
+}
+
+void Output::Result(ExitCode code, const std::string& text, const JsonObject& extra) {
     EndProgress();
     if (json_) {
         Event(JsonObject()
                   .Add("event", "result")
                   .Add("code", static_cast<int64_t>(code))
-                  .Add("text", text));
+                  .Add("text", text)
+                  .Append(extra));
         return;
     }
     if (text.empty()) {

@@ -43,8 +43,11 @@ class Output {
     void Answer(const std::string& question, const char* answer, const char* shownAnswer);
 
     // The final word: as text on standard output for success, else on
-    // standard error; with --json the last object, carrying the code.
-    void Result(ExitCode code, const std::string& text);
+    // standard error; with --json the last object, carrying the code and
+    // the members of `extra`.
+    void Result(ExitCode code, const std::string& text, const JsonObject& extra = {});
+    // A warning that must not go unseen: on standard error, whatever the mode.
+    void Warning(const std::string& text);
 
   private:
     void EndBarLine();

@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_shell.h"
 #include "cli/commands.h"
+#include "cli/exit_code.h"
 #include "cli/output.h"
 #include "cli/stop_signals.h"
 #include "link/bridge.h"
@@ -26,11 +27,13 @@ CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& out
         case Command::kInfo:
             return RunInfo(output);
         case Command::kUpdate:
-            return RunUpdate(options.file, shell, output);
+            return RunUpdate(options.file, options.historyFile, shell, output);
         case Command::kReset:
             return RunReset();
         case Command::kWatch:
             return RunWatch(shell);
+        case Command::kHistory:
+            return RunHistory(options, output);
         case Command::kNone:
             break;
     }
@@ -46,7 +49,7 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     Output output(streams.out, streams.err, options.json, streams.errIsTerminal);
 
     if (options.help) {
-        streams.out << SelectText(kTextCliHelp);
+        streams.out << SelectText(kTextCliHelp) << ExitCodeTable();
         return static_cast<int>(ExitCode::kSuccess);
     }
     if (options.version) {
@@ -78,6 +81,6 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     if (catchStops) {
         ReleaseStopSignals();
     }
-    output.Result(result.code, result.text);
+    output.Result(result.code, result.text, result.extra);
     return static_cast<int>(result.code);
 }

@@ -1,13 +1,15 @@
 // update: the window's update with the file named on the command line, and
 // what its end means as an exit code.
-#include <optional>
 #include <string>
 
 #include "base/text_format.h"
 #include "cli/commands.h"
+#include "cli/record_json.h"
 #include "cli/stop_signals.h"
 #include "device/connection.h"
 #include "device/update.h"
+#include "history/history_location.h"
+#include "history/history_store.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -48,31 +50,9 @@ CommandResult LinkFailed(LinkResult r, bool began, const CliShell& shell, const 
     return {code, LastError(shell)};
 }
 
-// The window's update without its file chooser: the file is named on the
-// command line, and no folder is remembered for a next time.
-CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, const Output& output) {
-    DeviceInfo info{};
-    const LinkResult read = ReadDeviceInfo(info);
-    if (read != LinkResult::kOk) {
-        ShowError(SelectText(kTextReadConfigError), LinkResultText(read).c_str());
-        return LinkFailed(read, false, shell, output);
-    }
-    // The log shows this controller now: the update's polls announce it
-    // again only when it has changed (restarted, or running the new firmware).
-    TakeAsAnnounced(info);
-    const std::optional<FirmwareImage> image = LoadFirmwareFile(file, info);
-    if (!image) {
-        // One box said why: the file itself, or its serial number is another
-        // controller's.
-        const std::string error = LastError(shell);
-        return {error == SelectText(kTextFileSerialError) ? ExitCode::kNotForController
-                                                          : ExitCode::kFileRefused,
-                error};
-    }
-    // Nobody watches a steady status line here: the update reads the
-    // restarting controller itself rather than wait out the monitor's hold-off.
-    const UpdateResult written =
-        WriteFirmware(info, *image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
+// How the write ended, as the command's result.
+CommandResult WrittenResult(const UpdateResult& written, const CliShell& shell,
+                            const Output& output) {
     switch (written.end) {
         case UpdateEnd::kUpdated:
             return {ExitCode::kSuccess, shell.Notice().value_or(std::string())};
@@ -88,14 +68,58 @@ CommandResult UpdateWithFile(const std::string& file, const CliShell& shell, con
     return {ExitCode::kFileRefused, LastError(shell)};  // a loaded file always has data
 }
 
+// The window's update without its file chooser: the file is named on the
+// command line, and no folder is remembered for a next time. The record of
+// an update that began sending goes into the history and the result.
+CommandResult UpdateWithFile(const std::string& file, const std::string& historyFile,
+                             const CliShell& shell, Output& output) {
+    DeviceInfo info{};
+    const LinkResult read = ReadDeviceInfo(info);
+    if (read != LinkResult::kOk) {
+        ShowError(SelectText(kTextReadConfigError), LinkResultText(read).c_str());
+        return LinkFailed(read, false, shell, output);
+    }
+    // The controller as it was before anything is written.
+    output.Event(DeviceEvent(info));
+    // The log shows this controller now: the update's polls announce it
+    // again only when it has changed (restarted, or running the new firmware).
+    TakeAsAnnounced(info);
+    const FirmwareLoad load = LoadFirmwareFile(file);
+    if (load.refusal != FileRefusal::kNone) {
+        ShowFileRefusal(load.refusal, file);
+        return {ExitCode::kFileRefused, LastError(shell)};
+    }
+    // Nobody watches a steady status line here: the update reads the
+    // restarting controller itself rather than wait out the monitor's hold-off.
+    const UpdateResult written =
+        WriteFirmware(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
+    CommandResult result = WrittenResult(written, shell, output);
+    if (written.record) {
+        UpdateRecord record = *written.record;
+        // The command line shows its own result text in place of the box.
+        record.shownText = result.text;
+        result.extra.Add("record", RecordJson(record));
+        const HistoryResult stored =
+            AppendToHistory(HistoryPathFromEnvironment(historyFile), record);
+        if (!stored.Ok()) {
+            const std::string warning =
+                FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
+            output.Warning(warning);
+            result.extra.Add("history_warning", warning);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
-CommandResult RunUpdate(const std::string& file, CliShell& shell, Output& output) {
+CommandResult RunUpdate(const std::string& file, const std::string& historyFile, CliShell& shell,
+                        Output& output) {
     shell.ClearOutcome();
     // As in the window, the monitor runs (the update's own polls of a
     // restarting controller leave it nothing to see first).
     shell.SetMonitorTimer(true);
-    const CommandResult result = UpdateWithFile(file, shell, output);
+    const CommandResult result = UpdateWithFile(file, historyFile, shell, output);
     shell.SetMonitorTimer(false);
     return result;
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kReadDeviceInfoCommand = 1;
 constexpr int32_t kMaxDots = 10;
 
 ConnectionState state;
@@ -142,7 +141,7 @@ void PollController() {
     state.pollRunning = true;
     // Stopped for the whole poll, so the next tick comes 200 ms after its end.
     CurrentShell().SetMonitorTimer(false);
-    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, state.monitorInfo);
+    const LinkResult r = ReadDeviceInfoRecord(state.monitorInfo);
     if (r != LinkResult::kOk) {
         ReportFailedPoll(r);
     } else {

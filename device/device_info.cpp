@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/text_format.h"
+#include "base/utf8.h"
 #include "link/byte_order.h"
 #include "link/commands.h"
 #include "texts/language.h"
@@ -106,8 +106,12 @@ void PrintDeviceInfo(const DeviceInfo& info) {
     }
 }
 
+LinkResult ReadDeviceInfoRecord(DeviceInfo& info) {
+    return ReadCommand(kReadDeviceInfoCommand, 0, info);
+}
+
 LinkResult ReadDeviceInfo(DeviceInfo& info) {
-    const LinkResult r = ReadCommand(kReadDeviceInfoCommand, 0, info);
+    const LinkResult r = ReadDeviceInfoRecord(info);
     if (r != LinkResult::kOk) {
         return r;
     }

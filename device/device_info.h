@@ -26,4 +26,8 @@ std::string InfoRawName(const DeviceInfo& info);
 std::string InfoDisplayName(const DeviceInfo& info);
 
 void PrintDeviceInfo(const DeviceInfo& info);
+// Reads the controller's device information, nothing logged (the monitor's
+// polls).
+LinkResult ReadDeviceInfoRecord(DeviceInfo& info);
+// Reads it and, when that succeeds, clears the log and shows it there.
 LinkResult ReadDeviceInfo(DeviceInfo& info);

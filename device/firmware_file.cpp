@@ -103,13 +103,12 @@ uint16_t FileCrc16(std::span<const uint8_t> bytes) {
     return crc;
 }
 
-std::optional<FirmwareImage> LoadFirmwareFile(const std::string& path, const DeviceInfo& info) {
-    const ShownName shown = ShownNameOf(path);
-
+FirmwareLoad LoadFirmwareFile(const std::string& path) {
+    FirmwareLoad load;
     FileDescriptor file = OpenRegularFile(path);
     if (!file.IsOpen()) {
-        ShowFileError(kTextFileOpenError, shown);
-        return std::nullopt;
+        load.refusal = FileRefusal::kUnopenable;
+        return load;
     }
 
     // A file without a single data byte would start a gauge of maximum 0 and
@@ -117,37 +116,83 @@ std::optional<FirmwareImage> LoadFirmwareFile(const std::string& path, const Dev
     const long long length = FileLength(file.Get());
     if (length < 0 || length > static_cast<long long>(kFirmwareMaxSize) ||
         length <= static_cast<long long>(kFirmwareOverhead)) {
-        ShowFileError(kTextFileSizeError, shown);
-        return std::nullopt;
+        load.refusal = FileRefusal::kBadSize;
+        return load;
     }
     // A fresh image is zero past the file's end: the update sends 30 bytes
     // past the CRC.
-    FirmwareImage image;
+    FirmwareImage& image = load.image;
     image.size = static_cast<uint32_t>(length);
     const std::size_t read = ReadUpTo(file.Get(), image.bytes.data(), image.size);
     file.Close();
     if (read != image.size) {
-        ShowFileError(kTextFileReadError, shown);
-        return std::nullopt;
+        load.refusal = FileRefusal::kUnreadable;
+        return load;
     }
 
     const std::size_t crcAt = image.size - 2;
     const uint16_t stored = GetLe16(&image.bytes[crcAt]);
     if (FileCrc16(std::span(image.bytes).first(crcAt)) != stored) {
-        ShowFileError(kTextFileCrcError, shown);
-        return std::nullopt;
+        load.refusal = FileRefusal::kDamaged;
+        return load;
     }
 
     std::copy_n(image.bytes.begin(), kFirmwareHeaderSize, image.header.begin());
+    const ShownName shown = ShownNameOf(path);
     const uint16_t version = HeaderAppVersion(image.header);
     LogLine("%s", SelectText(kTextBannerUpdate));
     LogLine(SelectText(kTextUpdateFile), shown.name.c_str(), shown.extension.c_str());
     LogLine(SelectText(kTextUpdateFileVersion), version / 100u, version % 100u);
+    image.path = path;
+    return load;
+}
 
-    const uint32_t serial = HeaderSerialNumber(image.header);
-    if (serial != 0 && serial != InfoSerialNumber(info)) {
-        ShowError("%s", SelectText(kTextFileSerialError));
-        return std::nullopt;
+void ShowFileRefusal(FileRefusal refusal, const std::string& path) {
+    const ShownName shown = ShownNameOf(path);
+    switch (refusal) {
+        case FileRefusal::kUnopenable:
+            ShowFileError(kTextFileOpenError, shown);
+            return;
+        case FileRefusal::kBadSize:
+            ShowFileError(kTextFileSizeError, shown);
+            return;
+        case FileRefusal::kUnreadable:
+            ShowFileError(kTextFileReadError, shown);
+            return;
+        case FileRefusal::kDamaged:
+            ShowFileError(kTextFileCrcError, shown);
+            return;
+        case FileRefusal::kNone:
+            return;
     }
-    return image;
+}
+
+ImageFit CheckImageFits(const FirmwareHeader& header, const DeviceInfo& info) {
+    const uint32_t serial = HeaderSerialNumber(header);
+    if (serial != 0 && serial != InfoSerialNumber(info)) {
+        return ImageFit::kOtherSerialNumber;
+    }
+    if (HeaderProductCode(header) != InfoProductCode(info)) {
+        return ImageFit::kOtherProduct;
+    }
+    if (HeaderTypeCode(header) != InfoTypeCode(info)) {
+        return ImageFit::kOtherType;
+    }
+    return ImageFit::kFits;
+}
+
+void ShowImageMisfit(ImageFit fit) {
+    switch (fit) {
+        case ImageFit::kOtherSerialNumber:
+            ShowError("%s", SelectText(kTextFileSerialError));
+            return;
+        case ImageFit::kOtherProduct:
+            ShowError("%s", SelectText(kTextWrongProduct));
+            return;
+        case ImageFit::kOtherType:
+            ShowError("%s", SelectText(kTextWrongType));
+            return;
+        case ImageFit::kFits:
+            return;
+    }
 }

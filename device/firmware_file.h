@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -37,6 +36,8 @@ struct FirmwareImage {
     uint32_t size = 0;
     // Bytes 0-7 of the file.
     FirmwareHeader header{};
+    // Where it was read from, as named.
+    std::string path;
 };
 
 // CRC-16/XMODEM (polynomial 0x1021, initial 0, no reflection, no final XOR),
@@ -44,7 +45,40 @@ struct FirmwareImage {
 uint16_t FileCrc16Step(uint8_t byte, uint16_t crc);
 uint16_t FileCrc16(std::span<const uint8_t> bytes);
 
-// Reads the file at `path` and checks its size, CRC and serial number
-// against `info`; logs its banner, name and version. Nothing after one error
-// box says why it was refused.
-std::optional<FirmwareImage> LoadFirmwareFile(const std::string& path, const DeviceInfo& info);
+// Why a file was refused as a firmware file.
+enum class FileRefusal {
+    kNone,        // loaded
+    kUnopenable,  // missing, not a regular file, or not readable
+    kBadSize,     // no firmware data, or larger than kFirmwareMaxSize
+    kUnreadable,  // reading it failed
+    kDamaged,     // its CRC does not match
+};
+
+// A loaded file, or why it was refused (then `image` is empty).
+struct FirmwareLoad {
+    FileRefusal refusal = FileRefusal::kNone;
+    FirmwareImage image;
+};
+
+// Reads the file at `path` and checks its size and CRC; a file that passes
+// is described in the log (banner, name, version). Shows no box: the caller
+// says a refusal with ShowFileRefusal.
+FirmwareLoad LoadFirmwareFile(const std::string& path);
+// The error box for a file refused for `refusal` (not kNone), naming the
+// file by its name and extension only.
+void ShowFileRefusal(FileRefusal refusal, const std::string& path);
+
+// Whether a firmware image is meant for a controller, and if not, the first
+// thing that tells it is not.
+enum class ImageFit {
+    kFits,
+    kOtherSerialNumber,  // the file names a serial number, not this one
+    kOtherProduct,
+    kOtherType,
+};
+
+// Checks the image's serial number (0 fits any controller), product code and
+// type code against the controller described by `info`, in this order.
+ImageFit CheckImageFits(const FirmwareHeader& header, const DeviceInfo& info);
+// The error box for an image that does not fit (not kFits).
+void ShowImageMisfit(ImageFit fit);

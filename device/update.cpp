@@ -1,9 +1,9 @@
 #include "device/update.h"
 
-#include <optional>
 #include <span>
 #include <string>
 
+#include "base/text_format.h"
 #include "device/connection.h"
 #include "link/clock.h"
 #include "link/commands.h"
@@ -23,9 +23,10 @@ constexpr uint32_t kOwnPollPauseMs = 50;
 constexpr int32_t kNoticeShowMs = 3000;
 constexpr int32_t kNoticeFlashMs = 250;
 
-UpdateResult ShowUpdateFailed(LinkResult r, bool began) {
-    ShowError(SelectText(kTextUpdateFailed), LinkResultText(r).c_str());
-    return {UpdateEnd::kLinkFailed, r, began};
+UpdateResult UpdateFailed(LinkResult r, bool began) {
+    UpdateResult result{UpdateEnd::kLinkFailed, r};
+    result.began = began;
+    return result;
 }
 
 // False for the results of a write that never found an open bridge to go to.
@@ -97,32 +98,39 @@ bool RunsApplication(const DeviceInfo& info) {
     return InfoRawName(info) == kApplicationSignature;
 }
 
+// Sends the image and waits for the controller to run it; `seen` gets what
+// the check last saw of it. Says nothing of how it ended.
+UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
+                          ControllerWatch watch, std::optional<DeviceInfo>& seen);
+
 }  // namespace
 
-void RunFirmwareUpdate(uint32_t checkBoundMs) {
+std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs) {
     BeginOperation();
-    UpdateFirmware(checkBoundMs);
+    std::optional<UpdateRecord> record = UpdateFirmware(checkBoundMs);
     EndOperation();
+    return record;
 }
 
-void UpdateFirmware(uint32_t checkBoundMs) {
+std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs) {
     DeviceInfo info{};
     const LinkResult r = ReadDeviceInfo(info);
     if (r != LinkResult::kOk) {
         ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
-        return;
+        return std::nullopt;
     }
     const std::string path = CurrentShell().AskForFirmwareFile();
     if (path.empty()) {
-        return;
+        return std::nullopt;
     }
     // Remembering the folder for next time must not stand in the way of this update.
     StoreFirmwarePath(path);
-    const std::optional<FirmwareImage> image = LoadFirmwareFile(path, info);
-    if (!image) {
-        return;
+    const FirmwareLoad load = LoadFirmwareFile(path);
+    if (load.refusal != FileRefusal::kNone) {
+        ShowFileRefusal(load.refusal, path);
+        return std::nullopt;
     }
-    WriteFirmware(info, *image, checkBoundMs);
+    return WriteFirmware(info, load.image, checkBoundMs).record;
 }
 
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
@@ -130,19 +138,42 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
     if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
         return {UpdateEnd::kNothingToWrite};
     }
-    if (InfoProductCode(info) != HeaderProductCode(image.header)) {
-        ShowError("%s", SelectText(kTextWrongProduct));
-        return {UpdateEnd::kNotForController};
-    }
-    if (InfoTypeCode(info) != HeaderTypeCode(image.header)) {
-        ShowError("%s", SelectText(kTextWrongType));
-        return {UpdateEnd::kNotForController};
+    const ImageFit fit = CheckImageFits(image.header, info);
+    if (fit != ImageFit::kFits) {
+        ShowImageMisfit(fit);
+        return {UpdateEnd::kNotForController, LinkResult::kOk, fit};
     }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
     if (!VersionAccepted(InfoAppVersion(info), fileVersion)) {
         return {UpdateEnd::kDeclined};
     }
 
+    // From here on the update sends, and so ends in a record, made before
+    // the box or the notice says how it ended (a box waits for the user).
+    UpdateRecorder recorder(info, image);
+    std::optional<DeviceInfo> seen;
+    UpdateResult result = SendFirmware(info, image, checkBoundMs, watch, seen);
+    const LinkResult ended = result.end == UpdateEnd::kUpdated ? LinkResult::kOk : result.link;
+    const std::string reason =
+        result.backInApplication ? SelectText(kTextStillInApplication) : LinkResultText(ended);
+    const std::string shown =
+        ended == LinkResult::kOk
+            ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
+            : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
+    result.record = recorder.Finish(seen, ended, shown);
+    if (ended == LinkResult::kOk) {
+        ShowNotice(kNoticeShowMs, kNoticeFlashMs, "%s", shown.c_str());
+    } else {
+        ShowError("%s", shown.c_str());
+    }
+    return result;
+}
+
+namespace {
+
+UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
+                          ControllerWatch watch, std::optional<DeviceInfo>& seen) {
+    const uint16_t fileVersion = HeaderAppVersion(image.header);
     ProgressStart(static_cast<int32_t>(image.size - kFirmwareOverhead), "%s",
                   SelectText(kTextProgressCaption));
 
@@ -165,11 +196,13 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
         if (first != LinkResult::kOk) {
             SetConnected(false);
             if (!WaitForController(watch)) {
-                return ShowUpdateFailed(first, began);
+                return UpdateFailed(first, began);
             }
             if (RunsApplication(Connection().monitorInfo)) {
-                ShowError(SelectText(kTextUpdateFailed), SelectText(kTextStillInApplication));
-                return {UpdateEnd::kLinkFailed, first, began};
+                seen = Connection().monitorInfo;
+                UpdateResult result = UpdateFailed(first, began);
+                result.backInApplication = true;
+                return result;
             }
         }
     }
@@ -182,16 +215,21 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
         r = WriteBlock(kWriteFirmwareCommand, kBlockSize, data.subspan(kBlockSize), kBlockSize);
     }
     if (r != LinkResult::kOk) {
-        return ShowUpdateFailed(r, began);
+        return UpdateFailed(r, began);
     }
     // Every chunk answered (or forgiven) is not yet an update: only the
     // controller running the new firmware is.
     const FirmwareCheckResult check = CheckNewFirmware(fileVersion, checkBoundMs, watch);
     LogFirmwareCheck(check);
-    if (check.outcome != FirmwareCheck::kRunning) {
-        return ShowUpdateFailed(LinkResult::kNotStarted, true);
+    if (check.outcome != FirmwareCheck::kNotSeen) {
+        seen = check.lastSeen;
     }
-    ShowNotice(kNoticeShowMs, kNoticeFlashMs, SelectText(kTextUpdated), fileVersion / 100u,
-               fileVersion % 100u);
-    return {UpdateEnd::kUpdated, LinkResult::kOk, true};
+    if (check.outcome != FirmwareCheck::kRunning) {
+        return UpdateFailed(LinkResult::kNotStarted, true);
+    }
+    UpdateResult updated{UpdateEnd::kUpdated};
+    updated.began = true;
+    return updated;
 }
+
+}  // namespace

@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "base/utf8.h"
 #include "link/bridge_choice.h"
 #include "link/hid_binding.h"
+#include "link/hid_device.h"
 
 namespace {
 
@@ -115,7 +117,8 @@ void NarrowHidString(std::span<wchar_t> text) {
 }
 
 LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t productId,
-                         const char* product, hid_device** handle, BridgeLock* lock) {
+                         const char* product, hid_device** handle, BridgeLock* lock,
+                         BridgeIdentity* identity) {
     const HidApi& hid = BoundHid();
     *handle = nullptr;
     LinkResult result = LinkResult::kDisconnected;
@@ -166,6 +169,9 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
             continue;
         }
         result = LinkResult::kDisconnected;
+        if (identity != nullptr) {
+            *identity = {entry->path, WideToUtf8(entry->serial_number)};
+        }
         if (manufacturer == nullptr || product == nullptr) {
             found = candidate;
             break;
@@ -214,11 +220,13 @@ LinkResult OpenBridge() {
         return bound;
     }
     hid_device* handle = nullptr;
+    BridgeIdentity identity;
     const LinkResult found = FindHidDevice(kBridgeVendorId, kBridgeManufacturer, kBridgeProductId,
-                                           kBridgeProduct, &handle, &link.lock);
+                                           kBridgeProduct, &handle, &link.lock, &identity);
     if (found == LinkResult::kOk) {
         link.handle = handle;
         link.closeHandle = BoundHid().close;
+        link.openedBridge = identity;
     }
     return found;
 }
@@ -231,6 +239,10 @@ void CloseBridge() {
         link.closeHandle = nullptr;
     }
     link.lock.Release();
+}
+
+const BridgeIdentity& LastOpenedBridge() {
+    return LinkRunState().openedBridge;
 }
 
 hid_device* LinkHandle() {

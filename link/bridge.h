@@ -1,12 +1,11 @@
-// Finding the bridge among the present HID devices, and the one open handle.
+// The bridge: opening and closing it. What needs hidapi's own types (the
+// search, the open handle) is in link/hid_device.h, for the link alone.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
-#include "link/bridge_lock.h"
-#include "link/link_state.h"
+#include "link/bridge_identity.h"
 #include "link/result.h"
 
 inline constexpr uint16_t kBridgeVendorId = 0xFFFF;
@@ -14,18 +13,6 @@ inline constexpr uint16_t kBridgeProductId = 0x2015;
 inline constexpr const char* kBridgeManufacturer = "QOR";
 inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 
-// Opens the first listed device with the IDs whose strings match (any
-// strings when either is nullptr). kOk found (handle open); kDisconnected
-// nothing matches; kCommError a string of the last ID match could not be
-// read; kBridgeInfoFailed the opened device's USB information could not be
-// read; kAccessDenied, kBridgeInUse or kDisconnected a device with the IDs
-// is listed but cannot be opened (see OpenHidPath); kBridgeInUse (with
-// `lock`) also when every match is held by another program.
-// With `lock`, a device whose node another program has locked is left
-// alone, and the found one's lock is handed over in `lock`.
-[[nodiscard]] LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer,
-                                       uint16_t productId, const char* product, hid_device** handle,
-                                       BridgeLock* lock = nullptr);
 // Binds the library and finds the bridge unless it is open already; kOk when
 // it is open afterwards, else the reason. The open bridge's device node stays
 // locked until CloseBridge().
@@ -33,23 +20,8 @@ inline constexpr const char* kBridgeProduct = "I2C-VOSKET";
 // Closes the bridge if open and releases its lock; the next exchange
 // searches for it again.
 void CloseBridge();
-// The open bridge, or nullptr.
-hid_device* LinkHandle();
+// The bridge opened last (it may be closed by now); empty before the first.
+const BridgeIdentity& LastOpenedBridge();
 // hidapi's own text of the last failure on the open bridge, as UTF-8; empty
 // when the library gives none.
 std::string HidErrorText();
-
-// Opens the device at `path`. When it cannot, `why` says why, from the
-// system's error (or, where errno was lost, the one the HID library's own
-// text ends with): kDisconnected when the node is gone, kBridgeInUse when it
-// is busy, else kAccessDenied.
-hid_device* OpenHidPath(const HidApi& hid, const char* path, LinkResult& why);
-// False when an earlier entry of `list` has the path of `entry`: the HID
-// library lists a device once per top-level collection of its report
-// descriptor.
-bool FirstEntryOfPath(const hid_device_info* list, const hid_device_info& entry);
-
-// Narrows the wide text in `text` (terminated or not) in place to 8-bit
-// text: units below 256 kept, others become '?'. The result is always
-// terminated within the buffer.
-void NarrowHidString(std::span<wchar_t> text);

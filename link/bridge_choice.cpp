@@ -2,7 +2,7 @@
 
 #include <hidapi/hidapi.h>
 
-#include "base/text_format.h"
+#include "base/utf8.h"
 #include "link/link_state.h"
 
 void ChooseBridge(const std::string& pathOrSerial) {
@@ -22,15 +22,4 @@ bool IsChosenBridge(const hid_device_info& entry) {
         return true;
     }
     return entry.serial_number != nullptr && chosen == WideToUtf8(entry.serial_number);
-}
-
-std::string WideToUtf8(const wchar_t* text) {
-    std::string utf8;
-    if (text == nullptr) {
-        return utf8;
-    }
-    for (; *text != 0; ++text) {
-        AppendUtf8(utf8, static_cast<char32_t>(*text));
-    }
-    return utf8;
 }

@@ -11,6 +11,3 @@ void ChooseBridge(const std::string& pathOrSerial);
 const std::string& ChosenBridge();
 // True when `entry` is the chosen bridge; always true when none is chosen.
 bool IsChosenBridge(const hid_device_info& entry);
-
-// A wide text from the HID library as UTF-8; empty for nullptr.
-std::string WideToUtf8(const wchar_t* text);

@@ -1,9 +1,11 @@
 #include "link/bridge_list.h"
 
+#include "base/utf8.h"
 #include "link/bridge.h"
 #include "link/bridge_choice.h"
 #include "link/bridge_lock.h"
 #include "link/hid_binding.h"
+#include "link/hid_device.h"
 
 LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
     bridges.clear();

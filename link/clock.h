@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "link/link_state.h"
+// Tests: a shifted or frozen clock in place of the steady one.
+using TickSource = uint32_t (*)();
 
 uint32_t TickCount();
 uint64_t MonotonicMicroseconds();

@@ -5,6 +5,7 @@
 #include "link/exchange.h"
 #include "link/link_state.h"
 #include "link/report.h"
+#include "texts/language.h"
 #include "ui/shell.h"
 
 namespace {
@@ -47,7 +48,36 @@ void HoldOffTheMonitor() {
     LinkRunState().holdOff = kHoldOffTicks;
 }
 
+// One chunk of a block. A lost answer the rule forgave is said: the
+// controller may never have stored the chunk, and whoever reads the log or
+// the update's record should know it was taken on trust.
+LinkResult WriteChunk(uint8_t command, uint16_t offset, std::span<const uint8_t> chunk) {
+    HoldOffTheMonitor();
+    const ExchangeResult written = WriteOnce(command, offset, chunk);
+    if (written.result != LinkResult::kOk) {
+        return written.result;
+    }
+    WriteTally& tally = LinkRunState().writeTally;
+    tally.bytesWritten += static_cast<uint32_t>(chunk.size());
+    if (written.forgiven != LinkResult::kOk) {
+        tally.forgiven.push_back({offset, written.forgiven});
+        if (CurrentShell().ExchangeLogOn()) {
+            LogLine(SelectText(kTextForgivenWrite), static_cast<unsigned>(offset),
+                    LinkResultText(written.forgiven).c_str());
+        }
+    }
+    return LinkResult::kOk;
+}
+
 }  // namespace
+
+void ClearWriteTally() {
+    LinkRunState().writeTally = WriteTally{};
+}
+
+const WriteTally& CurrentWriteTally() {
+    return LinkRunState().writeTally;
+}
 
 int32_t LinkHoldOff() {
     return LinkRunState().holdOff;
@@ -124,7 +154,7 @@ LinkResult WriteBlock(uint8_t command, uint16_t startOffset, std::span<const uin
         const std::span<const uint8_t> chunk =
             data.subspan(done, std::min(totalLength - done, chunkSize));
         const LinkResult result =
-            WriteCommand(command, static_cast<uint16_t>(startOffset + done), chunk);
+            WriteChunk(command, static_cast<uint16_t>(startOffset + done), chunk);
         if (result != LinkResult::kOk) {
             return result;
         }

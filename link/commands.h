@@ -6,6 +6,7 @@
 #include <span>
 
 #include "link/result.h"
+#include "link/write_tally.h"
 
 // One read attempt of `command` at `offset`: `destination` is zeroed, then
 // gets as many answered bytes as fit. No retry, no hold-off.
@@ -26,8 +27,15 @@
 // `data` as WriteCommands of `chunkSize` (1 to 32) bytes from `startOffset`,
 // the gauge stepped after each; stops at the first failure. Empty data is
 // one empty write. kBadParameters when a chunk would start past 65535.
+// Every chunk counted as written goes into the write tally, and a forgiven
+// one is also noted there and, with the exchange log on, in the log.
 [[nodiscard]] LinkResult WriteBlock(uint8_t command, uint16_t startOffset,
                                     std::span<const uint8_t> data, std::size_t chunkSize);
+
+// The tally of block writes since it was last cleared (an update clears it
+// before its first write).
+void ClearWriteTally();
+const WriteTally& CurrentWriteTally();
 
 // Monitor ticks still to skip; every command sets it to 10.
 int32_t LinkHoldOff();

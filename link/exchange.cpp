@@ -7,6 +7,7 @@
 #include "link/clock.h"
 #include "link/exchange_log.h"
 #include "link/hid_binding.h"
+#include "link/hid_device.h"
 #include "link/link_state.h"
 #include "link/stop_request.h"
 #include "ui/shell.h"

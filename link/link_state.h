@@ -2,15 +2,21 @@
 // reset. Only the link's own files reach into LinkState; the rest of the
 // program uses the functions named for what they do (LinkBusy, LinkHoldOff,
 // LinkHandle, ...). The bottom of the link: of the link's files it includes
-// only the bridge lock, which includes none.
+// only the bridge lock, the result codes and two headers of plain data
+// (bridge_identity.h, write_tally.h), which include no other link file
+// but the result codes.
 #pragma once
 
 #include <hidapi/hidapi.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "link/bridge_identity.h"
 #include "link/bridge_lock.h"
+#include "link/result.h"
+#include "link/write_tally.h"
 
 // The library the program binds unless a test names another.
 inline constexpr const char* kHidLibrarySoname = "libhidapi-hidraw.so.0";
@@ -31,9 +37,6 @@ struct HidApi {
     // Optional: nullptr when the library lacks it.
     decltype(&hid_error) error = nullptr;
 };
-
-// Tests: a shifted or frozen clock in place of the steady one.
-using TickSource = uint32_t (*)();
 
 struct LinkState {
     // The HID library: the name it is bound by and, once bound, its entry points.
@@ -58,13 +61,18 @@ struct LinkState {
     // tick 0 count from 0.
     bool logEpochSet = false;
     uint32_t logEpoch = 0;
-    TickSource tickSource = nullptr;
+    // The clock a test installed (SetTickSource in link/clock.h); nullptr: the
+    // steady one.
+    uint32_t (*tickSource)() = nullptr;
     // The bridge a front end named by its path or serial number; empty: the
     // first one found.
     std::string chosenBridge;
     // The HID library's text of the last failed query of a bridge's USB
     // information (kBridgeInfoFailed).
     std::string bridgeInfoError;
+    // Kept after the bridge is closed: an update's record names it.
+    BridgeIdentity openedBridge;
+    WriteTally writeTally;
 };
 
 // The run's one LinkState, made at the first call.

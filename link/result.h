@@ -22,3 +22,5 @@ enum class LinkResult : int32_t {
 
 // The text of `code` in the current language, made anew at each call.
 std::string LinkResultText(LinkResult code);
+// The same in the language `language` (kLanguageRussian, kLanguageEnglish).
+std::string LinkResultTextFor(LinkResult code, int32_t language);

@@ -6,38 +6,42 @@
 #include "texts/texts.h"
 
 std::string LinkResultText(LinkResult code) {
+    return LinkResultTextFor(code, LanguageIndex());
+}
+
+std::string LinkResultTextFor(LinkResult code, int32_t language) {
     switch (code) {
         case LinkResult::kOk:
-            return SelectText(kTextResultNoErrors);
+            return SelectTextFor(kTextResultNoErrors, language);
         case LinkResult::kNoLibrary:
-            return FormatText(SelectText(kTextResultNoLibrary), HidLibraryName());
+            return FormatText(SelectTextFor(kTextResultNoLibrary, language), HidLibraryName());
         case LinkResult::kNoFunction:
-            return FormatText(SelectText(kTextResultNoFunction), HidLibraryName());
+            return FormatText(SelectTextFor(kTextResultNoFunction, language), HidLibraryName());
         case LinkResult::kCommError:
-            return SelectText(kTextResultCommError);
+            return SelectTextFor(kTextResultCommError, language);
         case LinkResult::kDisconnected:
-            return SelectText(kTextResultDisconnected);
+            return SelectTextFor(kTextResultDisconnected, language);
         case LinkResult::kTimeout:
-            return SelectText(kTextResultTimeout);
+            return SelectTextFor(kTextResultTimeout, language);
         case LinkResult::kAccessDenied:
-            return SelectText(kTextResultAccessDenied);
+            return SelectTextFor(kTextResultAccessDenied, language);
         case LinkResult::kStopped:
-            return SelectText(kTextResultStopped);
+            return SelectTextFor(kTextResultStopped, language);
         case LinkResult::kNotStarted:
-            return SelectText(kTextResultNotStarted);
+            return SelectTextFor(kTextResultNotStarted, language);
         case LinkResult::kBridgeInUse:
-            return SelectText(kTextResultBridgeInUse);
+            return SelectTextFor(kTextResultBridgeInUse, language);
         case LinkResult::kBridgeInfoFailed: {
             // With the HID library's reason when it gave one.
             const std::string& reason = LinkRunState().bridgeInfoError;
-            const std::string text = SelectText(kTextResultBridgeInfoFailed);
+            const std::string text = SelectTextFor(kTextResultBridgeInfoFailed, language);
             return reason.empty() ? text : text + ": " + reason;
         }
         case LinkResult::kBadParameters:
-            return SelectText(kTextResultBadParameters);
+            return SelectTextFor(kTextResultBadParameters, language);
         case LinkResult::kFailedResult:
-            return SelectText(kTextResultFailed);
+            return SelectTextFor(kTextResultFailed, language);
         default:
-            return FormatText(SelectText(kTextResultUnknown), static_cast<int>(code));
+            return FormatText(SelectTextFor(kTextResultUnknown, language), static_cast<int>(code));
     }
 }

@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where the settings go under a home folder when $XDG_CONFIG_HOME does not say.
+constexpr const char* kConfigFolder = ".config";
+
 bool IsSystemFolder(const fs::path& folder) {
     auto part = folder.begin();
     return part != folder.end() && *part == "/" && ++part != folder.end() && *part == "usr";
@@ -72,11 +75,11 @@ std::string ChooseConfigHome(const std::string& xdgConfigHome, const std::string
             return xdgConfigHome;
         }
         if (IsAbsolute(home)) {
-            return (fs::path(home) / ".config").string();
+            return (fs::path(home) / kConfigFolder).string();
         }
     }
     if (IsAbsolute(accountHome)) {
-        return (fs::path(accountHome) / ".config").string();
+        return (fs::path(accountHome) / kConfigFolder).string();
     }
     return {};
 }

@@ -1,8 +1,9 @@
 // Everything the settings layer keeps for the whole run, in one place, and
 // its one reset. Only the settings' own files reach into SettingsState; the
-// rest of the program uses SetSettingsFilePath and the like. The language is
-// kept by texts/language.cpp; the current shell by the front end that
-// installs it.
+// rest of the program uses SetSettingsFilePath and the like. The program's
+// own settings path is fixed at the first call of SettingsFilePath
+// (settings/settings_file.cpp). The language is kept by texts/language.cpp;
+// the current shell by ui/shell.cpp.
 #pragma once
 
 #include <string>

@@ -130,6 +130,31 @@ struct LocalizedText {
       "Stopping before the next chunk... (Ctrl+C again quits at once)")                           \
     X(kTextCliInterrupted, "Прервано: записано байт: %u; контроллер оставлен как есть",           \
       "Interrupted after %u bytes written; the controller is left as it is")                      \
+    /* The meaning of each exit code of touchflash-cli, for its help */                           \
+    X(kTextExitSuccess, "успешно", "success")                                                     \
+    X(kTextExitLinkFailure, "ошибка связи (какая - сказано в тексте)",                            \
+      "link failure (the text says which)")                                                       \
+    X(kTextExitUsage, "ошибка в вызове", "usage error")                                           \
+    X(kTextExitFileRefused,                                                                       \
+      "файл прошивки отклонён (нет файла, велик, не читается, повреждён);\n"                       \
+      "для history: история не читается",                                                         \
+      "firmware file refused (missing, too large, unreadable, damaged);\n"                        \
+      "for history: the history cannot be read")                                                  \
+    X(kTextExitNotForController,                                                                  \
+      "файл не для этого контроллера (код изделия, тип или серийный номер)",                      \
+      "the file is not for this controller (product code, type or serial number)")                \
+    X(kTextExitVersionNotConfirmed,                                                               \
+      "та же или более старая версия не подтверждена\n(ответ «нет», или нет терминала и нет --yes)", \
+      "the same or an older version not confirmed\n(answered no, or no terminal and no --yes)")   \
+    X(kTextExitNoAccess, "нет доступа к мосту", "no access to the bridge")                        \
+    X(kTextExitInUse, "мост занят другой программой", "the bridge is in use by another program")  \
+    X(kTextExitNoController, "нет контроллера: мост не найден", "no controller: no bridge found") \
+    X(kTextExitUpdateNotConfirmed,                                                                \
+      "обновление не подтверждено: контроллер не запустил новую прошивку",                        \
+      "the update is not confirmed: the controller did not start the new firmware")               \
+    X(kTextExitInterrupted,                                                                       \
+      "прервано по Ctrl+C (обновление останавливается перед следующим блоком)",                   \
+      "interrupted by Ctrl+C (an update stops before its next chunk)")                            \
     /* The check of the new firmware after the last chunk */                                      \
     X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
     X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \
@@ -140,6 +165,31 @@ struct LocalizedText {
       "The controller reported \"%s\", application is not loaded")                                \
     X(kTextFirmwareNotSeen, "Контроллер не отвечал после записи прошивки",                        \
       "The controller did not answer after the firmware was written")                             \
+    X(kTextForgivenWrite, "Блок по смещению 0x%04X засчитан без ответа контроллера (%s)",         \
+      "The chunk at offset 0x%04X counts as written without an answer (%s)")                      \
+    /* The update history */                                                                      \
+    X(kTextHistoryNotWritten, "Обновление не записано в историю: %s",                             \
+      "The update is not recorded in the history: %s")                                            \
+    X(kTextHistoryTitle, "История обновлений", "Update history")                                  \
+    X(kTextHistoryDate, "Дата", "Date")                                                           \
+    X(kTextHistorySerial, "Серийный номер", "Serial number")                                      \
+    X(kTextHistoryVersions, "Было → стало", "From → to")                                          \
+    X(kTextHistoryFile, "Файл", "File")                                                           \
+    X(kTextHistoryOutcome, "Итог", "Outcome")                                                     \
+    X(kTextHistoryEmpty, "Обновлений ещё не было", "No updates yet")                              \
+    X(kTextHistoryUnreadable, "История обновлений не читается: %s",                               \
+      "The update history cannot be read: %s")                                                    \
+    X(kTextOutcomeUpdated, "обновлено", "updated")                                                \
+    X(kTextOutcomeNotConfirmed, "не подтверждено", "not confirmed")                               \
+    X(kTextOutcomeInterrupted, "прервано", "interrupted")                                         \
+    X(kTextOutcomeLinkFailed, "ошибка связи", "link failure")                                     \
+    X(kTextCliBadNumber, "Параметру %s нужно число, а не \"%s\"",                                 \
+      "The option %s needs a number, not \"%s\"")                                                 \
+    X(kTextCliOptionsExclusive, "Параметры %s и %s несовместимы",                                 \
+      "The options %s and %s exclude each other")                                                 \
+    X(kTextCliBadDate, "Дата должна иметь вид ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ[:СС], а не \"%s\"", \
+      "The date must be YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not \"%s\"")                         \
+    X(kTextCliHistoryCount, "Записей: %d", "Records: %d")                                         \
     /* Settings file */                                                                           \
     X(kTextSettingsReadError, "Ошибка чтения файла конфигурации программы",                       \
       "Error reading the configuration file of the program")                                      \
@@ -173,7 +223,8 @@ struct LocalizedText {
 TOUCHFLASH_TEXTS(TOUCHFLASH_DECLARE_TEXT)
 #undef TOUCHFLASH_DECLARE_TEXT
 
-// The command line's help: usage, options and the table of exit codes.
+// The command line's help: usage and options; the table of exit codes
+// follows it, made from cli/exit_code.h's list (ExitCodeTable).
 // clang-format off
 inline constexpr LocalizedText kTextCliHelp{
     "touchflash-cli: обновление прошивки, наблюдение и сброс сенсорного контроллера\n"
@@ -186,6 +237,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "                                         запись файла прошивки в контроллер\n"
     "  touchflash-cli reset [--device D]      перезапуск контроллера\n"
     "  touchflash-cli watch [--device D]      наблюдение за контроллером до Ctrl+C\n"
+    "  touchflash-cli history [--json|--csv] [--serial N] [--since ДАТА] [--limit N]\n"
+    "                                         история обновлений, новые первыми\n"
     "\n"
     "Параметры:\n"
     "  --device D    мост с этим путём или серийным номером (иначе первый найденный)\n"
@@ -193,22 +246,16 @@ inline constexpr LocalizedText kTextCliHelp{
     "  --json        по объекту JSON в строке на стандартный вывод; последний - итог\n"
     "  --lang ru|en  язык сообщений (по умолчанию русский в русской локали)\n"
     "  --log         журнал обмена на стандартный поток ошибок\n"
+    "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"
+    "                $XDG_STATE_HOME/touchflash/history.sqlite)\n"
+    "  --csv         history: значения через запятую\n"
+    "  --serial N    history: только контроллер с этим серийным номером\n"
+    "  --since ДАТА  history: начатые с ГГГГ-ММ-ДД[TЧЧ:ММ[:СС]] (UTC)\n"
+    "  --limit N     history: только N последних\n"
     "  --help        этот текст\n"
     "  --version     версия программы\n"
     "\n"
     "Коды завершения:\n"
-    "  0    успешно\n"
-    "  1    ошибка связи (какая - сказано в тексте)\n"
-    "  2    ошибка в вызове\n"
-    "  3    файл прошивки отклонён (нет файла, велик, не читается, повреждён)\n"
-    "  4    файл не для этого контроллера (код изделия, тип или серийный номер)\n"
-    "  5    та же или более старая версия не подтверждена\n"
-    "       (ответ «нет», или нет терминала и нет --yes)\n"
-    "  6    нет доступа к мосту\n"
-    "  7    мост занят другой программой\n"
-    "  8    нет контроллера: мост не найден\n"
-    "  9    обновление не подтверждено: контроллер не запустил новую прошивку\n"
-    "  130  прервано по Ctrl+C (обновление останавливается перед следующим блоком)\n"
     "\0"
     "touchflash-cli: updates, watches and resets the touch controller behind its\n"
     "USB bridge.\n"
@@ -220,6 +267,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "                                         writes the firmware file into the controller\n"
     "  touchflash-cli reset [--device D]      restarts the controller\n"
     "  touchflash-cli watch [--device D]      follows the controller until Ctrl+C\n"
+    "  touchflash-cli history [--json|--csv] [--serial N] [--since DATE] [--limit N]\n"
+    "                                         the update history, newest first\n"
     "\n"
     "Options:\n"
     "  --device D    the bridge with this path or serial number (else the first one found)\n"
@@ -227,22 +276,16 @@ inline constexpr LocalizedText kTextCliHelp{
     "  --json        one JSON object a line on standard output; the last one is the result\n"
     "  --lang ru|en  language of the messages (default: Russian in a Russian locale)\n"
     "  --log         the communication log on standard error\n"
+    "  --history F   the update history's file (else TOUCHFLASH_HISTORY or\n"
+    "                $XDG_STATE_HOME/touchflash/history.sqlite)\n"
+    "  --csv         history: comma-separated values\n"
+    "  --serial N    history: only the controller with this serial number\n"
+    "  --since DATE  history: begun at or after YYYY-MM-DD[THH:MM[:SS]] (UTC)\n"
+    "  --limit N     history: only the newest N\n"
     "  --help        this text\n"
     "  --version     the program's version\n"
     "\n"
     "Exit codes:\n"
-    "  0    success\n"
-    "  1    link failure (the text says which)\n"
-    "  2    usage error\n"
-    "  3    firmware file refused (missing, too large, unreadable, damaged)\n"
-    "  4    the file is not for this controller (product code, type or serial number)\n"
-    "  5    the same or an older version not confirmed\n"
-    "       (answered no, or no terminal and no --yes)\n"
-    "  6    no access to the bridge\n"
-    "  7    the bridge is in use by another program\n"
-    "  8    no controller: no bridge found\n"
-    "  9    the update is not confirmed: the controller did not start the new firmware\n"
-    "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n"
     "\0"};
 // clang-format on
 

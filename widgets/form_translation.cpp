@@ -24,6 +24,7 @@ const TranslationEntry MainWindowTranslations[] = {
     {"MainForm_TabSheetMonitoring_Caption", "Мониторинг", "Monitoring"},
     {"MainForm_MenuItemDebug_Caption", "Отладка", "Debug"},
     {"MainForm_MenuItemLog_Caption", "Лог обмена", "Communication log"},
+    {"MainForm_MenuItemHistory_Caption", "История", "History"},
     {"", "", ""},
 };
 

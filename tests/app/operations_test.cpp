@@ -12,6 +12,7 @@
 #include "app/pump_wait.h"
 #include "device/connection.h"
 #include "link/bridge.h"
+#include "link/hid_device.h"
 #include "link/commands.h"
 #include "link/link_state.h"
 #include "sim/ldr_file.h"

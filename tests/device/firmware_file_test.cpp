@@ -80,17 +80,19 @@ class LoadFirmware : public testing::Test {
     }
     void TearDown() override { ResetDeviceState(); }
 
-    // Loads `path`; the image it gave, if any, is in loaded_.
+    // Loads `path` as a front end does, a refusal shown in its box; what
+    // the loader gave is in load_.
     bool Load(const std::string& path) {
-        loaded_ = LoadFirmwareFile(path, device_);
-        return loaded_.has_value();
+        load_ = LoadFirmwareFile(path);
+        ShowFileRefusal(load_.refusal, path);
+        return load_.refusal == FileRefusal::kNone;
     }
 
     LanguageGuard language_;
     DeviceShellRecorder shell_;
     ScratchFolder folder_;
     DeviceInfo device_{};
-    std::optional<FirmwareImage> loaded_;
+    FirmwareLoad load_;
 };
 
 TEST_F(LoadFirmware, AcceptsTheSampleAndLogsItInBothLanguages) {
@@ -103,7 +105,7 @@ TEST_F(LoadFirmware, AcceptsTheSampleAndLogsItInBothLanguages) {
                                         "The update file           \"sample.LDR\"",
                                         "Application version       1.23"}));
 
-    const FirmwareImage& image = *loaded_;
+    const FirmwareImage& image = load_.image;
     EXPECT_EQ(image.size, 42u);
     EXPECT_EQ(HeaderSerialNumber(image.header), 0u);
     EXPECT_EQ(HeaderAppVersion(image.header), 123);
@@ -135,6 +137,7 @@ TEST_F(LoadFirmware, AnyChangedByteOrSwappedCrcFailsTheCheck) {
     for (const std::vector<uint8_t>& file : corrupt) {
         shell_.boxes.clear();
         EXPECT_FALSE(Load(folder_.Write("bad.LDR", file)));
+        EXPECT_EQ(load_.refusal, FileRefusal::kDamaged);
         ASSERT_EQ(shell_.boxes.size(), 1u);
         EXPECT_EQ(shell_.boxes[0].kind, BoxKind::kError);
         EXPECT_EQ(shell_.boxes[0].text, "Error in file \"bad.LDR\"");
@@ -166,7 +169,7 @@ TEST_F(LoadFirmware, SizeLimitsAreCheckedBeforeReading) {
     const std::vector<uint8_t> largest = MakeLdr({}, std::vector<uint8_t>(8182, 0x5A));
     ASSERT_EQ(largest.size(), 8192u);
     EXPECT_TRUE(Load(folder_.Write("largest.LDR", largest)));
-    EXPECT_EQ(loaded_->size, 8192u);
+    EXPECT_EQ(load_.image.size, 8192u);
 
     const std::vector<uint8_t> smallest = MakeLdr({}, {0x42});
     ASSERT_EQ(smallest.size(), 11u);
@@ -186,6 +189,7 @@ TEST_F(LoadFirmware, SizeLimitsAreCheckedBeforeReading) {
         shell_.boxes.clear();
         shell_.log.clear();
         EXPECT_FALSE(Load(folder_.Write("odd.LDR", file))) << file.size();
+        EXPECT_EQ(load_.refusal, FileRefusal::kBadSize) << file.size();
         ASSERT_EQ(shell_.boxes.size(), 1u) << file.size();
         EXPECT_EQ(shell_.boxes[0].text, "Error file size \"odd.LDR\"");
         EXPECT_TRUE(shell_.log.empty());
@@ -196,7 +200,7 @@ TEST_F(LoadFirmware, PastTheEndOfTheFileIsZeroAtEveryLoad) {
     const std::vector<uint8_t> longer = MakeLdr({}, std::vector<uint8_t>(8182, 0xAA));
     ASSERT_TRUE(Load(folder_.Write("long.LDR", longer)));
     ASSERT_TRUE(Load(folder_.Write("short.LDR", SampleFile42())));
-    const FirmwareImage& image = *loaded_;
+    const FirmwareImage& image = load_.image;
     EXPECT_EQ(image.size, 42u);
     EXPECT_TRUE(
         std::all_of(image.bytes.begin() + 42, image.bytes.end(), [](uint8_t b) { return b == 0; }));
@@ -204,19 +208,54 @@ TEST_F(LoadFirmware, PastTheEndOfTheFileIsZeroAtEveryLoad) {
     EXPECT_EQ(image.bytes.size(), 8192u + 30u);
 }
 
-TEST_F(LoadFirmware, SerialNumberZeroFitsAnyControllerOtherwiseOnlyItsOwn) {
-    SetLanguageIndex(kLanguageEnglish);
-    EXPECT_TRUE(Load(folder_.Write("any.LDR", MakeLdr({.serialNumber = 0}, CountingData()))));
-    EXPECT_TRUE(Load(folder_.Write("five.LDR", MakeLdr({.serialNumber = 5}, CountingData()))));
-    EXPECT_TRUE(shell_.boxes.empty());
+TEST(CheckImageFits, SerialNumberProductAndTypeInThisOrder) {
+    DeviceInfo device{};
+    device[2] = 5;  // serial number 5
+    device[8] = 1;  // product 1
+    device[9] = 2;  // type 2
+    const struct {
+        uint32_t serial;
+        uint8_t product;
+        uint8_t type;
+        ImageFit expected;
+    } cases[] = {
+        {0, 1, 2, ImageFit::kFits},  // serial number 0: any controller
+        {5, 1, 2, ImageFit::kFits},
+        {6, 1, 2, ImageFit::kOtherSerialNumber},
+        {0x100005, 1, 2, ImageFit::kOtherSerialNumber},  // all four bytes count
+        {0, 9, 2, ImageFit::kOtherProduct},
+        {0, 1, 9, ImageFit::kOtherType},
+        {6, 9, 9, ImageFit::kOtherSerialNumber},
+        {5, 9, 9, ImageFit::kOtherProduct},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> file =
+            MakeLdr({.serialNumber = c.serial, .productCode = c.product, .typeCode = c.type},
+                    CountingData());
+        FirmwareHeader header{};
+        std::copy_n(file.begin(), header.size(), header.begin());
+        EXPECT_EQ(CheckImageFits(header, device), c.expected)
+            << c.serial << " " << int{c.product} << " " << int{c.type};
+    }
+}
 
-    shell_.log.clear();
-    EXPECT_FALSE(Load(folder_.Write("six.LDR", MakeLdr({.serialNumber = 6}, CountingData()))));
-    // The file is described first, then refused.
-    EXPECT_EQ(shell_.log.size(), 3u);
-    ASSERT_EQ(shell_.boxes.size(), 1u);
-    EXPECT_EQ(shell_.boxes[0].kind, BoxKind::kError);
-    EXPECT_EQ(shell_.boxes[0].text, "No update for this serial number");
+TEST(ShowImageMisfit, OneErrorBoxSaysWhichAndNoneForAFit) {
+    const LanguageGuard language;
+    DeviceShellRecorder shell;
+    SetLanguageIndex(kLanguageEnglish);
+    ShowImageMisfit(ImageFit::kFits);
+    EXPECT_TRUE(shell.boxes.empty());
+    for (const ImageFit fit :
+         {ImageFit::kOtherSerialNumber, ImageFit::kOtherProduct, ImageFit::kOtherType}) {
+        ShowImageMisfit(fit);
+    }
+    ASSERT_EQ(shell.boxes.size(), 3u);
+    for (const auto& box : shell.boxes) {
+        EXPECT_EQ(box.kind, BoxKind::kError);
+    }
+    EXPECT_EQ(shell.boxes[0].text, "No update for this serial number");
+    EXPECT_EQ(shell.boxes[1].text, "This update is not for this device");
+    EXPECT_EQ(shell.boxes[2].text, "This update is not for this type of device");
 }
 
 TEST_F(LoadFirmware, MessagesShowNameAndExtensionOnlyAndAsTheyAre) {
@@ -270,6 +309,7 @@ TEST_F(LoadFirmware, OnlyARegularFileIsOpenedAndNothingElseBlocks) {
     for (const auto& c : refused) {
         shell_.boxes.clear();
         EXPECT_FALSE(Load(c.path)) << c.path;
+        EXPECT_EQ(load_.refusal, FileRefusal::kUnopenable) << c.path;
         ASSERT_EQ(shell_.boxes.size(), 1u) << c.path;
         EXPECT_EQ(shell_.boxes[0].text, "Error opening file \"" + c.shown + "\"");
     }

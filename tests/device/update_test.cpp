@@ -736,12 +736,12 @@ UpdateResult WriteChosenFile(const std::string& path, ControllerWatch watch) {
     if (ReadDeviceInfo(info) != LinkResult::kOk) {
         return {UpdateEnd::kNothingToWrite};
     }
-    const std::optional<FirmwareImage> image = LoadFirmwareFile(path, info);
-    if (!image) {
+    const FirmwareLoad load = LoadFirmwareFile(path);
+    if (load.refusal != FileRefusal::kNone) {
         return {UpdateEnd::kNothingToWrite};
     }
     BeginOperation();
-    const UpdateResult result = WriteFirmware(info, *image, kFirmwareCheckBoundMs, watch);
+    const UpdateResult result = WriteFirmware(info, load.image, kFirmwareCheckBoundMs, watch);
     EndOperation();
     return result;
 }
@@ -869,8 +869,8 @@ TEST_F(Update, BridgeLostSaysWhetherTheUpdateBegan) {
         Choose(SampleFile42());
         DeviceInfo info{};
         ASSERT_EQ(ReadDeviceInfo(info), LinkResult::kOk);
-        const std::optional<FirmwareImage> image = LoadFirmwareFile(shell.chosenFile, info);
-        ASSERT_TRUE(image);
+        const FirmwareLoad load = LoadFirmwareFile(shell.chosenFile);
+        ASSERT_EQ(load.refusal, FileRefusal::kNone);
         if (c.afterFirstChunk) {
             sim_unplug_after_chunks(0, 1);
         } else {
@@ -879,7 +879,7 @@ TEST_F(Update, BridgeLostSaysWhetherTheUpdateBegan) {
         }
 
         const UpdateResult result =
-            WriteFirmware(info, *image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
+            WriteFirmware(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
 
         EXPECT_EQ(result.end, UpdateEnd::kLinkFailed);
         EXPECT_EQ(result.link, LinkResult::kDisconnected);

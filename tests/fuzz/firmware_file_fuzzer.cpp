@@ -7,11 +7,12 @@
 //   flag 0x02: the controller has the serial number the file names;
 //   flag 0x04: English texts.
 // Checks: the loader accepts exactly the files that are longer than 10
-// bytes, at most 8192 bytes, carry the CRC-16/XMODEM of all but their last
-// two bytes there (low byte first) and name serial number 0 or the
-// controller's; a refusal shows one box, an acceptance none; an accepted
-// file is in the image byte for byte with zeros after it. AddressSanitizer
-// sees every read outside a buffer.
+// bytes, at most 8192 bytes and carry the CRC-16/XMODEM of all but their
+// last two bytes there (low byte first), and gives the first of these
+// reasons a refused file breaks; the refusal's box is one box, an acceptance
+// shows none; an accepted file is in the image byte for byte with zeros
+// after it, and its fit to the controller is the first of serial number
+// (0 fits any), product and type that differs. AddressSanitizer sees every read outside a buffer.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -44,17 +45,17 @@ uint32_t FileSerial(const std::vector<uint8_t>& file) {
            static_cast<uint32_t>(file[2]) << 16 | static_cast<uint32_t>(file[3]) << 24;
 }
 
-bool ShouldAccept(const std::vector<uint8_t>& file, uint32_t deviceSerial) {
+// What the loader should say of `file`; a scratch file is always readable.
+FileRefusal ExpectedRefusal(const std::vector<uint8_t>& file) {
     const std::size_t size = file.size();
     if (size <= 10 || size > 8192) {
-        return false;
+        return FileRefusal::kBadSize;
     }
     const uint16_t stored = static_cast<uint16_t>(file[size - 2] | (file[size - 1] << 8));
     if (ReferenceCrc16(file, size - 2) != stored) {
-        return false;
+        return FileRefusal::kDamaged;
     }
-    const uint32_t serial = FileSerial(file);
-    return serial == 0 || serial == deviceSerial;
+    return FileRefusal::kNone;
 }
 
 DeviceInfo ControllerWithSerial(uint32_t serial) {
@@ -93,25 +94,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = ScratchFile("firmware.LDR");
     WriteScratchFile(path, file);
     shell.Clear();
-    const std::optional<FirmwareImage> loaded =
-        LoadFirmwareFile(path, ControllerWithSerial(deviceSerial));
-    const bool accepted = loaded.has_value();
+    const FirmwareLoad load = LoadFirmwareFile(path);
 
     const std::string what = "file of " + std::to_string(file.size()) +
                              " bytes, controller serial " + std::to_string(deviceSerial) + ": " +
                              HexBytes(file);
-    FUZZ_CHECK(accepted == ShouldAccept(file, deviceSerial),
-               std::string(accepted ? "accepted " : "refused ") + what);
-    if (!accepted) {
+    const FileRefusal expected = ExpectedRefusal(file);
+    FUZZ_CHECK(load.refusal == expected,
+               "refusal " + std::to_string(static_cast<int>(load.refusal)) + ", expected " +
+                   std::to_string(static_cast<int>(expected)) + ": " + what);
+    FUZZ_CHECK(shell.boxes == 0, "the loader showed a box: " + shell.lastBox);
+    if (load.refusal != FileRefusal::kNone) {
+        FUZZ_CHECK(shell.logLines == 0, "a refused file was logged: " + what);
+        ShowFileRefusal(load.refusal, path);
         FUZZ_CHECK(shell.boxes == 1,
                    "a refusal showed " + std::to_string(shell.boxes) + " boxes: " + what);
         return 0;
     }
-    FUZZ_CHECK(shell.boxes == 0, "an accepted file showed a box: " + shell.lastBox);
     FUZZ_CHECK(shell.logLines == 3,
                "an accepted file logged " + std::to_string(shell.logLines) + " lines");
 
-    const FirmwareImage& image = *loaded;
+    const FirmwareImage& image = load.image;
     FUZZ_CHECK(image.size == file.size(), "image size " + std::to_string(image.size) + ", " + what);
     FUZZ_CHECK(std::equal(file.begin(), file.end(), image.bytes.begin()),
                "the image differs from the file: " + what);
@@ -120,5 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                "bytes of an earlier file after the end of " + what);
     FUZZ_CHECK(std::equal(image.header.begin(), image.header.end(), file.begin()),
                "the header is not the file's first 8 bytes: " + what);
+    // The controller is product 1, type 2.
+    const uint32_t serial = FileSerial(file);
+    const ImageFit expectedFit = serial != 0 && serial != deviceSerial
+                                     ? ImageFit::kOtherSerialNumber
+                                 : file[6] != 1 ? ImageFit::kOtherProduct
+                                 : file[7] != 2 ? ImageFit::kOtherType
+                                                : ImageFit::kFits;
+    const ImageFit fit = CheckImageFits(image.header, ControllerWithSerial(deviceSerial));
+    FUZZ_CHECK(fit == expectedFit, "fit " + std::to_string(static_cast<int>(fit)) + ", expected " +
+                                       std::to_string(static_cast<int>(expectedFit)) + ": " + what);
     return 0;
 }

@@ -3,9 +3,11 @@
 // Input: byte 0 section length, byte 1 key length, byte 2 value length (each
 // taken modulo 64), then the section, key and value names, and the rest is
 // the settings file as it stands on disk.
-// Checks: every read of any file works and gives what an independent reading
-// of the integer rules gives; a write that is refused leaves the file byte
-// for byte; a write of usable names and value is not refused (unless the file
+// Checks: every read of any file works; the program's own keys (the window's
+// in [MainSettings], the firmware folder's in [DirectoryProg]) read as an
+// independent reading of the file and of the integer rules gives them, before
+// and after the write, and so does the fuzzer's key; a write that is refused
+// leaves the file byte for byte; a write of usable names and value is not refused (unless the file
 // itself is unreadable), reads back as the value written, and changes no line
 // of the file but the key's own, or adds the key's line, or adds the section
 // with the key at the end.
@@ -193,6 +195,92 @@ void CheckOnlyTheKeyChanged(const std::string& before, const std::string& after,
     }
 }
 
+// A line's section name when it is a section header: "[" after blanks, up to
+// the line's last "]", blanks trimmed.
+std::optional<std::string_view> SectionOfLine(std::string_view line) {
+    const std::string_view text = Trimmed(line);
+    const std::size_t close = text.rfind(']');
+    if (text.empty() || text.front() != '[' || close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Trimmed(text.substr(1, close - 1));
+}
+
+// The value of the first `key` line within the first `section`, read apart
+// from the program's reader: a line "name = value" that is no comment, blanks
+// trimmed, one pair of like quotes taken off. Nothing for a file with a NUL.
+std::optional<std::string> ReferenceValue(const std::string& content, std::string_view section,
+                                          std::string_view key) {
+    if (content.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string_view mark = "\xEF\xBB\xBF";
+    const std::size_t start = content.starts_with(mark) ? mark.size() : 0;
+    bool inSection = false;
+    for (const FileLine& line : SplitFileLines(content.substr(start))) {
+        if (const std::optional<std::string_view> name = SectionOfLine(line.text)) {
+            if (inSection) {
+                return std::nullopt;  // only the first section of the name counts
+            }
+            inSection = SameIgnoringAsciiCase(*name, section);
+            continue;
+        }
+        const std::string_view text = Trimmed(line.text);
+        const std::size_t equals = line.text.find('=');
+        if (!inSection || text.empty() || text.front() == ';' || text.front() == '#' ||
+            text.front() == '[' || equals == std::string::npos ||
+            !SameIgnoringAsciiCase(Trimmed(std::string_view(line.text).substr(0, equals)), key) ||
+            key.empty()) {
+            continue;
+        }
+        std::string_view value = Trimmed(std::string_view(line.text).substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+// The program's reading of its own keys against the model's reading of
+// `content`, the file as it stands: the text, the integer with its limits and
+// the switches.
+void CheckOwnKeys(const IniFile& ini, const std::string& content) {
+    static const std::string kAbsent = "\x01 absent";
+    const struct {
+        const char* section;
+        const char* key;
+    } ownKeys[] = {
+        {"MainSettings", "MainTop"}, {"MainSettings", "MainLeft"}, {"MainSettings", "ActivePage"},
+        {"MainSettings", "Lang"},    {"MainSettings", "Log"},      {"MainSettings", "Debug"},
+        {"DirectoryProg", "PROG"},
+    };
+    for (const auto& own : ownKeys) {
+        const std::optional<std::string> expected = ReferenceValue(content, own.section, own.key);
+        // Made only for a failure's message.
+        const auto where = [&] {
+            return std::string("[") + own.section + "] " + own.key + " in " +
+                   HexBytes(std::vector<uint8_t>(content.begin(), content.end()));
+        };
+        const std::string text = ini.ReadString(own.section, own.key, kAbsent);
+        FUZZ_CHECK(
+            text == expected.value_or(kAbsent),
+            "read \"" + text + "\", expected \"" + expected.value_or(kAbsent) + "\": " + where());
+        // The defaults stand for a missing key or a value that is no integer.
+        const std::optional<int32_t> integer =
+            expected ? ReferenceInteger(*expected) : std::nullopt;
+        const int32_t expectedNumber = integer ? *integer : -12345;
+        const bool expectedSwitch = integer ? *integer != 0 : true;
+        const int32_t number = ini.ReadInteger(own.section, own.key, -12345);
+        FUZZ_CHECK(number == expectedNumber, "read the integer " + std::to_string(number) +
+                                                 ", expected " + std::to_string(expectedNumber) +
+                                                 ": " + where());
+        FUZZ_CHECK(ini.ReadBool(own.section, own.key, true) == expectedSwitch,
+                   "read the switch wrongly: " + where());
+    }
+}
+
 // Every kind of read of (section, key), checked against each other.
 void ReadEveryWay(const IniFile& ini, const std::string& section, const std::string& key) {
     static const std::string kAbsent = "\x01 absent";
@@ -233,10 +321,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Reads: the program's own keys, and the fuzzer's names.
     IniFile ini(path);
     ProbeIniFile(path);
-    for (const char* name : {"MainTop", "MainLeft", "ActivePage", "Lang", "Log", "Debug"}) {
-        ini.ReadInteger("MainSettings", name, 0);
-    }
+    CheckOwnKeys(ini, before);
     ReadEveryWay(ini, section, key);
+    const std::optional<std::string> valueBefore = ReferenceValue(before, section, key);
+    FUZZ_CHECK(ini.ReadString(section, key, "\x01 absent") == valueBefore.value_or("\x01 absent"),
+               "the fuzzer's key read otherwise than the model reads it:\n" +
+                   Describe(before, before, section, key, ""));
     SetSettingsFilePath(path);
     ReadStoredFirmwarePath();
     SetSettingsFilePath("");
@@ -259,5 +349,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                "read back \"" + ini.ReadString(section, key, "\x01 absent") + "\":\n" + what);
     CheckOnlyTheKeyChanged(before, after, section, key, value);
     ReadEveryWay(ini, section, key);
+    CheckOwnKeys(ini, after);
     return 0;
 }

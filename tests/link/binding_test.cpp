@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "link/bridge.h"
+#include "link/hid_device.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
 #include "link/result.h"

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "link/bridge.h"
+#include "link/hid_device.h"
 #include "tests/link/sim_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/bridge.h"
+#include "link/hid_device.h"
 #include "link/bridge_choice.h"
 #include "link/bridge_list.h"
 #include "link/bridge_lock.h"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "link/bridge.h"
+#include "link/hid_device.h"
 #include "link/clock.h"
 #include "link/commands.h"
 #include "link/stop_request.h"

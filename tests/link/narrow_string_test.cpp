@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/bridge.h"
+#include "link/hid_device.h"
 
 namespace {
 

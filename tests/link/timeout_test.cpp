@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/bridge.h"
+#include "link/hid_device.h"
 #include "link/clock.h"
 #include "link/commands.h"
 #include "tests/link/sim_fixture.h"

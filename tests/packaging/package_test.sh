@@ -31,7 +31,9 @@ fail() {
     exit 1
 }
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 \
+# Under the umask Debian 13 gives its users: the package's modes must not
+# follow it.
+(umask 0002 && cpack --config "$build/CPackConfig.cmake" -B "$work/out") >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/touchflash_*.deb)
 echo "package: $(basename "$deb")"
@@ -56,14 +58,34 @@ sort >"$work/expected.txt" <<'FILES'
 ./usr/share/icons/hicolor/scalable/apps/touchflash.svg
 ./usr/share/man/man1/touchflash-cli.1.gz
 ./usr/share/man/man1/touchflash.1.gz
-./usr/share/metainfo/touchflash.metainfo.xml
+./usr/share/metainfo/example.c_seed_8cc17235.touchflash.metainfo.xml
 FILES
 diff -u "$work/expected.txt" "$work/files.txt" || fail "file list"
 
+# Folders and programs 0755, other files 0644, all root's; the same for the
+# control files (the maintainer scripts are programs).
+modes() {
+    awk '{ name = $6; sub(/\/$/, "", name)
+           want = ($1 ~ /^d/ || name ~ /^\.\/usr\/bin\// || name ~ /^\.\/(postinst|postrm)$/) \
+               ? "rwxr-xr-x" : "rw-r--r--"
+           if (substr($1, 2) != want || $2 != "root/root") print $1, $2, $6 }'
+}
+bad_modes=$(dpkg-deb -c "$deb" | modes)
+[ -z "$bad_modes" ] || fail "modes of the package's files:"$'\n'"$bad_modes"
+bad_modes=$(dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - | modes)
+[ -z "$bad_modes" ] || fail "modes of the control files:"$'\n'"$bad_modes"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libhidapi-hidraw0 libqt6widgets6 libqt6gui6 libqt6core6; do
-    grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed"
+# The Qt packages by the names this release gives them (Debian 13 calls
+# the core one libqt6core6t64): whichever package holds the library.
+qt_packages=()
+for library in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
+    owner=$(dpkg-query -S "*/$library" | head -n 1) || fail "no package holds $library"
+    qt_packages+=("${owner%%[:,]*}")
+done
+for needed in libhidapi-hidraw0 libsqlite3-0 "${qt_packages[@]}"; do
+    grep -Eq "(^|[ ,])$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 dpkg-deb -I "$deb" postinst | grep -q 'udevadm trigger --subsystem-match=hidraw' \
     || fail "postinst does not retrigger hidraw devices"
@@ -73,7 +95,11 @@ lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian"
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/touchflash.desktop" \
     || fail "desktop-file-validate"
-appstreamcli validate --no-net "$work/root/usr/share/metainfo/touchflash.metainfo.xml" \
+# AppStream 1.0 wants the file named after the component's id.
+metainfo=$(cd "$work/root/usr/share/metainfo" && echo *.metainfo.xml)
+id=$(sed -n 's|^ *<id>\(.*\)</id> *$|\1|p' "$work/root/usr/share/metainfo/$metainfo")
+[ "$metainfo" = "$id.metainfo.xml" ] || fail "metainfo $metainfo is not named after its id '$id'"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/$metainfo" \
     || fail "appstreamcli"
 for size in 16 24 32 48 64 128 256; do
     png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/touchflash.png"

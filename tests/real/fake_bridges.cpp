@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "base/text_format.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -42,11 +42,7 @@ std::vector<uint8_t> ReportDescriptor(bool twoCollections) {
 }
 
 std::string Utf8(const std::wstring& text) {
-    std::string utf8;
-    for (const wchar_t unit : text) {
-        AppendUtf8(utf8, static_cast<char32_t>(unit));
-    }
-    return utf8;
+    return WideToUtf8(text.c_str());
 }
 
 // A string umockdev hands over, as std::string.

@@ -138,8 +138,19 @@ TEST_F(SimBridge, OnlyFeatureReportsAreSupported) {
     buffer[0] = 2;
     EXPECT_EQ(hid_get_feature_report(device, buffer, sizeof buffer), -1);
     hid_close(device);
-    EXPECT_EQ(hid_version()->minor, 13);
-    EXPECT_STREQ(hid_version_str(), "0.13.1");
+}
+
+TEST(SimBridgeVersion, IsTheInstalledHidapisInNumbersAndText) {
+    // The hidapi of the build: 0.13.1 on Debian 12, 0.14.0 on Debian 13.
+    const hid_api_version* version = hid_version();
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->major, HID_API_VERSION_MAJOR);
+    EXPECT_EQ(version->minor, HID_API_VERSION_MINOR);
+    EXPECT_EQ(version->patch, HID_API_VERSION_PATCH);
+    EXPECT_TRUE(version->major > 0 || version->minor >= 13) << "the functions of 0.13 are exported";
+    EXPECT_EQ(hid_version_str(), std::to_string(version->major) + "." +
+                                     std::to_string(version->minor) + "." +
+                                     std::to_string(version->patch));
 }
 
 }  // namespace

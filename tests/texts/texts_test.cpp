@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text_format.h"
+#include "base/utf8.h"
 #include "tests/texts/language_guard.h"
 #include "texts/language.h"
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
@@ -34,6 +35,7 @@ struct SeenDialog {
     QString title;
     QStringList nameFilters;
     QString selectedNameFilter;
+    QString shownNameFilter;
     QString defaultSuffix;
     QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
@@ -56,6 +58,9 @@ class FileChooserTest : public SettingsFileFixture {
             seen_.title = dialog.windowTitle();
             seen_.nameFilters = dialog.nameFilters();
             seen_.selectedNameFilter = dialog.selectedNameFilter();
+            if (const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo")) {
+                seen_.shownNameFilter = types->currentText();
+            }
             seen_.defaultSuffix = dialog.defaultSuffix();
             seen_.fileMode = dialog.fileMode();
             seen_.acceptMode = dialog.acceptMode();
@@ -83,7 +88,12 @@ TEST_F(FileChooserTest, OpensInTheFolderOfTheStoredFileWithTheLdrFilter) {
     EXPECT_EQ(seen_.directory, Q(firmware));
     EXPECT_EQ(seen_.title, "Выбор файла обновления прошивки устройства");
     EXPECT_EQ(seen_.nameFilters, QStringList({"*.LDR (*.LDR *.ldr)"}));
-    EXPECT_EQ(seen_.selectedNameFilter, "*.LDR");  // as the user reads it
+    EXPECT_EQ(seen_.shownNameFilter, "*.LDR");  // as the user reads it
+    // Qt 6.4 (Debian 12) answers with the text shown, Qt 6.8 (Debian 13)
+    // with the filter itself; either way the one filter is the chosen one.
+    EXPECT_TRUE(seen_.selectedNameFilter == seen_.shownNameFilter ||
+                seen_.selectedNameFilter == seen_.nameFilters.value(0))
+        << seen_.selectedNameFilter.toStdString();
     EXPECT_EQ(seen_.defaultSuffix, "LDR");
     EXPECT_EQ(seen_.fileMode, QFileDialog::AnyFile);
     EXPECT_EQ(seen_.acceptMode, QFileDialog::AcceptOpen);

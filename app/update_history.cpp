@@ -1,0 +1,107 @@
+#include "app/update_history.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/main_form.h"
+#include "base/text_format.h"
+#include "history/history_location.h"
+#include "history/history_store.h"
+#include "texts/language.h"
+#include "ui/shell.h"
+
+namespace {
+
+QString Utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string VersionOf(const std::optional<ControllerSnapshot>& controller) {
+    if (!controller || !controller->application || controller->appVersion == 0) {
+        return "-";
+    }
+    return FormatText("%u.%02u", controller->appVersion / 100u, controller->appVersion % 100u);
+}
+
+// "2026-12-16T17:45:03.120Z" as "2026-12-16 17:45:03 UTC".
+std::string DateOf(const std::string& started) {
+    if (started.size() < 19) {
+        return started;
+    }
+    return started.substr(0, 10) + " " + started.substr(11, 8) + " UTC";
+}
+
+}  // namespace
+
+void KeepUpdateRecord(const UpdateRecord& record) {
+    const HistoryResult kept = AppendToHistory(HistoryPathFromEnvironment({}), record);
+    if (!kept.Ok()) {
+        LogLine(SelectText(kTextHistoryNotWritten), kept.error.c_str());
+    }
+}
+
+HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("HistoryDialog");
+    setWindowTitle(Utf8(SelectText(kTextHistoryTitle)));
+    resize(720, 360);
+
+    table_ = new QTableWidget(this);
+    table_->setObjectName("HistoryTable");
+    table_->setColumnCount(5);
+    table_->setHorizontalHeaderLabels(
+        {Utf8(SelectText(kTextHistoryDate)), Utf8(SelectText(kTextHistorySerial)),
+         Utf8(SelectText(kTextHistoryVersions)), Utf8(SelectText(kTextHistoryFile)),
+         Utf8(SelectText(kTextHistoryOutcome))});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+
+    note_ = new QLabel(this);
+    note_->setObjectName("HistoryNote");
+    note_->setWordWrap(true);
+
+    HistoryStore store;
+    std::vector<UpdateRecord> records;
+    HistoryResult read = store.Open(HistoryPathFromEnvironment({}));
+    if (read.Ok()) {
+        read = store.Read({std::nullopt, {}, kHistoryListLength}, records);
+    }
+    table_->setRowCount(static_cast<int>(records.size()));
+    for (int row = 0; row < static_cast<int>(records.size()); ++row) {
+        const UpdateRecord& r = records[static_cast<std::size_t>(row)];
+        const std::string cells[] = {DateOf(r.started), std::to_string(r.before.serialNumber),
+                                     VersionOf(r.before) + " → " + VersionOf(r.after), r.fileName,
+                                     OutcomeText(r.result)};
+        for (int column = 0; column < 5; ++column) {
+            auto* item = new QTableWidgetItem(Utf8(cells[column]));
+            // The full path and what was shown, for whoever points at the row.
+            item->setToolTip(Utf8(column == 3 ? r.filePath : r.shownText));
+            table_->setItem(row, column, item);
+        }
+    }
+    table_->resizeColumnsToContents();
+    if (!read.Ok()) {
+        note_->setText(Utf8(FormatText(SelectText(kTextHistoryUnreadable), read.error.c_str())));
+    } else if (records.empty()) {
+        note_->setText(Utf8(SelectText(kTextHistoryEmpty)));
+    }
+    note_->setVisible(!note_->text().isEmpty());
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note_);
+    layout->addWidget(table_);
+    layout->addWidget(buttons);
+}
+
+void TMainForm::MenuItemHistoryClick() {
+    // A fresh list each time: it reads the history as it is now.
+    auto* dialog = new HistoryDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}

@@ -1,0 +1,32 @@
+// The window's update history: each update's record kept, and the list of
+// the last updates that the notice panel's menu opens.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+
+#include "device/update_record.h"
+
+class QTableWidget;
+class QLabel;
+
+// Keeps `record` in the history; a record that cannot be kept is said in the log.
+void KeepUpdateRecord(const UpdateRecord& record);
+
+// The last updates, newest first: date, controller serial, from → to, file,
+// outcome, in the language in force when it opens.
+class HistoryDialog : public QDialog {
+  public:
+    explicit HistoryDialog(QWidget* parent);
+
+    QTableWidget* Table() const { return table_; }
+    // Shown in place of the table when there is nothing to list.
+    QLabel* Note() const { return note_; }
+
+  private:
+    QTableWidget* table_ = nullptr;
+    QLabel* note_ = nullptr;
+};
+
+// How many updates the list shows at most.
+inline constexpr uint32_t kHistoryListLength = 200;

@@ -1,0 +1,78 @@
+#include "cli/record_json.h"
+
+#include "base/text_format.h"
+#include "texts/language.h"
+
+namespace {
+
+JsonObject& AddVersion(JsonObject& object, const char* key, uint16_t version) {
+    return version != 0 ? object.Add(key, VersionText(version)) : object.AddNull(key);
+}
+
+JsonObject& AddControllerFields(JsonObject& object, const ControllerSnapshot& controller) {
+    object.Add("name", controller.name)
+        .Add("serial_number", static_cast<int64_t>(controller.serialNumber));
+    AddVersion(object, "app_version", controller.appVersion);
+    return object.Add("boot_version", VersionText(controller.bootVersion))
+        .Add("mode", controller.application ? "application" : "boot-loader");
+}
+
+}  // namespace
+
+std::string VersionText(uint16_t version) {
+    return FormatText("%u.%02u", version / 100u, version % 100u);
+}
+
+JsonObject ControllerJson(const ControllerSnapshot& controller) {
+    JsonObject object;
+    return AddControllerFields(object, controller);
+}
+
+JsonObject DeviceEvent(const DeviceInfo& info) {
+    JsonObject device;
+    device.Add("event", "device");
+    AddControllerFields(device, DescribeController(info));
+    return device.Add("product_code", static_cast<int64_t>(InfoProductCode(info)))
+        .Add("type_code", static_cast<int64_t>(InfoTypeCode(info)));
+}
+
+JsonObject RecordJson(const UpdateRecord& record) {
+    std::vector<JsonObject> forgiven;
+    for (const ForgivenWrite& write : record.forgivenWrites) {
+        forgiven.push_back(JsonObject()
+                               .Add("offset", static_cast<int64_t>(write.offset))
+                               .Add("code", static_cast<int64_t>(write.failure))
+                               .Add("text", LinkResultTextFor(write.failure, kLanguageEnglish)));
+    }
+    JsonObject json;
+    json.Add("started", record.started)
+        .Add("ended", record.ended)
+        .Add("duration_ms", static_cast<int64_t>(record.durationMs))
+        .Add("host", record.host)
+        .Add("user", record.user)
+        .Add("program_version", record.programVersion)
+        .Add("bridge", JsonObject()
+                           .Add("path", record.bridge.path)
+                           .Add("serial_number", record.bridge.serialNumber))
+        .Add("before", ControllerJson(record.before));
+    if (record.after) {
+        json.Add("after", ControllerJson(*record.after));
+    } else {
+        json.AddNull("after");
+    }
+    JsonObject file;
+    file.Add("name", record.fileName)
+        .Add("path", record.filePath)
+        .Add("size", static_cast<int64_t>(record.fileSize))
+        .Add("sha256", record.fileSha256);
+    AddVersion(file, "version", record.fileVersion)
+        .Add("product_code", static_cast<int64_t>(record.productCode))
+        .Add("type_code", static_cast<int64_t>(record.typeCode));
+    return json.Add("file", file)
+        .Add("bytes_written", static_cast<int64_t>(record.bytesWritten))
+        .Add("forgiven_writes", forgiven)
+        .Add("outcome", OutcomeWord(record.result))
+        .Add("result_code", static_cast<int64_t>(record.result))
+        .Add("result_text", record.resultText)
+        .Add("shown_text", record.shownText);
+}

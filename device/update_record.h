@@ -1,0 +1,82 @@
+// The record of one update that began sending: when and where it ran, the
+// controller before and after, the file, and how it ended. The update makes
+// it; a front end stores it (the update knows nothing of where).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/device_info.h"
+#include "device/firmware_file.h"
+#include "link/link_state.h"
+#include "link/result.h"
+
+// A controller as it described itself.
+struct ControllerSnapshot {
+    std::string name;
+    uint32_t serialNumber = 0;
+    uint16_t appVersion = 0;  // 0: no application
+    uint16_t bootVersion = 0;
+    bool application = false;  // running its application, not the boot loader
+};
+
+struct UpdateRecord {
+    // UTC, ISO 8601 with milliseconds ("2026-12-16T17:45:03.120Z").
+    std::string started;
+    std::string ended;
+    uint64_t durationMs = 0;
+    std::string host;
+    std::string user;
+    std::string programVersion;
+    BridgeIdentity bridge;
+    ControllerSnapshot before;
+    // As the confirmation last saw it; none when it saw nothing.
+    std::optional<ControllerSnapshot> after;
+    std::string fileName;
+    std::string filePath;
+    uint32_t fileSize = 0;
+    std::string fileSha256;
+    uint16_t fileVersion = 0;
+    uint8_t productCode = 0;
+    uint8_t typeCode = 0;
+    uint32_t bytesWritten = 0;
+    std::vector<ForgivenWrite> forgivenWrites;
+    // kOk: updated; kNotStarted: not confirmed; kStopped: interrupted; any
+    // other: the link failed.
+    LinkResult result = LinkResult::kOk;
+    std::string resultText;  // the result's text in English
+    std::string shownText;   // what the user was shown, in the language in force
+};
+
+ControllerSnapshot DescribeController(const DeviceInfo& info);
+
+// A stable word for the result, whatever the language: "updated",
+// "not-confirmed", "interrupted" or "link-failure".
+const char* OutcomeWord(LinkResult result);
+// The same as a text in the current language.
+const char* OutcomeText(LinkResult result);
+
+// Makes the record of one update: begun as the first write goes out, ended
+// once the update knows how it ended.
+class UpdateRecorder {
+  public:
+    // The start: the time, the host, the user, the program, the bridge opened
+    // last, the controller and the file; the link's write tally is cleared.
+    UpdateRecorder(const DeviceInfo& before, const FirmwareImage& image);
+    // The end: the time, the bytes written and the forgiven writes of the
+    // link's tally, the controller as last seen, and the outcome.
+    UpdateRecord Finish(const std::optional<DeviceInfo>& after, LinkResult result,
+                        const std::string& shownText);
+
+  private:
+    UpdateRecord record_;
+    // The duration runs on the steady clock: setting the clock meanwhile
+    // does not bend it.
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Milliseconds since the Unix epoch as UTC ISO 8601 with milliseconds.
+std::string FormatUtcTime(int64_t epochMs);

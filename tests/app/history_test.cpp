@@ -1,0 +1,132 @@
+// The window's update history: the list that the notice panel's menu opens,
+// in either language, and a record that cannot be kept said in the log.
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <cstdlib>
+
+#include "app/update_history.h"
+#include "history/history_store.h"
+#include "tests/app/form_fixture.h"
+
+namespace {
+
+UpdateRecord Stored(uint32_t serial, const char* started, LinkResult result, bool seenAfter) {
+    UpdateRecord r;
+    r.started = started;
+    r.ended = started;
+    r.before = {"QOR-ZUMEK-APPL", serial, 120, 100, true};
+    if (seenAfter) {
+        r.after = ControllerSnapshot{"QOR-ZUMEK-APPL", serial, 124, 100, true};
+    }
+    r.fileName = "fw-1.24.LDR";
+    r.filePath = "/srv/fw/fw-1.24.LDR";
+    r.result = result;
+    return r;
+}
+
+class HistoryWindowTest : public FormTest {
+  protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        const char* before = std::getenv("TOUCHFLASH_HISTORY");
+        previous_ = before != nullptr ? before : "";
+        setenv("TOUCHFLASH_HISTORY", HistoryPath().c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("TOUCHFLASH_HISTORY", previous_.c_str(), 1);
+        FormTest::TearDown();
+    }
+    std::string HistoryPath() const { return folder_.filePath("history.sqlite").toStdString(); }
+
+    // Opens the list from the menu, as a person would.
+    HistoryDialog* OpenList(TMainForm& form) {
+        form.MenuItemHistory->trigger();
+        return form.findChild<HistoryDialog*>();
+    }
+    static std::vector<QString> Row(const QTableWidget* table, int row) {
+        std::vector<QString> cells;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            cells.push_back(table->item(row, column)->text());
+        }
+        return cells;
+    }
+
+    std::string previous_;
+};
+
+TEST_F(HistoryWindowTest, ListShowsTheLastUpdatesNewestFirstInTheLanguageInForce) {
+    {
+        HistoryStore store;
+        ASSERT_TRUE(store.Open(HistoryPath()).Ok());
+        ASSERT_TRUE(
+            store.Append(Stored(7, "2026-12-15T09:00:00.000Z", LinkResult::kOk, true)).Ok());
+        ASSERT_TRUE(
+            store.Append(Stored(8, "2026-12-16T10:30:05.250Z", LinkResult::kTimeout, false)).Ok());
+    }
+    TMainForm& form = MakeForm();
+    form.SetLanguage(kLanguageEnglish);
+    EXPECT_EQ(form.MenuItemHistory->text(), "History");
+
+    HistoryDialog* dialog = OpenList(form);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Update history");
+    const QTableWidget* table = dialog->Table();
+    ASSERT_EQ(table->rowCount(), 2);
+    std::vector<QString> headers;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        headers.push_back(table->horizontalHeaderItem(column)->text());
+    }
+    EXPECT_EQ(headers, (std::vector<QString>{"Date", "Serial number",
+                                             QString::fromUtf8("From → to"), "File", "Outcome"}));
+    EXPECT_EQ(Row(table, 0),
+              (std::vector<QString>{"2026-12-16 10:30:05 UTC", "8", QString::fromUtf8("1.20 → -"),
+                                    "fw-1.24.LDR", "link failure"}));
+    EXPECT_EQ(Row(table, 1),
+              (std::vector<QString>{"2026-12-15 09:00:00 UTC", "7",
+                                    QString::fromUtf8("1.20 → 1.24"), "fw-1.24.LDR", "updated"}));
+    EXPECT_EQ(table->item(0, 3)->toolTip(), "/srv/fw/fw-1.24.LDR");
+    EXPECT_FALSE(dialog->Note()->isVisible());
+    dialog->close();
+    QApplication::processEvents();
+
+    form.SetLanguage(kLanguageRussian);
+    EXPECT_EQ(form.MenuItemHistory->text(), QString::fromUtf8("История"));
+    dialog = OpenList(form);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("История обновлений"));
+    EXPECT_EQ(dialog->Table()->horizontalHeaderItem(4)->text(), QString::fromUtf8("Итог"));
+    EXPECT_EQ(dialog->Table()->item(1, 4)->text(), QString::fromUtf8("обновлено"));
+    EXPECT_EQ(dialog->Table()->item(0, 4)->text(), QString::fromUtf8("ошибка связи"));
+}
+
+TEST_F(HistoryWindowTest, EmptyHistorySaysSo) {
+    TMainForm& form = MakeForm();
+    form.SetLanguage(kLanguageEnglish);
+    HistoryDialog* dialog = OpenList(form);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Table()->rowCount(), 0);
+    EXPECT_TRUE(dialog->Note()->isVisible());
+    EXPECT_EQ(dialog->Note()->text(), "No updates yet");
+}
+
+TEST_F(HistoryWindowTest, RecordThatCannotBeKeptIsSaidInTheLog) {
+    QFile blocker(folder_.filePath("state"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setenv("TOUCHFLASH_HISTORY", folder_.filePath("state/history.sqlite").toUtf8().constData(), 1);
+    TMainForm& form = MakeForm();
+    form.SetLanguage(kLanguageEnglish);
+
+    KeepUpdateRecord(Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kOk, true));
+    form.FlushLogLines();
+
+    EXPECT_TRUE(form.Memo->toPlainText().contains("The update is not recorded in the history: "))
+        << form.Memo->toPlainText().toStdString();
+}
+
+}  // namespace
