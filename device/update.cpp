@@ -24,7 +24,9 @@ constexpr int32_t kNoticeShowMs = 3000;
 constexpr int32_t kNoticeFlashMs = 250;
 
 UpdateResult UpdateFailed(LinkResult r, bool began) {
-    UpdateResult result{UpdateEnd::kLinkFailed, r};
+    UpdateResult result;
+    result.end = UpdateEnd::kLinkFailed;
+    result.link = r;
     result.began = began;
     return result;
 }
