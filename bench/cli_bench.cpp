@@ -36,9 +36,12 @@ struct CliRunFigures {
 
 class CliRunner {
   public:
-    explicit CliRunner(const CliBenchPaths& paths) : paths_(paths) {
+    // `controller`: the virtual controller's configuration for every run.
+    explicit CliRunner(const CliBenchPaths& paths,
+                       const std::string& controller = "start_mode = boot\nrestart_ms = 300\n")
+        : paths_(paths) {
         config_ = (folder_.Path() / "controller.conf").string();
-        std::ofstream(config_) << "start_mode = boot\nrestart_ms = 300\n";
+        std::ofstream(config_) << controller;
         firmware_ = folder_.Write("bench8192.LDR", BenchFile(8192));
     }
 
@@ -263,6 +266,76 @@ void AddUpdate(BenchReport& report, CliRunner& runner) {
     report.Add(memory);
 }
 
+// The controller's absence after it refused the first block (R1) and the
+// time from the last chunk until the new application answers (R2).
+constexpr double kRestartSeconds = 1.0;
+constexpr double kStartSeconds = 0.65;
+// What the update may take beyond its chunk run: a restart is seen at the
+// earliest at the answer deadline of the read that went out while the
+// controller was away, hence more than R1 + R2.
+constexpr double kBeyondSlackSeconds = 1.3;
+constexpr int kFromApplicationRuns = 5;
+
+// From the progress event of the image's first chunk to the last one's, with
+// the first chunk's own share: the run of 257 chunks.
+double ChunkRunSeconds(const CliRunFigures& run) {
+    std::vector<double> events;
+    for (const auto& [at, line] : run.lines) {
+        if (IsProgress(line)) {
+            events.push_back(at);
+        }
+    }
+    if (events.size() < 3) {
+        return 0;
+    }
+    const double chunks = static_cast<double>(events.size() - 1);
+    return (events.back() - events[1]) * chunks / (chunks - 1);
+}
+
+// The update of a controller that runs its application: it refuses the first
+// block, restarts into its boot loader, takes the image and starts it. What
+// the command line spends beyond the chunk run is bounded by the two restarts.
+void AddUpdateFromApplication(BenchReport& report, const CliBenchPaths& paths) {
+    const std::string controller =
+        "start_mode = app\napp.app_version = 120\nrestart_ms = " +
+        std::to_string(static_cast<int>(kRestartSeconds * 1000)) +
+        "\nidle_start_ms = " + std::to_string(static_cast<int>(kStartSeconds * 1000)) + "\n";
+    CliRunner runner(paths, controller);
+    std::vector<double> beyond;
+    for (int i = 0; i < kFromApplicationRuns; ++i) {
+        const CliRunFigures run = runner.Run({"update", runner.Firmware(), "--json", "--yes"});
+        const WriteSpan span = WriteSpanOf(run);
+        if (!span.complete) {
+            Figure figure;
+            figure.key = "cli_update_from_app_beyond_s";
+            figure.label = "Command line: update 8192 B from the application, beyond the chunks";
+            figure.verdict = Verdict::kMissed;
+            figure.note = "the update did not go through (exit " + std::to_string(run.exitCode) +
+                          ", " + std::to_string(span.chunks) + " chunks)";
+            report.Add(figure);
+            return;
+        }
+        beyond.push_back(run.totalSeconds - ChunkRunSeconds(run));
+    }
+    std::sort(beyond.begin(), beyond.end());
+    const double median = beyond[beyond.size() / 2];
+    const double limit = kRestartSeconds + kStartSeconds + kBeyondSlackSeconds;
+    Figure figure;
+    figure.key = "cli_update_from_app_beyond_s";
+    figure.label = "Command line: update 8192 B from the application, beyond the chunks";
+    figure.value = median;
+    figure.unit = "s";
+    figure.decimals = 3;
+    figure.target = "<= " + FormatNumber(limit, 2) + " s";
+    figure.verdict = AtMost(median, limit);
+    figure.note = "median of " + std::to_string(kFromApplicationRuns) +
+                  ": start to exit less the 257 chunks' run, the controller away " +
+                  FormatNumber(kRestartSeconds, 2) + " s after the refused first block and " +
+                  "its new application answering " + FormatNumber(kStartSeconds, 2) +
+                  " s after the last chunk";
+    report.Add(figure);
+}
+
 }  // namespace
 
 void RunCliBenches(BenchReport& report, const CliBenchPaths& paths) {
@@ -276,4 +349,6 @@ void RunCliBenches(BenchReport& report, const CliBenchPaths& paths) {
     AddStartUp(report, runner);
     std::fprintf(stderr, "Command line: updates of the 8192-byte file...\n");
     AddUpdate(report, runner);
+    std::fprintf(stderr, "Command line: updates from the application...\n");
+    AddUpdateFromApplication(report, paths);
 }

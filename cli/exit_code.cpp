@@ -67,3 +67,12 @@ ExitCode ExitCodeForLink(LinkResult result) {
             return ExitCode::kLinkFailure;
     }
 }
+
+ExitCode ExitCodeForUpdate(LinkResult result, bool began) {
+    const ExitCode code = ExitCodeForLink(result);
+    if (began && (code == ExitCode::kNoController || code == ExitCode::kNoAccess ||
+                  code == ExitCode::kInUse)) {
+        return ExitCode::kLinkFailure;
+    }
+    return code;
+}

@@ -45,3 +45,7 @@ std::string ExitCodeTable();
 
 // The code for a link operation that ended with `result`.
 ExitCode ExitCodeForLink(LinkResult result);
+// The code for an update that ended with `result` once it had `began` to
+// write: a bridge lost, refused or taken from then on is a link failure, for
+// the controller was reached and may be left half written.
+ExitCode ExitCodeForUpdate(LinkResult result, bool began);

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/record_json.h"
 #include "cli/stop_signals.h"
+#include "device/connection.h"
 #include "device/controller_commands.h"
 #include "device/update.h"
 #include "history/history_location.h"
@@ -42,8 +43,8 @@ CommandResult Declined(const CliShell& shell, const Output& output) {
 }
 
 // The link result that ended the update, with the box that said it.
-CommandResult LinkFailed(LinkResult r, const CliShell& shell, const Output& output) {
-    const ExitCode code = ExitCodeForLink(r);
+CommandResult LinkFailed(LinkResult r, bool began, const CliShell& shell, const Output& output) {
+    const ExitCode code = ExitCodeForUpdate(r, began);
     if (StopSignalled() && (code == ExitCode::kInterrupted || code == ExitCode::kLinkFailure)) {
         return Interrupted(output);
     }
@@ -61,7 +62,7 @@ CommandResult WrittenResult(const UpdateResult& written, const CliShell& shell,
         case UpdateEnd::kDeclined:
             return Declined(shell, output);
         case UpdateEnd::kLinkFailed:
-            return LinkFailed(written.link, shell, output);
+            return LinkFailed(written.link, written.began, shell, output);
         case UpdateEnd::kNothingToWrite:
             break;
     }
@@ -77,16 +78,22 @@ CommandResult UpdateWithFile(const std::string& file, const std::string& history
     const LinkResult read = ReadDeviceInfo(info);
     if (read != LinkResult::kOk) {
         ShowError(SelectText(kTextReadConfigError), LinkResultText(read).c_str());
-        return LinkFailed(read, shell, output);
+        return LinkFailed(read, false, shell, output);
     }
     // The controller as it was before anything is written.
     output.Event(DeviceEvent(info));
+    // The log shows this controller now: the update's polls announce it
+    // again only when it has changed (restarted, or running the new firmware).
+    TakeAsAnnounced(info);
     const FirmwareLoad load = LoadFirmwareFile(file);
     if (load.refusal != FileRefusal::kNone) {
         ShowFileRefusal(load.refusal, file);
         return {ExitCode::kFileRefused, LastError(shell)};
     }
-    const UpdateResult written = WriteFirmware(info, load.image);
+    // Nobody watches a steady status line here: the update reads the
+    // restarting controller itself rather than wait out the monitor's hold-off.
+    const UpdateResult written =
+        WriteFirmware(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
     CommandResult result = WrittenResult(written, shell, output);
     if (written.record) {
         UpdateRecord record = *written.record;
@@ -110,8 +117,8 @@ CommandResult UpdateWithFile(const std::string& file, const std::string& history
 CommandResult RunUpdate(const std::string& file, const std::string& historyFile, CliShell& shell,
                         Output& output) {
     shell.ClearOutcome();
-    // As in the window, the monitor runs: it sees the controller come back
-    // after it has taken the first block as the request to restart.
+    // As in the window, the monitor runs (the update's own polls of a
+    // restarting controller leave it nothing to see first).
     shell.SetMonitorTimer(true);
     const CommandResult result = UpdateWithFile(file, historyFile, shell, output);
     shell.SetMonitorTimer(false);

@@ -27,7 +27,8 @@ bool RunsApplication(const DeviceInfo& info) {
 
 }  // namespace
 
-FirmwareCheckResult CheckNewFirmware(uint16_t fileVersion, uint32_t boundMs) {
+FirmwareCheckResult CheckNewFirmware(uint16_t fileVersion, uint32_t boundMs,
+                                     ControllerWatch watch) {
     const StatusHeldForCheck held;
     FirmwareCheckResult result;
     const uint32_t readsBefore = Connection().readCount;
@@ -38,6 +39,9 @@ FirmwareCheckResult CheckNewFirmware(uint16_t fileVersion, uint32_t boundMs) {
         if (statusLanguage != LanguageIndex()) {
             statusLanguage = LanguageIndex();
             CurrentShell().SetStatusLine(SelectText(kTextCheckingFirmware));
+        }
+        if (watch == ControllerWatch::kOwnPolls) {
+            PollController();
         }
         if (Connection().readCount != readsBefore) {
             result.outcome = FirmwareCheck::kOtherImage;

@@ -85,6 +85,12 @@ void ClearMonitorInfo() {
     state.monitorInfo.fill(0);
 }
 
+void TakeAsAnnounced(const DeviceInfo& info) {
+    state.monitorInfo = info;
+    state.announcedInfo = info;
+    state.connected = true;
+}
+
 void GateButtons(bool operationInProgress) {
     CurrentShell().SetButtonsEnabled(false);
     if (!operationInProgress && state.operationDepth == 0 && state.connected) {

@@ -40,6 +40,10 @@ const ConnectionState& Connection();
 bool IsConnected();
 void SetConnected(bool connected);
 void ClearMonitorInfo();
+// A front end whose monitor was not running has shown the controller's
+// device information itself: it counts as announced, so that a poll
+// announces only a controller that differs from it.
+void TakeAsAnnounced(const DeviceInfo& info);
 
 // Disables both buttons, then enables them when no operation runs and the
 // controller is connected.

@@ -32,12 +32,13 @@ LinkResult WriteFirstFirmwareChunk(std::span<const uint8_t> chunk) {
     return WriteCommandUnforgiving(kWriteFirmwareCommand, 0, chunk, ExchangeKind::kFirmwareWrite);
 }
 
-LinkResult WriteFirmwareData(std::span<const uint8_t> data, std::size_t chunkSize,
+LinkResult WriteFirmwareData(uint16_t startOffset, std::span<const uint8_t> data,
+                             std::size_t chunkSize,
                              const std::function<void(int32_t)>& chunkWritten) {
     // Every chunk is a command of its own: the hold-off starts again after each.
     HoldOffMonitor();
-    return WriteBlock(kWriteFirmwareCommand, 0, data, chunkSize, ExchangeKind::kFirmwareWrite,
-                      [&chunkWritten](std::size_t written) {
+    return WriteBlock(kWriteFirmwareCommand, startOffset, data, chunkSize,
+                      ExchangeKind::kFirmwareWrite, [&chunkWritten](std::size_t written) {
                           if (chunkWritten) {
                               chunkWritten(static_cast<int32_t>(written));
                           }

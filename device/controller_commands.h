@@ -23,7 +23,8 @@
 // One firmware write at offset 0 for a caller that must know it was
 // acknowledged: a failure the link forgave comes back as the failure it was.
 [[nodiscard]] LinkResult WriteFirstFirmwareChunk(std::span<const uint8_t> chunk);
-// `data` as firmware writes of `chunkSize` bytes from offset 0; after each
-// written chunk `chunkWritten` gets its size. Stops at the first failure.
-[[nodiscard]] LinkResult WriteFirmwareData(std::span<const uint8_t> data, std::size_t chunkSize,
+// `data` as firmware writes of `chunkSize` bytes from `startOffset`; after
+// each written chunk `chunkWritten` gets its size. Stops at the first failure.
+[[nodiscard]] LinkResult WriteFirmwareData(uint16_t startOffset, std::span<const uint8_t> data,
+                                           std::size_t chunkSize,
                                            const std::function<void(int32_t)>& chunkWritten);

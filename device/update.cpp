@@ -17,11 +17,33 @@ constexpr std::size_t kBlockSize = 32;
 constexpr int kReconnectWaits = 50;
 constexpr uint32_t kReconnectWaitMs = 100;
 constexpr uint64_t kReconnectLimitUs = 5000000;
+// Between two of the update's own polls of a restarting controller.
+constexpr uint32_t kOwnPollPauseMs = 50;
 constexpr int32_t kNoticeShowMs = 3000;
 constexpr int32_t kNoticeFlashMs = 250;
 
-UpdateResult UpdateFailed(LinkResult r) {
-    return {UpdateEnd::kLinkFailed, r};
+UpdateResult UpdateFailed(LinkResult r, bool began) {
+    UpdateResult result;
+    result.end = UpdateEnd::kLinkFailed;
+    result.link = r;
+    result.began = began;
+    return result;
+}
+
+// False for the results of a write that never found an open bridge to go to.
+bool ReachedTheBridge(LinkResult r) {
+    switch (r) {
+        case LinkResult::kNoLibrary:
+        case LinkResult::kNoFunction:
+        case LinkResult::kDisconnected:
+        case LinkResult::kAccessDenied:
+        case LinkResult::kBridgeInUse:
+        case LinkResult::kBridgeInfoFailed:
+        case LinkResult::kStopped:
+            return false;
+        default:
+            return true;
+    }
 }
 
 // Re-installing the same version or going back to an older one only after a Yes.
@@ -38,7 +60,7 @@ bool VersionAccepted(uint16_t deviceVersion, uint16_t fileVersion) {
 // has restarted; every wait pumps the window's events, so the monitor runs.
 // A poll inside a wait can take two answer deadlines, so the wait is bounded
 // by the clock as well as by the number of waits.
-bool WaitForController() {
+bool WaitForMonitor() {
     const uint64_t start = MonotonicMicroseconds();
     for (int i = 0; i < kReconnectWaits; ++i) {
         PumpWait(kReconnectWaitMs);
@@ -52,10 +74,35 @@ bool WaitForController() {
     return false;
 }
 
+// The same bound, the update polling the controller itself: an absent
+// controller's poll ends at its answer deadline, and the next one goes out
+// right after, so the controller is seen as soon as it answers.
+bool PollUntilConnected() {
+    const uint64_t start = MonotonicMicroseconds();
+    for (;;) {
+        PollController();
+        if (IsConnected()) {
+            return true;
+        }
+        if (MonotonicMicroseconds() - start >= kReconnectLimitUs) {
+            return false;
+        }
+        PumpWait(kOwnPollPauseMs);
+    }
+}
+
+bool WaitForController(ControllerWatch watch) {
+    return watch == ControllerWatch::kOwnPolls ? PollUntilConnected() : WaitForMonitor();
+}
+
+bool RunsApplication(const DeviceInfo& info) {
+    return InfoRawName(info) == kApplicationSignature;
+}
+
 // Sends the image and waits for the controller to run it; `seen` gets what
 // the check last saw of it. Says nothing of how it ended.
 UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
-                          std::optional<DeviceInfo>& seen);
+                          ControllerWatch watch, std::optional<DeviceInfo>& seen);
 
 }  // namespace
 
@@ -91,7 +138,7 @@ std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs) {
 }
 
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
-                           uint32_t checkBoundMs) {
+                           uint32_t checkBoundMs, ControllerWatch watch) {
     if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
         return {UpdateEnd::kNothingToWrite};
     }
@@ -109,12 +156,14 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
     // the box or the notice says how it ended (a box waits for the user).
     UpdateRecorder recorder(info, image);
     std::optional<DeviceInfo> seen;
-    UpdateResult result = SendFirmware(info, image, checkBoundMs, seen);
+    UpdateResult result = SendFirmware(info, image, checkBoundMs, watch, seen);
     const LinkResult ended = result.end == UpdateEnd::kUpdated ? LinkResult::kOk : result.link;
+    const std::string reason =
+        result.backInApplication ? SelectText(kTextStillInApplication) : LinkResultText(ended);
     const std::string shown =
         ended == LinkResult::kOk
             ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
-            : FormatText(SelectText(kTextUpdateFailed), LinkResultText(ended).c_str());
+            : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
     result.record = recorder.Finish(seen, ended, shown);
     if (ended == LinkResult::kOk) {
         ShowNotice(kNoticeShowMs, kNoticeFlashMs, "%s", shown.c_str());
@@ -127,7 +176,7 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
 namespace {
 
 UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
-                          std::optional<DeviceInfo>& seen) {
+                          ControllerWatch watch, std::optional<DeviceInfo>& seen) {
     const uint16_t fileVersion = HeaderAppVersion(image.header);
     ProgressStart(static_cast<int32_t>(image.size - kFirmwareOverhead), "%s",
                   SelectText(kTextProgressCaption));
@@ -138,35 +187,53 @@ UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, ui
             .subspan(kFirmwareHeaderSize, image.size - kFirmwareOverhead + kBlockSize);
     // A controller running its application takes the first block as the
     // request to restart into its boot loader; it refuses the block and comes
-    // back, which the monitor announces. A forgiven write is no acceptance
-    // here: the application may be restarting into its boot loader without
-    // having answered, and the image must not go out before it is back.
-    if (InfoRawName(info) == kApplicationSignature) {
+    // back, which the monitor (or the update's own poll) announces. A
+    // forgiven write is no acceptance here: the application may be restarting
+    // into its boot loader without having answered, and the image must not go
+    // out before it is back. Back running its application, it would refuse
+    // the image chunk by chunk: it gets nothing more.
+    bool began = false;
+    if (RunsApplication(info)) {
         const LinkResult first = WriteFirstFirmwareChunk(data.first(kBlockSize));
+        began = ReachedTheBridge(first);
         if (first != LinkResult::kOk) {
             SetConnected(false);
-            if (!WaitForController()) {
-                return UpdateFailed(first);
+            if (!WaitForController(watch)) {
+                return UpdateFailed(first, began);
+            }
+            if (RunsApplication(Connection().monitorInfo)) {
+                seen = Connection().monitorInfo;
+                UpdateResult result = UpdateFailed(first, began);
+                result.backInApplication = true;
+                return result;
             }
         }
     }
 
-    const LinkResult r = WriteFirmwareData(
-        data, kBlockSize, [](int32_t written) { CurrentShell().StepProgress(written); });
+    // The first chunk alone, so that a bridge lost later is known to have
+    // been lost after the image began.
+    const auto stepGauge = [](int32_t written) { CurrentShell().StepProgress(written); };
+    LinkResult r = WriteFirmwareData(0, data.first(kBlockSize), kBlockSize, stepGauge);
+    began = began || ReachedTheBridge(r);
+    if (r == LinkResult::kOk) {
+        r = WriteFirmwareData(kBlockSize, data.subspan(kBlockSize), kBlockSize, stepGauge);
+    }
     if (r != LinkResult::kOk) {
-        return UpdateFailed(r);
+        return UpdateFailed(r, began);
     }
     // Every chunk answered (or forgiven) is not yet an update: only the
     // controller running the new firmware is.
-    const FirmwareCheckResult check = CheckNewFirmware(fileVersion, checkBoundMs);
+    const FirmwareCheckResult check = CheckNewFirmware(fileVersion, checkBoundMs, watch);
     LogFirmwareCheck(check);
     if (check.outcome != FirmwareCheck::kNotSeen) {
         seen = check.lastSeen;
     }
     if (check.outcome != FirmwareCheck::kRunning) {
-        return UpdateFailed(LinkResult::kNotStarted);
+        return UpdateFailed(LinkResult::kNotStarted, true);
     }
-    return {UpdateEnd::kUpdated};
+    UpdateResult updated{UpdateEnd::kUpdated};
+    updated.began = true;
+    return updated;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 #include "link/result.h"
 
 // `checkBoundMs`: how long the update waits, after the last chunk, for the
-// controller to run the new firmware (see device/confirm.h).
+// controller to run the new firmware (see device/confirm.h). `watch`: how it
+// sees a restarting controller again, there and after the first block.
 
 // What a click on the update button does: gate, update, gate. The record of
 // the update when it began sending.
@@ -34,10 +35,18 @@ struct UpdateResult {
     ImageFit fit = ImageFit::kFits;     // for kNotForController
     // Every update that began sending has one (kUpdated, kLinkFailed).
     std::optional<UpdateRecord> record;
+    // A firmware write went out to an open bridge: the controller may no
+    // longer be what it was, so a bridge lost from here on is a failed
+    // update, not a missing controller.
+    bool began = false;
+    // For kLinkFailed: after it refused the first block the controller came
+    // back running its application, and got nothing more.
+    bool backInApplication = false;
 };
 
 // Checks `image` against the controller described by `info` (serial number,
 // product, type, then the version with a question), writes it with the gauge, waits for the
 // controller to run it, makes the record and shows the notice or the box.
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
-                           uint32_t checkBoundMs = kFirmwareCheckBoundMs);
+                           uint32_t checkBoundMs = kFirmwareCheckBoundMs,
+                           ControllerWatch watch = ControllerWatch::kMonitor);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "link/exchange.h"
-#include "link/report.h"
 #include "link/link_state.h"
+#include "link/report.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 

@@ -210,6 +210,12 @@ void ConfigureBridge(SettingsReader& reader, const std::string& prefix, Bridge& 
     unsigned openable = bridge.identity.openable ? 1 : 0;
     reader.Number(prefix + "bridge_openable", openable);
     bridge.identity.openable = openable != 0;
+    // A fault for a whole run of a program: the bridge goes away mid-update.
+    unsigned unplugAfter = 0;
+    reader.Number(prefix + "unplug_after_chunks", unplugAfter);
+    if (unplugAfter != 0) {
+        bridge.UnplugAfterChunks(static_cast<int>(unplugAfter));
+    }
 }
 
 }  // namespace

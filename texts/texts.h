@@ -89,6 +89,10 @@ struct LocalizedText {
       "Are you trying to download an older version than the device\nContinue?")                   \
     X(kTextProgressCaption, "Обновление программного обеспечения", "Firmware update")             \
     X(kTextUpdateFailed, "Ошибка обновления прошивки\n%s", "Failed to update the firmware\n%s")   \
+    X(kTextStillInApplication,                                                                    \
+      "Контроллер вернулся в приложение, а не в загрузчик: прошивка не отправлена",               \
+      "The controller came back running its application, not its boot loader: "                   \
+      "the firmware was not sent")                                                                \
     X(kTextUpdated, "Устройство обновлено до версии %u.%02u",                                     \
       "The device is updated to version %u.%02u")                                                 \
     /* Command line; its help is kTextCliHelp below */                                            \

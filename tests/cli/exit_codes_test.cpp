@@ -91,6 +91,12 @@ std::vector<ExitCase> Cases() {
          6,
          "Failed to reset the device\nAccess to the controller was denied: install the udev rule "
          "described in the README"},
+        {"bridge lost at the first chunk to a boot loader",
+         {"unplug_after_chunks = 1"},
+         {"update", "FILE"},
+         FirmwareFile(130, 64),
+         1,
+         "Failed to update the firmware\nController is disconnected"},
         {"no bridge",
          {"bridges = 0"},
          {"info"},

@@ -2,7 +2,10 @@
 // and Ctrl+C between two chunks.
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <utility>
 
 #include "tests/cli/cli_fixture.h"
 
@@ -64,6 +67,48 @@ TEST_F(CliTest, UpdateInEitherLanguage) {
         // remembered beside the program as the window remembers it.
         EXPECT_FALSE(std::filesystem::exists(TOUCHFLASH_CLI ".ini"));
     }
+}
+
+// The time (ms, on the exchange log's clock) of the first exchange-log line
+// after line `from` that holds `what`, and that line's index; -1 when none.
+std::pair<long, long> ExchangeLineAfter(const std::vector<std::string>& lines, long from,
+                                        const std::string& what) {
+    for (long i = from + 1; i < static_cast<long>(lines.size()); ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        if (Contains(line, what)) {
+            unsigned seconds = 0;
+            unsigned ms = 0;
+            if (std::sscanf(line.c_str(), "%u.%u", &seconds, &ms) == 2) {
+                return {static_cast<long>(seconds) * 1000 + ms, i};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+// The command line reads a restarting controller itself: the image follows
+// the refused first block as soon as the boot loader answers (here after the
+// answer deadline of the read the absent controller missed), not after the
+// monitor's 2 s hold-off.
+TEST_F(CliTest, UpdateFromTheApplicationReadsTheRestartedControllerAtOnce) {
+    const VirtualController controller(
+        {"start_mode = app", "app.app_version = 120", "restart_ms = 300"});
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 64));
+    const CliRun run = Run(controller, {"update", file, "--log", "--lang", "en"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ExpectFlashHolds(controller, FirmwareData(130, 64));
+
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) {
+        lines.push_back(line);
+    }
+    const auto refusal = ExchangeLineAfter(lines, -1, "< CMD:FD");
+    ASSERT_GE(refusal.second, 0) << run.err;
+    const auto image = ExchangeLineAfter(lines, refusal.second, "> CMD:82 OFFSET:0000");
+    ASSERT_GE(image.second, 0) << run.err;
+    EXPECT_GE(image.first - refusal.first, 300);
+    EXPECT_LT(image.first - refusal.first, 1500);
 }
 
 TEST_F(CliTest, UpdateAsJson) {

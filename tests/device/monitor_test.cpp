@@ -267,7 +267,7 @@ TEST_F(Monitor, HoldOffIsSetByEveryCommandWhateverItsResult) {
         {"first firmware chunk", [&] { return WriteFirstFirmwareChunk(chunk); }, LinkResult::kOk,
          10},
         {"firmware data",
-         [&] { return WriteFirmwareData(chunk, 32, [&](int32_t n) { written.push_back(n); }); },
+         [&] { return WriteFirmwareData(0, chunk, 32, [&](int32_t n) { written.push_back(n); }); },
          LinkResult::kOk, 10},
         {"the link's own read", [&] { return ReadCommand(1, 0, info); }, LinkResult::kOk, 0},
         {"read of an unplugged bridge",

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -738,6 +739,166 @@ TEST_F(Update, UnpluggedAfterTheTenthChunkIsNeverASuccess) {
     // Ten chunks stored; the answer to the tenth may already be lost.
     EXPECT_LE(shell.progressSteps.size(), 10u);
     EXPECT_EQ(StoredFlash().size(), 320u);
+}
+
+// The update of the chosen file with `watch`, as a front end runs it.
+UpdateResult WriteChosenFile(const std::string& path, ControllerWatch watch) {
+    DeviceInfo info{};
+    if (ReadDeviceInfo(info) != LinkResult::kOk) {
+        return {UpdateEnd::kNothingToWrite};
+    }
+    const FirmwareLoad load = LoadFirmwareFile(path);
+    if (load.refusal != FileRefusal::kNone) {
+        return {UpdateEnd::kNothingToWrite};
+    }
+    BeginOperation();
+    const UpdateResult result = WriteFirmware(info, load.image, kFirmwareCheckBoundMs, watch);
+    EndOperation();
+    return result;
+}
+
+// A request the controller received: its command byte and when (ms).
+struct TimedRequest {
+    uint8_t command = 0;
+    unsigned timeMs = 0;
+};
+
+std::vector<TimedRequest> SentInOrder() {
+    std::vector<TimedRequest> sent;
+    for (int i = 0; i < sim_trace_count(); ++i) {
+        sim_trace_entry entry{};
+        if (sim_trace_get(i, &entry) && entry.direction == SIM_TRACE_SENT) {
+            sent.push_back({entry.report[1], entry.time_ms});
+        }
+    }
+    return sent;
+}
+
+// The update's own polls, with no monitor running at all: the restarted boot
+// loader and the new application are each read as soon as they answer, where
+// the monitor would first sit out its 2 s hold-off after the last command.
+TEST_F(Update, OwnPollsReadARestartingControllerAsSoonAsItAnswers) {
+    constexpr unsigned kHoldOffMs = 2000;
+    RunApplication();
+    sim_set_restart_ms(0, 300);
+    Announce();
+    shell.driveMonitor = false;
+    Choose(SampleFile42());
+    sim_trace_clear();
+
+    const UpdateResult result = WriteChosenFile(shell.chosenFile, ControllerWatch::kOwnPolls);
+
+    EXPECT_EQ(result.end, UpdateEnd::kUpdated);
+    EXPECT_TRUE(shell.boxes.empty());
+    ASSERT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(shell.notices[0].text, "The device is updated to version 1.23");
+    EXPECT_EQ(shell.monitorTicks, 0);
+
+    // The device read, the refused first block, reads until the boot loader
+    // answered, the image's two chunks, then reads until the application.
+    const std::vector<TimedRequest> sent = SentInOrder();
+    std::vector<std::size_t> writes;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].command == kFirmwareWrite) {
+            writes.push_back(i);
+        }
+    }
+    ASSERT_EQ(writes.size(), 3u);
+    ASSERT_EQ(writes[1], writes[2] - 1);
+    ASSERT_LT(writes[2] + 1, sent.size());
+    for (std::size_t i = writes[0] + 1; i < sent.size(); ++i) {
+        if (i != writes[1] && i != writes[2]) {
+            EXPECT_EQ(sent[i].command, kReadInfo) << i;
+        }
+    }
+    ASSERT_GT(writes[1], writes[0] + 1);
+    // Read right after the refusal, and again right after the deadline of the
+    // read the absent controller never answered.
+    EXPECT_LT(sent[writes[0] + 1].timeMs - sent[writes[0]].timeMs, 200u);
+    EXPECT_LT(sent[writes[1]].timeMs - sent[writes[0]].timeMs, kHoldOffMs);
+    // Read right after the last chunk; the application was seen well before
+    // the monitor would have polled at all.
+    EXPECT_LT(sent[writes[2] + 1].timeMs - sent[writes[2]].timeMs, 200u);
+    EXPECT_LT(sent.back().timeMs - sent[writes[2]].timeMs, kHoldOffMs);
+    // The waits between the polls are short: far less time waited than one hold-off.
+    EXPECT_LT(shell.pumpedMs, kHoldOffMs);
+}
+
+// A failed first block makes the image go to a boot loader only: a controller
+// seen again running its application (here it refused the block without
+// restarting) gets nothing more, whichever way it was seen.
+TEST_F(Update, ApplicationSeenAfterAFailedFirstBlockGetsNothingMore) {
+    for (const ControllerWatch watch : {ControllerWatch::kMonitor, ControllerWatch::kOwnPolls}) {
+        SCOPED_TRACE(watch == ControllerWatch::kMonitor ? "monitor" : "own polls");
+        ResetLinkState();
+        ResetDeviceState();
+        sim_reset();
+        shell.boxes.clear();
+        shell.notices.clear();
+        RunApplication();
+        Announce();
+        Choose(SampleFile42());
+        sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_STATUS_FD, 0, 1);
+        sim_trace_clear();
+
+        const UpdateResult result = WriteChosenFile(shell.chosenFile, watch);
+
+        EXPECT_EQ(result.end, UpdateEnd::kLinkFailed);
+        EXPECT_EQ(result.link, LinkResult::kFailedResult);
+        EXPECT_TRUE(result.began);
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].text,
+                  "Failed to update the firmware\nThe controller came back running its "
+                  "application, not its boot loader: the firmware was not sent");
+        const std::vector<uint8_t> commands = SentCommandBytes();
+        ASSERT_GE(commands.size(), 3u);
+        EXPECT_EQ(commands[1], kFirmwareWrite);
+        EXPECT_TRUE(std::all_of(commands.begin() + 2, commands.end(),
+                                [](uint8_t command) { return command == kReadInfo; }));
+        EXPECT_EQ(sim_get_mode(0), SIM_MODE_APP);
+        EXPECT_TRUE(StoredFlash().empty());
+        EXPECT_TRUE(shell.notices.empty());
+    }
+}
+
+// A bridge lost once a firmware write went out leaves the update begun (a
+// failed update, not a missing controller); lost before, nothing began.
+TEST_F(Update, BridgeLostSaysWhetherTheUpdateBegan) {
+    struct Case {
+        const char* name;
+        bool afterFirstChunk;
+        unsigned stored;
+    };
+    for (const Case& c : {Case{"after the first chunk to a boot loader", true, 32},
+                          Case{"before the first write", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        ResetLinkState();
+        ResetDeviceState();
+        sim_reset();
+        shell.boxes.clear();
+        Announce();
+        Choose(SampleFile42());
+        DeviceInfo info{};
+        ASSERT_EQ(ReadDeviceInfo(info), LinkResult::kOk);
+        const FirmwareLoad load = LoadFirmwareFile(shell.chosenFile);
+        ASSERT_EQ(load.refusal, FileRefusal::kNone);
+        if (c.afterFirstChunk) {
+            sim_unplug_after_chunks(0, 1);
+        } else {
+            sim_set_plugged(0, 0);
+            PollController();  // finds it gone, and closes it
+        }
+
+        const UpdateResult result =
+            WriteFirmware(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
+
+        EXPECT_EQ(result.end, UpdateEnd::kLinkFailed);
+        EXPECT_EQ(result.link, LinkResult::kDisconnected);
+        EXPECT_EQ(result.began, c.afterFirstChunk);
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].text, "Failed to update the firmware\nController is disconnected");
+        EXPECT_EQ(StoredFlash().size(), c.stored);
+    }
 }
 
 TEST_F(Update, PathThatLooksLikeAFormatShowsAsItIs) {
