@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/connection.h"
+#include "device/controller_commands.h"
 #include "device/firmware_file.h"
 #include "device/reset.h"
 #include "link/clock.h"
