@@ -123,7 +123,7 @@ TEST_F(HistoryWindowTest, RecordThatCannotBeKeptIsSaidInTheLog) {
     form.SetLanguage(kLanguageEnglish);
 
     KeepUpdateRecord(Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kOk, true));
-    form.FlushLogLines();
+    form.Log().Flush();
 
     EXPECT_TRUE(form.Memo->toPlainText().contains("The update is not recorded in the history: "))
         << form.Memo->toPlainText().toStdString();
