@@ -7,7 +7,7 @@
 #include "app/main_form.h"
 #include "base/program_version.h"
 #include "base/text_format.h"
-#include "link/hid_binding.h"
+#include "link/hid_library_facts.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
 #include "texts/texts.h"
