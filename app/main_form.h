@@ -150,6 +150,11 @@ class TMainForm : public QMainWindow {
     bool MonitorTimerOn() const;
     void TimerQORZUMEKTOUCHTestTimer();
 
+    // Carries out a close that waited for the operation, asking first
+    // whether to stop a running update; the window shell calls it between
+    // two chunks too.
+    void CarryOutPendingClose();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -168,7 +173,6 @@ class TMainForm : public QMainWindow {
     void OfferGivenFile();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
-    void CarryOutPendingClose();
 
     std::unique_ptr<Shell> shell_;
     // Qt's Russian texts, installed while Russian is in force.

@@ -35,6 +35,10 @@ void WindowShell::StartProgress(int32_t maximum, const std::string& caption) {
 
 void WindowShell::StepProgress(int32_t step) {
     form_.Notices().StepProgress(step);
+    // A chunk has just been written and the link is idle: the moment to ask
+    // whether a close should stop the update, before the next chunk goes.
+    // The close timer alone may only ever fire while an answer is awaited.
+    form_.CarryOutPendingClose();
 }
 
 void WindowShell::HideProgress() {

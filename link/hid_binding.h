@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "link/link_state.h"
 #include "link/hid_library_facts.h"
+#include "link/link_state.h"
 #include "link/result.h"
 
 // Binds the library once per name; a missing entry point is not remembered,
@@ -14,7 +14,6 @@
 [[nodiscard]] LinkResult BindHidLibrary();
 // The entry points; valid after BindHidLibrary() returned kOk.
 const HidApi& BoundHid();
-
 
 // Tests: bind the library `nameOrPath` from now on (nullptr: the program's
 // own). Forgets the binding; nothing is unloaded.
