@@ -106,9 +106,10 @@ struct ExchangeOutcome {
     std::vector<uint8_t> buffer;
 };
 
-ExchangeOutcome ExpectedExchange(uint8_t requestByte, Transfer transfer,
-                                 const std::vector<uint8_t>& answer) {
-    const bool forgiving = requestByte == 0x82;
+// `forgiving`: the exchange is a firmware write, whose lost answer after
+// delivery counts as written.
+ExchangeOutcome ExpectedExchange(Transfer transfer, const std::vector<uint8_t>& answer,
+                                 bool forgiving) {
     ExchangeOutcome outcome{3, std::vector<uint8_t>(38, 0)};
     outcome.buffer[0] = 1;
     switch (transfer) {
@@ -189,7 +190,7 @@ void RunRead(uint8_t command, uint16_t offset, std::size_t length, Transfer tran
                "written outside the destination: " + what);
     CheckRequestSent(command, offset, {}, what);
 
-    const ExchangeOutcome exchange = ExpectedExchange(command, transfer, answer);
+    const ExchangeOutcome exchange = ExpectedExchange(transfer, answer, false);
     const std::vector<uint8_t>& got = exchange.buffer;
     int32_t expected = exchange.result;
     std::size_t copied = 0;
@@ -216,8 +217,11 @@ void RunWrite(uint8_t command, uint16_t offset, const std::vector<uint8_t>& data
     const std::string what = Describe(true, command, offset, data.size(), transfer, answer);
     // Exactly the data's size on the heap: AddressSanitizer catches any read past it.
     std::vector<uint8_t> source(data);
-    // Command 2 goes out as the device services send it: a firmware write.
-    const ExchangeKind kind = command == 2 ? ExchangeKind::kFirmwareWrite : ExchangeKind::kCommand;
+    // Whatever goes out with request byte 0x82 (command 2, and 130 whose
+    // write flag is already set) is sent as the device services send it: a
+    // firmware write, which the expected exchange below forgives.
+    const ExchangeKind kind =
+        (command | 0x80) == 0x82 ? ExchangeKind::kFirmwareWrite : ExchangeKind::kCommand;
     const int32_t result = static_cast<int32_t>(LinkWrite(command, offset, source, kind));
     if (data.size() > 32) {
         FUZZ_CHECK(result == -254,
@@ -228,7 +232,8 @@ void RunWrite(uint8_t command, uint16_t offset, const std::vector<uint8_t>& data
     const uint8_t requestByte = static_cast<uint8_t>(command | 0x80);
     CheckRequestSent(requestByte, offset, data, what);
 
-    const ExchangeOutcome exchange = ExpectedExchange(requestByte, transfer, answer);
+    const ExchangeOutcome exchange =
+        ExpectedExchange(transfer, answer, kind == ExchangeKind::kFirmwareWrite);
     const std::vector<uint8_t>& got = exchange.buffer;
     int32_t expected = exchange.result;
     if (expected == 0) {
