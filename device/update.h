@@ -34,7 +34,7 @@ struct UpdateResult {
     LinkResult link = LinkResult::kOk;  // for kLinkFailed (kNotStarted: the check)
     ImageFit fit = ImageFit::kFits;     // for kNotForController
     // Every update that began sending has one (kUpdated, kLinkFailed).
-    std::optional<UpdateRecord> record;
+    std::optional<UpdateRecord> record = std::nullopt;
     // A firmware write went out to an open bridge: the controller may no
     // longer be what it was, so a bridge lost from here on is a failed
     // update, not a missing controller.
