@@ -52,6 +52,9 @@ void InstallTerminationHandler() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    // What a close says on standard error then fails quietly (EPIPE).
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void WatchTerminationSignals(QObject* owner) {

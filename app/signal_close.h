@@ -1,13 +1,15 @@
-// Closing the main window gracefully on SIGTERM or SIGINT, so that a session
-// ending or a service manager stopping the program still saves its settings.
+// Closing the main window gracefully on SIGTERM, SIGINT or SIGHUP, so that a
+// session ending, a service manager stopping the program or the terminal it
+// was started from closing still saves its settings.
 #pragma once
 
 class QObject;
 class TMainForm;
 
-// Installs the handlers of SIGTERM and SIGINT. Called first thing, before
-// anything can show a box: a signal then never ends the program by its
-// default action.
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP, and ignores SIGPIPE (a
+// standard error whose reader went away never ends the program). Called
+// first thing, before anything can show a box: a signal then never ends the
+// program by its default action.
 void InstallTerminationHandler();
 
 // From the event loop on (the application object must exist), a signal asks

@@ -1,5 +1,7 @@
 #include "cli/exit_code.h"
 
+#include <csignal>
+
 #include "base/text_format.h"
 #include "texts/language.h"
 
@@ -25,8 +27,14 @@ LocalizedText ExitCodeMeaning(ExitCode code) {
             return kTextExitNoController;
         case ExitCode::kUpdateNotConfirmed:
             return kTextExitUpdateNotConfirmed;
+        case ExitCode::kHungUp:
+            return kTextExitHungUp;
         case ExitCode::kInterrupted:
             return kTextExitInterrupted;
+        case ExitCode::kPipeClosed:
+            return kTextExitPipeClosed;
+        case ExitCode::kTerminated:
+            return kTextExitTerminated;
     }
     return kTextExitLinkFailure;
 }
@@ -75,4 +83,17 @@ ExitCode ExitCodeForUpdate(LinkResult result, bool began) {
         return ExitCode::kLinkFailure;
     }
     return code;
+}
+
+ExitCode ExitCodeForStopSignal(int signal) {
+    switch (signal) {
+        case SIGHUP:
+            return ExitCode::kHungUp;
+        case SIGPIPE:
+            return ExitCode::kPipeClosed;
+        case SIGTERM:
+            return ExitCode::kTerminated;
+        default:
+            return ExitCode::kInterrupted;
+    }
 }

@@ -18,7 +18,11 @@ enum class ExitCode : int {
     kInUse = 7,
     kNoController = 8,
     kUpdateNotConfirmed = 9,
-    kInterrupted = 130,  // 128 + SIGINT, as shells report a command ended by Ctrl+C
+    // 128 + the signal's number, as shells report a command a signal ended.
+    kHungUp = 129,       // SIGHUP: the terminal was closed
+    kInterrupted = 130,  // SIGINT: Ctrl+C
+    kPipeClosed = 141,   // SIGPIPE: the reader of the output went away
+    kTerminated = 143,   // SIGTERM
 };
 
 // Every code, in the order of the table.
@@ -33,7 +37,10 @@ inline constexpr ExitCode kAllExitCodes[] = {
     ExitCode::kInUse,
     ExitCode::kNoController,
     ExitCode::kUpdateNotConfirmed,
+    ExitCode::kHungUp,
     ExitCode::kInterrupted,
+    ExitCode::kPipeClosed,
+    ExitCode::kTerminated,
 };
 
 // What `code` means, as the help says it (a second line, if any, goes on
@@ -49,3 +56,5 @@ ExitCode ExitCodeForLink(LinkResult result);
 // write: a bridge lost, refused or taken from then on is a link failure, for
 // the controller was reached and may be left half written.
 ExitCode ExitCodeForUpdate(LinkResult result, bool began);
+// The code for a command that `signal` stopped (Ctrl+C's for any other).
+ExitCode ExitCodeForStopSignal(int signal);

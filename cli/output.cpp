@@ -16,6 +16,15 @@ constexpr const char* kAnswerChoices = " [y/N] ";
 Output::Output(std::ostream& out, std::ostream& err, bool json, bool errIsTerminal)
     : out_(out), err_(err), json_(json), errIsTerminal_(errIsTerminal) {}
 
+void Output::WriteOut(const std::string& line) {
+    if (outGone_) {
+        return;
+    }
+    out_ << line << '\n';
+    out_.flush();
+    outGone_ = out_.fail();
+}
+
 void Output::EndBarLine() {
     if (barOpen_) {
         err_ << '\n';
@@ -30,8 +39,7 @@ void Output::Log(const std::string& line) {
         return;
     }
     EndBarLine();
-    out_ << line << '\n';
-    out_.flush();
+    WriteOut(line);
 }
 
 void Output::ExchangeLine(const std::string& line) {
@@ -56,23 +64,20 @@ void Output::Status(const std::string& text, bool asText) {
         Event(JsonObject().Add("event", "status").Add("text", key));
     } else if (asText) {
         EndBarLine();
-        out_ << key << '\n';
-        out_.flush();
+        WriteOut(key);
     }
 }
 
 void Output::Event(const JsonObject& event) {
     if (json_) {
-        out_ << event.Text() << '\n';
-        out_.flush();
+        WriteOut(event.Text());
     }
 }
 
 void Output::Line(const std::string& text) {
     if (!json_) {
         EndBarLine();
-        out_ << text << '\n';
-        out_.flush();
+        WriteOut(text);
     }
 }
 
@@ -162,18 +167,24 @@ void Output::Warning(const std::string& text) {
 
 void Output::Result(ExitCode code, const std::string& text, const JsonObject& extra) {
     EndProgress();
+    std::string line = text;
     if (json_) {
-        Event(JsonObject()
-                  .Add("event", "result")
-                  .Add("code", static_cast<int64_t>(code))
-                  .Add("text", text)
-                  .Append(extra));
+        line = JsonObject()
+                   .Add("event", "result")
+                   .Add("code", static_cast<int64_t>(code))
+                   .Add("text", text)
+                   .Append(extra)
+                   .Text();
+    } else if (text.empty()) {
         return;
     }
-    if (text.empty()) {
-        return;
+    if (json_ || code == ExitCode::kSuccess) {
+        WriteOut(line);
+        if (!outGone_) {
+            return;
+        }
     }
-    std::ostream& to = code == ExitCode::kSuccess ? out_ : err_;
-    to << text << '\n';
-    to.flush();
+    // A standard error that is gone too fails here, and nothing waits for it.
+    err_ << line << '\n';
+    err_.flush();
 }

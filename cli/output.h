@@ -2,6 +2,8 @@
 // standard output, errors, questions, progress and the communication log on
 // standard error. With --json: one object a line on standard output (events,
 // progress, the final result); the communication log stays on standard error.
+// A standard output that fails a write (a closed pipe, a hung-up terminal) is
+// gone: nothing more goes there, and the final result goes to standard error.
 #pragma once
 
 #include <chrono>
@@ -44,12 +46,14 @@ class Output {
 
     // The final word: as text on standard output for success, else on
     // standard error; with --json the last object, carrying the code and
-    // the members of `extra`.
+    // the members of `extra`. On standard error when standard output is gone.
     void Result(ExitCode code, const std::string& text, const JsonObject& extra = {});
     // A warning that must not go unseen: on standard error, whatever the mode.
     void Warning(const std::string& text);
 
   private:
+    // A line on standard output while it is there.
+    void WriteOut(const std::string& line);
     void EndBarLine();
     std::string StatusKey(const std::string& text) const;
 
@@ -57,6 +61,7 @@ class Output {
     std::ostream& err_;
     bool json_;
     bool errIsTerminal_;
+    bool outGone_ = false;
 
     std::string lastStatus_;
     bool statusShown_ = false;

@@ -43,6 +43,9 @@ CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& out
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
+    // Output read by a program that went away (`| head`) never ends a
+    // command: its writes fail, and the result still goes to standard error.
+    IgnoreClosedPipes();
     const ParsedArguments parsed = ParseArguments(words);
     const CliOptions& options = parsed.options;
     SetLanguageIndex(options.language.value_or(streams.localeLanguage));
@@ -75,12 +78,17 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     if (catchStops) {
         CatchStopSignals(options.command == Command::kUpdate ? SelectText(kTextCliStopping) : "");
     }
-    const CommandResult result = RunCommand(options, shell, output);
+    CommandResult result = RunCommand(options, shell, output);
     // Closing the bridge lets another program have it at once.
     CloseBridge();
+    // Which signal stopped it, as a shell would tell.
+    if (result.code == ExitCode::kInterrupted && StopSignalled()) {
+        result.code = ExitCodeForStopSignal(StopSignal());
+    }
+    // The result goes out while a hang-up still cannot end the program.
+    output.Result(result.code, result.text, result.extra);
     if (catchStops) {
         ReleaseStopSignals();
     }
-    output.Result(result.code, result.text, result.extra);
     return static_cast<int>(result.code);
 }

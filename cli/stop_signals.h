@@ -1,12 +1,21 @@
-// Ctrl+C (SIGINT) and SIGTERM while a command runs: the first asks it to
-// stop (an update before its next chunk, a watch at once); a second one ends
-// the program at once, as without this handling.
+// Ctrl+C (SIGINT), SIGTERM, a closed terminal (SIGHUP) and a closed pipe
+// (SIGPIPE) while a command runs: the first asks it to stop (an update before
+// its next chunk, a watch at once). A second SIGINT or SIGTERM ends the
+// program at once, as without this handling; a further SIGHUP or SIGPIPE
+// changes nothing, for a closing terminal may hang up more than once and a
+// closed pipe fails every write.
 #pragma once
 
 #include <string>
 
+// SIGPIPE ignored for the whole run: a write to a closed pipe fails (EPIPE)
+// where the output is written instead of ending the program.
+void IgnoreClosedPipes();
 // `notice` goes to standard error when the first signal comes (empty: nothing).
 void CatchStopSignals(const std::string& notice);
 bool StopSignalled();
-// The signals' default actions back, and no stop asked for (tests).
+// The signal that asked for the stop (0: none yet).
+int StopSignal();
+// The signals' default actions back (SIGPIPE stays ignored), and no stop
+// asked for.
 void ReleaseStopSignals();

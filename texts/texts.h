@@ -152,9 +152,18 @@ struct LocalizedText {
     X(kTextExitUpdateNotConfirmed,                                                                \
       "обновление не подтверждено: контроллер не запустил новую прошивку",                        \
       "the update is not confirmed: the controller did not start the new firmware")               \
+    X(kTextExitHungUp,                                                                            \
+      "прервано: терминал закрыт (SIGHUP; обновление останавливается перед следующим блоком)",    \
+      "interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)")         \
     X(kTextExitInterrupted,                                                                       \
       "прервано по Ctrl+C (обновление останавливается перед следующим блоком)",                   \
       "interrupted by Ctrl+C (an update stops before its next chunk)")                            \
+    X(kTextExitPipeClosed,                                                                        \
+      "прервано: канал вывода закрыт (SIGPIPE; обновление останавливается перед следующим блоком)", \
+      "interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)")            \
+    X(kTextExitTerminated,                                                                        \
+      "прервано по SIGTERM (обновление останавливается перед следующим блоком)",                  \
+      "interrupted by SIGTERM (an update stops before its next chunk)")                           \
     /* The check of the new firmware after the last chunk */                                      \
     X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
     X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \

@@ -7,13 +7,15 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <functional>
 
 #include "app/pump_wait.h"
+#include "app/signal_close.h"
 #include "device/connection.h"
 #include "link/bridge.h"
-#include "link/hid_device.h"
 #include "link/commands.h"
+#include "link/hid_device.h"
 #include "link/link_state.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
@@ -323,6 +325,41 @@ TEST_F(CloseDuringUpdateTest, ASignalAsksNothingFinishesTheUpdateAndSaysHowOnSta
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ShutDownBegun());
 }
+
+// The signal itself, raised mid-update: SIGHUP (the terminal the window was
+// started from has closed) takes the same path as SIGTERM.
+class SignalDuringUpdateTest : public CloseDuringUpdateTest,
+                               public testing::WithParamInterface<int> {};
+
+TEST_P(SignalDuringUpdateTest, TheUpdateFinishesItsOutcomeGoesToStandardErrorAndTheWindowCloses) {
+    TMainForm& form = MakeConnectedForm();
+    form.show();
+    CloseOnTerminationSignal(&form);
+    ChooseFile(WriteFirmwareFile(123, kDataSize));
+    int steps = 0;
+    Hooks().afterProgressStep = [&](int32_t) {
+        if (++steps == 3) {
+            ::raise(GetParam());
+        }
+    };
+    testing::internal::CaptureStderr();
+    form.SpeedButtonUpdateDevice->click();
+    WaitFor([&] { return !form.isVisible(); }, 10000);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(form.ClosingOnSignal());
+    EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
+    EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
+    EXPECT_NE(said.find("touchflash: Устройство обновлено до версии 1.23"), std::string::npos)
+        << said;
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ShutDownBegun());
+    EXPECT_NE(ReadSettings().find("[MainSettings]"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, SignalDuringUpdateTest,
+                         testing::Values(SIGTERM, SIGHUP));
 
 // After the last chunk the update waits for the controller to run the new
 // firmware: the window says so, keeps the gauge full and the buttons disabled,

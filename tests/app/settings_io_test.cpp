@@ -2,6 +2,8 @@
 // 1280 x 1024 at (100, 50), so every check has to take the origin into account.
 #include "app/settings_io.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -387,4 +389,48 @@ TEST_F(SettingsIoTest, ASignalDismissesABoxThatIsUpAndTheWindowCloses) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_NE(said.find("touchflash: Write it anyway?"), std::string::npos) << said;
     EXPECT_NE(said.find("Unable to write to "), std::string::npos) << said;
+}
+
+// SIGHUP (the terminal the window was started from has closed) closes it as
+// SIGTERM does: through the shut-down, its settings saved.
+TEST_F(SettingsIoTest, AHangUpClosesTheWindowAsTerminationDoes) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        form_.reset();
+        QFile::remove(QString::fromStdString(SettingsPath()));
+        TMainForm& form = MakeForm();
+        form.show();
+        form.SetLanguage(kLanguageEnglish);
+        CloseOnTerminationSignal(&form);
+        ASSERT_EQ(::raise(signal), 0);
+        WaitFor([&] { return !form.isVisible(); }, 10000);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(form.ClosingOnSignal());
+        EXPECT_TRUE(form.ShutDownBegun());
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_NE(ReadSettings().find("Lang=1"), std::string::npos) << ReadSettings();
+    }
+}
+
+// A closed terminal often takes the reader of standard error with it (a pipe
+// into `tee`): what the close says there then fails, and the program still
+// closes instead of being ended by SIGPIPE.
+TEST_F(SettingsIoTest, AHangUpClosesTheWindowWhenStandardErrorIsGone) {
+    TMainForm& form = MakeForm();
+    form.show();
+    SetSettingsFilePath(UnwritablePath(folder_));  // the close has a failure to say
+    CloseOnTerminationSignal(&form);
+    int closedPipe[2];
+    ASSERT_EQ(::pipe(closedPipe), 0);
+    ::close(closedPipe[0]);
+    const int keptError = ::dup(STDERR_FILENO);
+    ::dup2(closedPipe[1], STDERR_FILENO);
+    ::close(closedPipe[1]);
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    WaitFor([&] { return !form.isVisible(); }, 10000);
+    ::dup2(keptError, STDERR_FILENO);
+    ::close(keptError);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ShutDownBegun());
+    EXPECT_TRUE(boxes_.empty());
 }

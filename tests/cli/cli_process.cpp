@@ -112,19 +112,57 @@ CliRun RunCli(const CliLaunch& launch) {
     return run;
 }
 
-CliProcess::CliProcess(const CliLaunch& launch) {
+CliRun RunCliIntoClosedPipe(const CliLaunch& launch) {
+    const TempFolder folder;
+    const std::string errPath = folder.File("err");
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create a pipe");
     }
-    errPath_ = folder_.File("err");
+    close(pipeFds[0]);
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = Spawn(launch, in, pipeFds[1], err);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = Spawn(launch, in, pipeFds[1], err);
     close(in);
     close(err);
     close(pipeFds[1]);
-    outFd_ = pipeFds[0];
+    CliRun run;
+    int status = 0;
+    run.exitCode = WaitForExit(pid, status);
+    run.err = ReadBytes(errPath);
+    return run;
+}
+
+CliProcess::CliProcess(const CliLaunch& launch, CliOutput output) {
+    // The end the program writes to, and the one read here.
+    int writeFd = -1;
+    int readFd = -1;
+    if (output == CliOutput::kTerminal) {
+        if (openpty(&readFd, &writeFd, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        }
+        fcntl(readFd, F_SETFD, FD_CLOEXEC);
+        fcntl(writeFd, F_SETFD, FD_CLOEXEC);
+    } else {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot create a pipe");
+        }
+        readFd = pipeFds[0];
+        writeFd = pipeFds[1];
+    }
+    errPath_ = folder_.File("err");
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int err = output == CliOutput::kTerminal
+                        ? writeFd
+                        : open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = Spawn(launch, in, writeFd, err);
+    close(in);
+    if (err != writeFd) {
+        close(err);
+    }
+    close(writeFd);
+    outFd_ = readFd;
 }
 
 CliProcess::~CliProcess() {
@@ -143,6 +181,9 @@ bool CliProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout) 
         const std::size_t end = pending_.find('\n');
         if (end != std::string::npos) {
             line = pending_.substr(0, end);
+            if (line.ends_with('\r')) {
+                line.pop_back();
+            }
             readOut_ += pending_.substr(0, end + 1);
             pending_.erase(0, end + 1);
             return true;
@@ -169,13 +210,24 @@ void CliProcess::Signal(int signal) {
     kill(pid_, signal);
 }
 
+void CliProcess::CloseOutput() {
+    if (outFd_ >= 0) {
+        close(outFd_);
+        outFd_ = -1;
+    }
+}
+
+std::string CliProcess::ErrorSoFar() const {
+    return ReadBytes(errPath_);
+}
+
 CliRun CliProcess::Wait() {
     CliRun run;
     run.exitCode = WaitForExit(pid_, status_);
     ended_ = true;
     char buffer[4096];
     ssize_t got = 0;
-    while ((got = read(outFd_, buffer, sizeof buffer)) > 0) {
+    while (outFd_ >= 0 && (got = read(outFd_, buffer, sizeof buffer)) > 0) {
         pending_.append(buffer, static_cast<std::size_t>(got));
     }
     run.out = readOut_ + pending_;

@@ -29,17 +29,33 @@ struct CliLaunch {
 // standard input is empty (not a terminal).
 CliRun RunCli(const CliLaunch& launch);
 
+// Runs to the end as RunCli does, with standard output a pipe whose reading
+// end is closed before the program starts.
+CliRun RunCliIntoClosedPipe(const CliLaunch& launch);
+
+// Where a CliProcess's standard output goes.
+enum class CliOutput {
+    kPipe,      // a pipe; standard error into a file
+    kTerminal,  // a pseudo-terminal, standard error too
+};
+
 // A running touchflash-cli whose standard output is read line by line.
 class CliProcess {
   public:
-    explicit CliProcess(const CliLaunch& launch);
+    explicit CliProcess(const CliLaunch& launch, CliOutput output = CliOutput::kPipe);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
 
-    // The next line of standard output; false at its end or after `timeout`.
+    // The next line of standard output (without the terminal's carriage
+    // return); false at its end or after `timeout`.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
     void Signal(int signal);
+    // Closes the reading end of the pipe, or the terminal's side of the
+    // pseudo-terminal (it hangs up): the program's writes there fail.
+    void CloseOutput();
+    // Standard error as written so far (with the output on a pipe).
+    std::string ErrorSoFar() const;
     // Waits for the end (at most a minute); the run with everything not read yet.
     CliRun Wait();
 

@@ -105,27 +105,31 @@ TEST(ExitCodeTable, EveryCodeOnceWithAMeaningInBothLanguages) {
             EXPECT_STRNE(SelectTextFor(ExitCodeMeaning(code), language), "");
         }
     }
-    EXPECT_EQ(seen.size(), 11u);
+    EXPECT_EQ(seen.size(), 14u);
 }
 
 // The help's table as it has always been printed.
 TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
     const LanguageGuard language;
     SetLanguageIndex(kLanguageEnglish);
-    EXPECT_EQ(ExitCodeTable(),
-              "  0    success\n"
-              "  1    link failure (the text says which)\n"
-              "  2    usage error\n"
-              "  3    firmware file refused (missing, too large, unreadable, damaged);\n"
-              "       for history: the history cannot be read\n"
-              "  4    the file is not for this controller (product code, type or serial number)\n"
-              "  5    the same or an older version not confirmed\n"
-              "       (answered no, or no terminal and no --yes)\n"
-              "  6    no access to the bridge\n"
-              "  7    the bridge is in use by another program\n"
-              "  8    no controller: no bridge found\n"
-              "  9    the update is not confirmed: the controller did not start the new firmware\n"
-              "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n");
+    EXPECT_EQ(
+        ExitCodeTable(),
+        "  0    success\n"
+        "  1    link failure (the text says which)\n"
+        "  2    usage error\n"
+        "  3    firmware file refused (missing, too large, unreadable, damaged);\n"
+        "       for history: the history cannot be read\n"
+        "  4    the file is not for this controller (product code, type or serial number)\n"
+        "  5    the same or an older version not confirmed\n"
+        "       (answered no, or no terminal and no --yes)\n"
+        "  6    no access to the bridge\n"
+        "  7    the bridge is in use by another program\n"
+        "  8    no controller: no bridge found\n"
+        "  9    the update is not confirmed: the controller did not start the new firmware\n"
+        "  129  interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)\n"
+        "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n"
+        "  141  interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)\n"
+        "  143  interrupted by SIGTERM (an update stops before its next chunk)\n");
     SetLanguageIndex(kLanguageRussian);
     const std::string russian = ExitCodeTable();
     EXPECT_TRUE(
