@@ -33,8 +33,6 @@ LocalizedText ExitCodeMeaning(ExitCode code) {
             return kTextExitInterrupted;
         case ExitCode::kPipeClosed:
             return kTextExitPipeClosed;
-        case ExitCode::kTerminated:
-            return kTextExitTerminated;
     }
     return kTextExitLinkFailure;
 }
@@ -91,8 +89,6 @@ ExitCode ExitCodeForStopSignal(int signal) {
             return ExitCode::kHungUp;
         case SIGPIPE:
             return ExitCode::kPipeClosed;
-        case SIGTERM:
-            return ExitCode::kTerminated;
         default:
             return ExitCode::kInterrupted;
     }

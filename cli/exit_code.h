@@ -20,9 +20,9 @@ enum class ExitCode : int {
     kUpdateNotConfirmed = 9,
     // 128 + the signal's number, as shells report a command a signal ended.
     kHungUp = 129,       // SIGHUP: the terminal was closed
-    kInterrupted = 130,  // SIGINT: Ctrl+C
+    // SIGINT (Ctrl+C), and SIGTERM, which scripts have always seen end so.
+    kInterrupted = 130,
     kPipeClosed = 141,   // SIGPIPE: the reader of the output went away
-    kTerminated = 143,   // SIGTERM
 };
 
 // Every code, in the order of the table.
@@ -40,7 +40,6 @@ inline constexpr ExitCode kAllExitCodes[] = {
     ExitCode::kHungUp,
     ExitCode::kInterrupted,
     ExitCode::kPipeClosed,
-    ExitCode::kTerminated,
 };
 
 // What `code` means, as the help says it (a second line, if any, goes on

@@ -161,9 +161,6 @@ struct LocalizedText {
     X(kTextExitPipeClosed,                                                                        \
       "прервано: канал вывода закрыт (SIGPIPE; обновление останавливается перед следующим блоком)", \
       "interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)")            \
-    X(kTextExitTerminated,                                                                        \
-      "прервано по SIGTERM (обновление останавливается перед следующим блоком)",                  \
-      "interrupted by SIGTERM (an update stops before its next chunk)")                           \
     /* The check of the new firmware after the last chunk */                                      \
     X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
     X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \

@@ -186,8 +186,7 @@ TEST_F(CliTest, HelpAndVersion) {
           "\n  5    the same or an older version", "\n  6    no access",
           "\n  7    the bridge is in use", "\n  8    no controller",
           "\n  9    the update is not confirmed", "\n  129  interrupted by a closed",
-          "\n  130  interrupted by Ctrl+C", "\n  141  interrupted by a closed",
-          "\n  143  interrupted by SIGTERM"}) {
+          "\n  130  interrupted by Ctrl+C", "\n  141  interrupted by a closed"}) {
         EXPECT_TRUE(Contains(help.out, row)) << row;
     }
     const CliRun russian = Run(controller, {"-h", "--lang", "ru"});

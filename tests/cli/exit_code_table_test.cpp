@@ -105,7 +105,7 @@ TEST(ExitCodeTable, EveryCodeOnceWithAMeaningInBothLanguages) {
             EXPECT_STRNE(SelectTextFor(ExitCodeMeaning(code), language), "");
         }
     }
-    EXPECT_EQ(seen.size(), 14u);
+    EXPECT_EQ(seen.size(), 13u);
 }
 
 // The help's table as it has always been printed.
@@ -128,8 +128,7 @@ TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
         "  9    the update is not confirmed: the controller did not start the new firmware\n"
         "  129  interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)\n"
         "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n"
-        "  141  interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)\n"
-        "  143  interrupted by SIGTERM (an update stops before its next chunk)\n");
+        "  141  interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)\n");
     SetLanguageIndex(kLanguageRussian);
     const std::string russian = ExitCodeTable();
     EXPECT_TRUE(

@@ -68,7 +68,7 @@ TEST_F(CliTest, HangUpAndTerminationStopBetweenTwoChunksWithTheirOwnCodes) {
         int signal;
         int code;
     };
-    for (const Case c : {Case{SIGHUP, 129}, Case{SIGTERM, 143}}) {
+    for (const Case c : {Case{SIGHUP, 129}, Case{SIGTERM, 130}}) {
         SCOPED_TRACE(testing::Message() << "signal " << c.signal);
         const VirtualController controller;
         const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, kDataSize));
