@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
@@ -322,6 +323,12 @@ void TMainForm::BuildPopupMenu() {
     // Items of the program's own go after this separator, About last; the
     // menu key still opens the menu on the language.
     PopupMenu->addSeparator();
+    MenuItemController = new QMenu(QString::fromUtf8(RussianPiece(kTextMenuController)), PopupMenu);
+    MenuItemController->setObjectName("MenuItemController");
+    MenuItemController->menuAction()->setObjectName("MenuItemController");
+    MenuItemController->menuAction()->setVisible(false);
+    PopupMenu->addMenu(MenuItemController);
+    bridgeItems_ = new QActionGroup(MenuItemController);
     MenuItemHistory = new QAction(QString::fromUtf8("История"), PopupMenu);
     MenuItemHistory->setObjectName("MenuItemHistory");
     PopupMenu->addAction(MenuItemHistory);
@@ -340,6 +347,7 @@ void TMainForm::ConnectHandlers() {
     connect(PanelMenu, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PanelMenuContextMenu(pos); });
 
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { FillBridgeMenu(); });
     connect(MenuItemDebug, &QAction::triggered, this, [this] { MenuItemDebugClick(); });
     connect(MenuItemHistory, &QAction::triggered, this, [this] { MenuItemHistoryClick(); });
     connect(MenuItemLanguageRussianx, &QAction::triggered, this,

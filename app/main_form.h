@@ -15,9 +15,11 @@
 #include "app/guidance_hints.h"
 #include "app/log_pane.h"
 #include "app/notice_gauge.h"
+#include "link/bridge_identity.h"
 #include "ui/shell.h"
 
 class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
@@ -66,6 +68,9 @@ class TMainForm : public QMainWindow {
     QMenu* PopupMenu = nullptr;
     QAction* MenuItemDebug = nullptr;
     QAction* MenuItemLog = nullptr;
+    // The bridges to choose from (bridge_menu.cpp); its menu action, named
+    // as the submenu, is shown only while more than one bridge is plugged.
+    QMenu* MenuItemController = nullptr;
     // Opens the list of the last updates (update_history.cpp).
     QAction* MenuItemHistory = nullptr;
     QMenu* MenuItemLanguagex = nullptr;
@@ -119,6 +124,14 @@ class TMainForm : public QMainWindow {
     // ---- Settings (settings_io.cpp) ----
     void LoadSettings();
     void SaveSettings();
+
+    // ---- The choice among several bridges (bridge_menu.cpp) ----
+    // As the menu is about to show: the submenu lists the plugged bridges,
+    // or is hidden with one bridge or none.
+    void FillBridgeMenu();
+    // Makes the window use `bridge` (by its serial number, else its path);
+    // nothing while an operation runs.
+    void MenuItemBridgeClick(const BridgeIdentity& bridge);
 
     // ---- Update history (update_history.cpp) ----
     void MenuItemHistoryClick();
@@ -183,6 +196,11 @@ class TMainForm : public QMainWindow {
     ClickGate* clickGate_ = nullptr;
     GuidanceHints hints_;
     std::string givenFile_;
+    // The bridge items, one checked (Qt-parented to the submenu).
+    QActionGroup* bridgeItems_ = nullptr;
+    // The serial number the settings file held at start: a save clears it
+    // once the choice went to a bridge that cannot be kept.
+    std::string storedBridgeSerial_;
 
     QTimer* pendingCloseTimer_ = nullptr;
     bool closePending_ = false;

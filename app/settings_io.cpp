@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "link/preferred_bridge.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
 #include "texts/texts.h"
@@ -20,6 +21,7 @@
 namespace {
 
 const std::string kMainSettings = "MainSettings";
+const std::string kBridgeSerialKey = "BridgeSerial";
 
 }  // namespace
 
@@ -95,6 +97,11 @@ void TMainForm::LoadSettings() {
     }
     PageControlMain->setCurrentIndex(page);
 
+    // The bridge chosen last, by its USB serial number: preferred while it is
+    // plugged. Files without the key have none.
+    storedBridgeSerial_ = settings->ReadString(kMainSettings, kBridgeSerialKey, "");
+    PreferBridge({std::string(), storedBridgeSerial_});
+
     MenuItemLog->setChecked(settings->ReadBool(kMainSettings, "Log", false));
     MenuItemDebug->setChecked(settings->ReadBool(kMainSettings, "Debug", false));
 
@@ -105,15 +112,21 @@ void TMainForm::LoadSettings() {
 
 void TMainForm::SaveSettings() {
     const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
-    SaveSettingsValues(kMainSettings,
-                       {
-                           {"MainTop", std::to_string(y())},
-                           {"MainLeft", std::to_string(x())},
-                           {"ActivePage", std::to_string(PageControlMain->currentIndex())},
-                           {"Lang", std::to_string(SetLanguage(-1))},
-                           {"Log", flag(MenuItemLog->isChecked())},
-                           {"Debug", flag(MenuItemDebug->isChecked())},
-                           {"MainWidth", std::to_string(width())},
-                           {"MainHeight", std::to_string(height())},
-                       });
+    std::vector<IniValue> values{
+        {"MainTop", std::to_string(y())},
+        {"MainLeft", std::to_string(x())},
+        {"ActivePage", std::to_string(PageControlMain->currentIndex())},
+        {"Lang", std::to_string(SetLanguage(-1))},
+        {"Log", flag(MenuItemLog->isChecked())},
+        {"Debug", flag(MenuItemDebug->isChecked())},
+        {"MainWidth", std::to_string(width())},
+        {"MainHeight", std::to_string(height())},
+    };
+    // Written only where there is a choice to keep, or a kept one to clear
+    // (the choice went to a bridge chosen by its path).
+    const std::string& chosenSerial = PreferredBridge().serialNumber;
+    if (!chosenSerial.empty() || !storedBridgeSerial_.empty()) {
+        values.push_back({kBridgeSerialKey, chosenSerial});
+    }
+    SaveSettingsValues(kMainSettings, values);
 }

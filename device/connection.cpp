@@ -5,6 +5,7 @@
 #include "base/text_format.h"
 #include "link/commands.h"
 #include "link/exchange.h"
+#include "link/plugged_bridges.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -22,6 +23,7 @@ void ShowMonitorStatus(const std::string& text) {
 
 // Lost or never found: the latest link error stands in the status line.
 void ReportFailedPoll(LinkResult r) {
+    state.announceDue = false;
     ShowMonitorStatus(LinkResultText(r));
     if (state.connected) {
         LogLine("%s", SelectText(kTextBannerDisconnected));
@@ -43,6 +45,7 @@ void AnnounceController() {
     PrintDeviceInfo(state.monitorInfo);
     state.announcedInfo = state.monitorInfo;
     state.connected = true;
+    state.announceDue = false;
     GateButtons(false);
 }
 
@@ -142,10 +145,19 @@ void MonitorTick() {
         --state.holdOff;
         return;
     }
+    SwitchToPreferredBridge();
     if (!state.statusHeld) {
         CurrentShell().HideProgress();
     }
     PollController();
+}
+
+void SwitchToPreferredBridge() {
+    if (state.operationDepth > 0 || state.pollRunning || !ReleaseUnpreferredBridge()) {
+        return;
+    }
+    state.announceDue = true;
+    GateButtons(true);
 }
 
 void PollController() {
@@ -158,7 +170,7 @@ void PollController() {
         ReportFailedPoll(r);
     } else {
         ++state.readCount;
-        if (!state.connected || DiffersFromAnnounced(state.monitorInfo)) {
+        if (!state.connected || state.announceDue || DiffersFromAnnounced(state.monitorInfo)) {
             AnnounceController();
         } else {
             ShowStillConnected();

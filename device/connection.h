@@ -31,6 +31,9 @@ struct ConnectionState {
     LinkResult lastPoll = LinkResult::kOk;
     // Monitor ticks still to skip; every command to the controller sets it.
     int32_t holdOff = 0;
+    // The link has moved to the preferred bridge: the next successful poll
+    // announces the controller behind it, whatever it reads.
+    bool announceDue = false;
 };
 
 // Monitor ticks (200 ms each) the monitor stays quiet after a command.
@@ -62,6 +65,13 @@ bool PollInProgress();
 // gauge are the check's: the polls go on (and announce a changed controller)
 // but neither write the status line nor hide the gauge.
 void HoldStatusForCheck(bool held);
+
+// Moves to the preferred bridge (link/preferred_bridge.h) when it is plugged
+// while another one is open, never during an operation or an exchange: the
+// open bridge is closed, both buttons wait for the next poll, and that poll
+// announces the controller behind the preferred bridge (or says why it
+// cannot be used). The monitor's tick calls it before each poll.
+void SwitchToPreferredBridge();
 
 // Every command to the controller calls it first: the monitor skips its
 // next kHoldOffTicks ticks.

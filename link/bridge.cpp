@@ -10,6 +10,7 @@
 #include "link/bridge_choice.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"
+#include "link/preferred_bridge.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
     hid_device_info* list = hid.enumerate(vendorId, productId);
     for (hid_device_info* entry = list; entry != nullptr && found == nullptr; entry = entry->next) {
         if (entry->path == nullptr || !FirstEntryOfPath(list, *entry) || !IsChosenBridge(*entry)) {
+            continue;
+        }
+        if (!IsPreferredBridge(list, *entry)) {
             continue;
         }
         // Locked before it is opened: a bridge another program holds is not

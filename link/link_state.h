@@ -74,6 +74,8 @@ struct LinkState {
     // Kept after the bridge is closed: an update's record names it.
     BridgeIdentity openedBridge;
     WriteTally writeTally;
+    // The bridge the window prefers (link/preferred_bridge.h); empty: none.
+    BridgeIdentity preferredBridge;
 };
 
 // The run's one LinkState, made at the first call.

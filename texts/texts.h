@@ -9,6 +9,19 @@ struct LocalizedText {
     const char* pieces;
 };
 
+// The two pieces of a text, for tables made at compile time (the window's
+// form translation); at run time SelectText() picks the piece.
+constexpr const char* RussianPiece(LocalizedText text) {
+    return text.pieces;
+}
+constexpr const char* EnglishPiece(LocalizedText text) {
+    const char* piece = text.pieces;
+    while (*piece != '\0') {
+        ++piece;
+    }
+    return piece + 1;
+}
+
 // One row per text: constant name, Russian piece, English piece. The list
 // drives both the constants and AllLocalizedTexts(), so a test can check
 // every text of the program without anyone keeping a second list.
@@ -247,6 +260,11 @@ struct LocalizedText {
       "Access to the controller was denied. The udev rule: %s (built from source: install it "    \
       "as the README describes); then plug the controller in again.")                             \
     X(kTextMenuAbout, "О программе", "About")                                                     \
+    X(kTextMenuController, "Контроллер", "Controller")                                            \
+    X(kTextBridgeItem, "%s — %s", "%s — %s")                                                      \
+    X(kTextBridgeItemInUse, "%s — %s (занят другой программой)",                                  \
+      "%s — %s (in use by another program)")                                                      \
+    X(kTextBridgeNoSerial, "без серийного номера", "no serial number")                            \
     X(kTextAboutBody,                                                                             \
       "touchflash %s\nQt %s\nБиблиотека HID: %s\n"                                      \
       "Лицензия: MIT\nФайл настроек: %s",                                                         \

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "texts/language.h"
+#include "texts/texts.h"
 
 const TranslationEntry MainWindowTranslations[] = {
     {"MainForm_SpeedButtonUpdateDevice_Hint", "Обновление ПО устройства", "Firmware update"},
@@ -25,6 +26,9 @@ const TranslationEntry MainWindowTranslations[] = {
     {"MainForm_MenuItemDebug_Caption", "Отладка", "Debug"},
     {"MainForm_MenuItemLog_Caption", "Лог обмена", "Communication log"},
     {"MainForm_MenuItemHistory_Caption", "История", "History"},
+    // The submenu of the bridges (app/bridge_menu.cpp), named by its menu action.
+    {"MainForm_MenuItemController_Caption", RussianPiece(kTextMenuController),
+     EnglishPiece(kTextMenuController)},
     {"", "", ""},
 };
 

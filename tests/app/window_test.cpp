@@ -54,6 +54,7 @@ constexpr Component kComponents[] = {
     {"MenuItemLanguagex", "QMenu"},
     {"MenuItemLanguageRussianx", "QAction"},
     {"MenuItemLanguageEnglishx", "QAction"},
+    {"MenuItemController", "QMenu"},
 };
 
 bool AnyPopupShown() {
@@ -86,6 +87,8 @@ TEST_F(WindowTest, EveryComponentHasItsNameAndKind) {
     // The language sub-menu's own item carries the name too.
     ASSERT_NE(form.MenuItemLanguagex->menuAction(), nullptr);
     EXPECT_EQ(form.MenuItemLanguagex->menuAction()->objectName(), "MenuItemLanguagex");
+    // So does the bridges' one: the form translation renames it.
+    EXPECT_EQ(form.MenuItemController->menuAction()->objectName(), "MenuItemController");
     EXPECT_EQ(form.PageControlMain->count(), 1);
     EXPECT_EQ(form.PageControlMain->widget(0), form.TabSheetMonitoring);
     EXPECT_EQ(form.PageControlMain->tabText(0), QString::fromUtf8("Мониторинг"));

@@ -1,0 +1,24 @@
+// The bridge a front end prefers (the window's choice): taken whenever it is
+// listed, and only then; while it is not, the first bridge found is taken as
+// without a preference. Apart from ChooseBridge (link/bridge_choice.h), which
+// names the one bridge a command may use at all.
+#pragma once
+
+#include "link/bridge_identity.h"
+
+struct hid_device_info;
+
+// Prefers the bridge of `bridge`'s serial number, or of its path when it has
+// none; both empty: no preference.
+void PreferBridge(const BridgeIdentity& bridge);
+// The preference as given (a path alongside a serial number is ignored).
+const BridgeIdentity& PreferredBridge();
+// True when a bridge is preferred.
+bool HasPreferredBridge();
+// True when a preference is set and `bridge` is the preferred bridge.
+bool IsPreferred(const BridgeIdentity& bridge);
+// True when `entry` (of the HID library's `list`) may be taken: there is no
+// preference, none of the list is the preferred bridge, or `entry` is.
+bool IsPreferredBridge(const hid_device_info* list, const hid_device_info& entry);
+// True when a preference is set and `list` holds the preferred bridge.
+bool ListHoldsPreferredBridge(const hid_device_info* list);
