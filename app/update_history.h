@@ -16,6 +16,8 @@ void KeepUpdateRecord(const UpdateRecord& record);
 // The last updates, newest first: date, controller serial, from → to, file,
 // outcome, in the language in force when it opens.
 class HistoryDialog : public QDialog {
+    Q_OBJECT
+
   public:
     explicit HistoryDialog(QWidget* parent);
 

@@ -52,14 +52,14 @@ Sha256Digest ComputeSha256(std::span<const uint8_t> bytes) {
     HashState state = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     Block block{};
-    std::size_t whole = bytes.size() / 64 * 64;
+    const std::size_t tail = bytes.size() % 64;
+    const std::size_t whole = bytes.size() - tail;
     for (std::size_t at = 0; at < whole; at += 64) {
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 64, block.begin());
         CompressBlock(state, block);
     }
     // The tail, the 0x80 marker, zeros and the length in bits (big-endian):
     // one block, or two when the length no longer fits after the tail.
-    const std::size_t tail = bytes.size() - whole;
     block.fill(0);
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(whole), tail, block.begin());
     block[tail] = 0x80;
