@@ -105,34 +105,38 @@ TEST(ExitCodeTable, EveryCodeOnceWithAMeaningInBothLanguages) {
             EXPECT_STRNE(SelectTextFor(ExitCodeMeaning(code), language), "");
         }
     }
-    EXPECT_EQ(seen.size(), 11u);
+    EXPECT_EQ(seen.size(), 12u);
 }
 
 // The help's table as it has always been printed.
 TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
     const LanguageGuard language;
     SetLanguageIndex(kLanguageEnglish);
-    EXPECT_EQ(ExitCodeTable(),
-              "  0    success\n"
-              "  1    link failure (the text says which)\n"
-              "  2    usage error\n"
-              "  3    firmware file refused (missing, too large, unreadable, damaged);\n"
-              "       for history: the history cannot be read\n"
-              "  4    the file is not for this controller (product code, type or serial number)\n"
-              "  5    the same or an older version not confirmed\n"
-              "       (answered no, or no terminal and no --yes)\n"
-              "  6    no access to the bridge\n"
-              "  7    the bridge is in use by another program\n"
-              "  8    no controller: no bridge found\n"
-              "  9    the update is not confirmed: the controller did not start the new firmware\n"
-              "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n");
+    EXPECT_EQ(
+        ExitCodeTable(),
+        "  0    success\n"
+        "  1    link failure (the text says which)\n"
+        "  2    usage error\n"
+        "  3    firmware file refused (missing, too large, unreadable, damaged);\n"
+        "       for history: the history cannot be read\n"
+        "  4    the file is not for this controller (product code, type or serial number)\n"
+        "  5    the same or an older version not confirmed\n"
+        "       (answered no, or no terminal and no --yes, --allow-reinstall or --allow-older)\n"
+        "  6    no access to the bridge\n"
+        "  7    the bridge is in use by another program\n"
+        "  8    no controller: no bridge found, none matches --device or --serial,\n"
+        "       or none came within --wait\n"
+        "  9    the update is not confirmed: the controller did not start the new firmware\n"
+        "  10   several controllers: choose one with --device or --serial\n"
+        "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n");
     SetLanguageIndex(kLanguageRussian);
     const std::string russian = ExitCodeTable();
     EXPECT_TRUE(
         russian.starts_with("  0    успешно\n  1    ошибка связи (какая - сказано в тексте)\n"))
         << russian;
     EXPECT_NE(russian.find("\n  5    та же или более старая версия не подтверждена\n"
-                           "       (ответ «нет», или нет терминала и нет --yes)\n"),
+                           "       (ответ «нет», или нет терминала и нет --yes, --allow-reinstall "
+                           "или --allow-older)\n"),
               std::string::npos);
 }
 
