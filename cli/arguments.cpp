@@ -114,7 +114,7 @@ std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven)
     if (options.serialNumber && options.command == Command::kList) {
         return UsageError{kTextCliOptionNotFor, "--serial", options.commandWord};
     }
-    // One way to name the bridge: which of two answers would be meant is
+    // One name for the bridge: were the two to disagree, which was meant is
     // no guess to make before writing.
     if (deviceGiven && options.serialNumber) {
         return UsageError{kTextCliOptionsExclusive, "--device", "--serial"};
