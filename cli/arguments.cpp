@@ -61,19 +61,38 @@ std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t lowest) {
     return static_cast<uint32_t>(value);
 }
 
+bool ActsOnAController(Command command) {
+    return command == Command::kInfo || command == Command::kUpdate || command == Command::kReset ||
+           command == Command::kWatch;
+}
+
 // The history's own options, named for the usage error when given elsewhere.
 const char* HistoryOptionGiven(const CliOptions& options) {
     if (options.csv) {
         return "--csv";
-    }
-    if (options.serialNumber) {
-        return "--serial";
     }
     if (!options.since.empty()) {
         return "--since";
     }
     if (options.limit) {
         return "--limit";
+    }
+    return nullptr;
+}
+
+// The update's own options, named for the usage error when given elsewhere.
+const char* UpdateOptionGiven(const CliOptions& options) {
+    if (options.yes) {
+        return "--yes";
+    }
+    if (options.allowReinstall) {
+        return "--allow-reinstall";
+    }
+    if (options.allowOlder) {
+        return "--allow-older";
+    }
+    if (options.check) {
+        return "--check";
     }
     return nullptr;
 }
@@ -85,12 +104,24 @@ std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven)
     if (options.command == Command::kUpdate && options.file.empty()) {
         return UsageError{kTextCliNeedsFile, {}, {}};
     }
-    if (options.yes && options.command != Command::kUpdate) {
-        return UsageError{kTextCliOptionNotFor, "--yes", options.commandWord};
+    const char* updateOption = UpdateOptionGiven(options);
+    if (updateOption != nullptr && options.command != Command::kUpdate) {
+        return UsageError{kTextCliOptionNotFor, updateOption, options.commandWord};
     }
-    if (deviceGiven &&
-        (options.command == Command::kList || options.command == Command::kHistory)) {
+    if (deviceGiven && !ActsOnAController(options.command)) {
         return UsageError{kTextCliOptionNotFor, "--device", options.commandWord};
+    }
+    if (options.serialNumber && options.command == Command::kList) {
+        return UsageError{kTextCliOptionNotFor, "--serial", options.commandWord};
+    }
+    // One name for the bridge: were the two to disagree, which was meant is
+    // no guess to make before writing.
+    if (deviceGiven && options.serialNumber) {
+        return UsageError{kTextCliOptionsExclusive, "--device", "--serial"};
+    }
+    if (options.wait && (options.command == Command::kList || options.command == Command::kWatch ||
+                         options.command == Command::kHistory)) {
+        return UsageError{kTextCliOptionNotFor, "--wait", options.commandWord};
     }
     const char* historyOption = HistoryOptionGiven(options);
     if (historyOption != nullptr && options.command != Command::kHistory) {
@@ -132,6 +163,23 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                 options.version = true;
             } else if (word == "--yes" || word == "-y") {
                 options.yes = true;
+            } else if (word == "--allow-reinstall") {
+                options.allowReinstall = true;
+            } else if (word == "--allow-older") {
+                options.allowOlder = true;
+            } else if (word == "--check") {
+                options.check = true;
+            } else if (word == "--wait") {
+                options.wait = true;
+            } else if (word.starts_with("--wait=")) {
+                // The seconds only after "=": a word after --wait may be the update's file.
+                value = word.substr(7);
+                if (const std::optional<uint32_t> seconds = ParseNumber(value, 0); !seconds) {
+                    fail(kTextCliBadNumber, "--wait", value);
+                } else {
+                    options.wait = true;
+                    options.waitSeconds = seconds;
+                }
             } else if (word == "--json") {
                 options.json = true;
             } else if (word == "--log") {

@@ -14,9 +14,19 @@ enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory };
 struct CliOptions {
     Command command = Command::kNone;
     std::string commandWord;
-    std::string file;    // update only
-    std::string device;  // path or serial number; empty: the first bridge found
+    std::string file;  // update only
+    // The bridge: by its path or USB serial number (`device`), or by its
+    // controller's serial number (`serialNumber`); neither: the one plugged.
+    std::string device;
     bool yes = false;
+    // update: the same version, an older one, without a question (--yes: both).
+    bool allowReinstall = false;
+    bool allowOlder = false;
+    // update: every check of the file against the controller, nothing written.
+    bool check = false;
+    // info, update, reset: wait for the controller first; no seconds: until Ctrl+C.
+    bool wait = false;
+    std::optional<uint32_t> waitSeconds;
     bool json = false;
     bool log = false;
     bool help = false;
@@ -26,6 +36,8 @@ struct CliOptions {
     // and, for history, which records and how.
     std::string historyFile;
     bool csv = false;
+    // history: the records of this controller; info, update, reset, watch:
+    // the bridge whose controller reports it.
     std::optional<uint32_t> serialNumber;
     std::string since;  // normalised
     std::optional<uint32_t> limit;

@@ -1,4 +1,4 @@
-// list, info, reset and watch.
+// info, reset and watch.
 #include "cli/commands.h"
 
 #include "base/text_format.h"
@@ -7,7 +7,6 @@
 #include "device/controller_commands.h"
 #include "device/device_info.h"
 #include "device/reset.h"
-#include "link/bridge_list.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -16,62 +15,25 @@ namespace {
 // How often a watch looks for a stop signal between the monitor's ticks.
 constexpr uint32_t kWatchStepMs = 50;
 
-// A stable word for scripts, whatever the language.
-const char* AccessWord(const BridgeListing& bridge) {
-    if (!bridge.isBridge) {
-        return "other-device";
-    }
-    switch (bridge.access) {
-        case LinkResult::kOk:
-            return "ready";
-        case LinkResult::kAccessDenied:
-            return "no-access";
-        case LinkResult::kBridgeInUse:
-            return "in-use";
-        default:
-            return "unusable";
-    }
-}
-
-std::string AccessText(const BridgeListing& bridge) {
-    if (!bridge.isBridge) {
-        return SelectText(kTextCliBridgeOther);
-    }
-    return bridge.access == LinkResult::kOk ? SelectText(kTextCliBridgeReady)
-                                            : LinkResultText(bridge.access);
-}
-
 }  // namespace
 
-CommandResult RunList(Output& output) {
-    std::vector<BridgeListing> bridges;
-    const LinkResult r = ListBridges(bridges);
-    if (r != LinkResult::kOk) {
-        return {ExitCodeForLink(r), LinkResultText(r)};
+std::string CommandFailureText(Command command, LinkResult result) {
+    switch (command) {
+        case Command::kInfo:
+        case Command::kUpdate:
+            return FormatText(SelectText(kTextReadConfigError), LinkResultText(result).c_str());
+        case Command::kReset:
+            return FormatText(SelectText(kTextResetFailed), LinkResultText(result).c_str());
+        default:
+            return LinkResultText(result);
     }
-    for (const BridgeListing& bridge : bridges) {
-        output.Line(FormatText(SelectText(kTextCliBridgeLine), bridge.path.c_str(),
-                               bridge.serialNumber.c_str(), bridge.manufacturer.c_str(),
-                               bridge.product.c_str(), AccessText(bridge).c_str()));
-        output.Event(JsonObject()
-                         .Add("event", "bridge")
-                         .Add("path", bridge.path)
-                         .Add("serial_number", bridge.serialNumber)
-                         .Add("manufacturer", bridge.manufacturer)
-                         .Add("product", bridge.product)
-                         .Add("state", AccessWord(bridge))
-                         .Add("state_text", AccessText(bridge)));
-    }
-    return {ExitCode::kSuccess,
-            FormatText(SelectText(kTextCliBridgesFound), static_cast<int>(bridges.size()))};
 }
 
 CommandResult RunInfo(Output& output) {
     DeviceInfo info{};
     const LinkResult r = ReadDeviceInfo(info);
     if (r != LinkResult::kOk) {
-        return {ExitCodeForLink(r),
-                FormatText(SelectText(kTextReadConfigError), LinkResultText(r).c_str())};
+        return {ExitCodeForLink(r), CommandFailureText(Command::kInfo, r)};
     }
     const bool application = InfoRawName(info) == kApplicationSignature;
     LogLine(SelectText(kTextCliInfoMode),
@@ -84,8 +46,7 @@ CommandResult RunInfo(Output& output) {
 CommandResult RunReset() {
     const LinkResult r = ResetDevice();
     if (r != LinkResult::kOk) {
-        return {ExitCodeForLink(r),
-                FormatText(SelectText(kTextResetFailed), LinkResultText(r).c_str())};
+        return {ExitCodeForLink(r), CommandFailureText(Command::kReset, r)};
     }
     return {ExitCode::kSuccess, SelectText(kTextCliResetDone)};
 }

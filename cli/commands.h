@@ -8,6 +8,7 @@
 #include "cli/cli_shell.h"
 #include "cli/exit_code.h"
 #include "cli/output.h"
+#include "device/update_plan.h"
 
 struct CommandResult {
     CommandResult(ExitCode codeIn = ExitCode::kSuccess, std::string textIn = {})
@@ -19,12 +20,19 @@ struct CommandResult {
     JsonObject extra;
 };
 
+// What `command` says when the link fails it with `result` before it acted:
+// the window's box text of that operation.
+std::string CommandFailureText(Command command, LinkResult result);
+
 CommandResult RunList(Output& output);
 CommandResult RunInfo(Output& output);
 CommandResult RunReset();
 // Until a stop signal comes.
 CommandResult RunWatch(CliShell& shell);
-// `historyFile`: where the record goes (empty: the usual place).
-CommandResult RunUpdate(const std::string& file, const std::string& historyFile, CliShell& shell,
-                        Output& output);
+// The update of `options.file` (the record into `options.historyFile`, empty:
+// the usual place), or with `options.check` only its checks.
+CommandResult RunUpdate(const CliOptions& options, CliShell& shell, Output& output);
+// The version changes the options allow without a question (--yes: both).
+VersionConsent UpdateConsent(const CliOptions& options);
+CommandResult RunUpdateCheck(const CliOptions& options, CliShell& shell, Output& output);
 CommandResult RunHistory(const CliOptions& options, Output& output);

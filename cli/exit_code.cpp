@@ -27,6 +27,8 @@ LocalizedText ExitCodeMeaning(ExitCode code) {
             return kTextExitNoController;
         case ExitCode::kUpdateNotConfirmed:
             return kTextExitUpdateNotConfirmed;
+        case ExitCode::kSeveralControllers:
+            return kTextExitSeveralControllers;
         case ExitCode::kHungUp:
             return kTextExitHungUp;
         case ExitCode::kInterrupted:

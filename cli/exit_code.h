@@ -18,6 +18,7 @@ enum class ExitCode : int {
     kInUse = 7,
     kNoController = 8,
     kUpdateNotConfirmed = 9,
+    kSeveralControllers = 10,
     // 128 + the signal's number, as shells report a command a signal ended.
     kHungUp = 129,       // SIGHUP: the terminal was closed
     // SIGINT (Ctrl+C), and SIGTERM, which scripts have always seen end so.
@@ -37,6 +38,7 @@ inline constexpr ExitCode kAllExitCodes[] = {
     ExitCode::kInUse,
     ExitCode::kNoController,
     ExitCode::kUpdateNotConfirmed,
+    ExitCode::kSeveralControllers,
     ExitCode::kHungUp,
     ExitCode::kInterrupted,
     ExitCode::kPipeClosed,

@@ -165,6 +165,12 @@ void Output::Warning(const std::string& text) {
     err_.flush();
 }
 
+void Output::Note(const std::string& text) {
+    if (!json_) {
+        Warning(text);
+    }
+}
+
 void Output::Result(ExitCode code, const std::string& text, const JsonObject& extra) {
     EndProgress();
     std::string line = text;

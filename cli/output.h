@@ -50,6 +50,10 @@ class Output {
     void Result(ExitCode code, const std::string& text, const JsonObject& extra = {});
     // A warning that must not go unseen: on standard error, whatever the mode.
     void Warning(const std::string& text);
+    // A word for the person at the terminal (the program is waiting, say):
+    // on standard error as text; nothing with --json, where a status event
+    // says it.
+    void Note(const std::string& text);
 
   private:
     // A line on standard output while it is there.

@@ -1,15 +1,17 @@
 #include "cli/run.h"
 
+#include <optional>
+
 #include "base/program_version.h"
 #include "base/text_format.h"
 #include "cli/arguments.h"
+#include "cli/bridge_preparation.h"
 #include "cli/cli_shell.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
 #include "cli/output.h"
 #include "cli/stop_signals.h"
 #include "link/bridge.h"
-#include "link/bridge_choice.h"
 #include "texts/language.h"
 
 namespace {
@@ -20,24 +22,69 @@ std::string UsageErrorText(const UsageError& error) {
     return FormatText(SelectText(kTextCliSeeHelp), what.c_str());
 }
 
-CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& output) {
+// A command that acts on a controller, once its bridge is chosen.
+CommandResult RunOnController(const CliOptions& options, CliShell& shell, Output& output) {
     switch (options.command) {
-        case Command::kList:
-            return RunList(output);
         case Command::kInfo:
             return RunInfo(output);
         case Command::kUpdate:
-            return RunUpdate(options.file, options.historyFile, shell, output);
+            return RunUpdate(options, shell, output);
         case Command::kReset:
             return RunReset();
         case Command::kWatch:
             return RunWatch(shell);
-        case Command::kHistory:
-            return RunHistory(options, output);
-        case Command::kNone:
+        default:
             break;
     }
     return {ExitCode::kUsage, {}};
+}
+
+// Ctrl+C (SIGTERM, a closed terminal or pipe) ends a wait for the controller at once, stops an
+// update before its next chunk and a watch at once; the short commands keep
+// the default action while they run (a report goes out whole or not at all).
+CommandResult RunWithController(const CliOptions& options, CliShell& shell, Output& output) {
+    const bool update = options.command == Command::kUpdate && !options.check;
+    const bool stopsWhileRunning = update || options.command == Command::kWatch;
+    const std::string notice = update ? SelectText(kTextCliStopping) : "";
+    // The update's notice would be wrong during the wait.
+    if (options.wait) {
+        CatchStopSignals("");
+    } else if (stopsWhileRunning) {
+        CatchStopSignals(notice);
+    }
+    std::optional<CommandResult> result = PrepareBridge(options, shell, output);
+    if (!result && options.wait) {
+        if (StopSignalled()) {
+            result = CommandResult(ExitCode::kInterrupted, SelectText(kTextCliWaitInterrupted));
+        } else if (stopsWhileRunning) {
+            CatchStopSignals(notice);
+        } else {
+            ReleaseStopSignals();
+        }
+    }
+    if (!result) {
+        result = RunOnController(options, shell, output);
+    } else if (options.check) {
+        // The check's result says its decision whatever kept it from one.
+        result->extra.Add("decision", "not-checked");
+    }
+    // Closing the bridge lets another program have it at once.
+    CloseBridge();
+    return *result;
+}
+
+CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& output) {
+    switch (options.command) {
+        case Command::kList:
+            return RunList(output);
+        case Command::kHistory:
+            return RunHistory(options, output);
+        case Command::kNone:
+            return {ExitCode::kUsage, {}};
+        default:
+            break;
+    }
+    return RunWithController(options, shell, output);
 }
 
 }  // namespace
@@ -70,25 +117,13 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
                                    streams.inFd};
     CliShell shell(output, questions, options.log, options.command == Command::kWatch);
     shell.Install();
-    ChooseBridge(options.device);
-    // An update stops before its next chunk, a watch at once; the short
-    // commands keep the default (a report goes out whole or not at all).
-    const bool catchStops =
-        options.command == Command::kUpdate || options.command == Command::kWatch;
-    if (catchStops) {
-        CatchStopSignals(options.command == Command::kUpdate ? SelectText(kTextCliStopping) : "");
-    }
     CommandResult result = RunCommand(options, shell, output);
-    // Closing the bridge lets another program have it at once.
-    CloseBridge();
     // Which signal stopped it, as a shell would tell.
     if (result.code == ExitCode::kInterrupted && StopSignalled()) {
         result.code = ExitCodeForStopSignal(StopSignal());
     }
     // The result goes out while a hang-up still cannot end the program.
     output.Result(result.code, result.text, result.extra);
-    if (catchStops) {
-        ReleaseStopSignals();
-    }
+    ReleaseStopSignals();
     return static_cast<int>(result.code);
 }

@@ -26,13 +26,19 @@ std::string LastError(const CliShell& shell) {
     return shell.LastError().value_or(std::string());
 }
 
+// The option that allows `change` without a question.
+const char* ConsentOption(VersionChange change) {
+    return change == VersionChange::kSame ? "--allow-reinstall" : "--allow-older";
+}
+
 // The question about the version was answered No, or could not be asked.
-CommandResult Declined(const CliShell& shell, const Output& output) {
+CommandResult Declined(VersionChange change, const CliShell& shell, const Output& output) {
     const std::string& question = shell.LastQuestionText();
     const std::string firstLine = question.substr(0, question.find('\n'));
     if (shell.LastQuestion() == QuestionOutcome::kUnasked) {
         return {ExitCode::kVersionNotConfirmed,
-                FormatText(SelectText(kTextCliQuestionUnasked), firstLine.c_str())};
+                FormatText(SelectText(kTextCliQuestionUnasked), firstLine.c_str(),
+                           ConsentOption(change))};
     }
     // Ctrl+C ends a question's wait with No.
     if (StopSignalled()) {
@@ -52,15 +58,15 @@ CommandResult LinkFailed(LinkResult r, bool began, const CliShell& shell, const 
 }
 
 // How the write ended, as the command's result.
-CommandResult WrittenResult(const UpdateResult& written, const CliShell& shell,
-                            const Output& output) {
+CommandResult WrittenResult(const UpdateResult& written, VersionChange change,
+                            const CliShell& shell, const Output& output) {
     switch (written.end) {
         case UpdateEnd::kUpdated:
             return {ExitCode::kSuccess, shell.Notice().value_or(std::string())};
         case UpdateEnd::kNotForController:
             return {ExitCode::kNotForController, LastError(shell)};
         case UpdateEnd::kDeclined:
-            return Declined(shell, output);
+            return Declined(change, shell, output);
         case UpdateEnd::kLinkFailed:
             return LinkFailed(written.link, written.began, shell, output);
         case UpdateEnd::kNothingToWrite:
@@ -69,11 +75,22 @@ CommandResult WrittenResult(const UpdateResult& written, const CliShell& shell,
     return {ExitCode::kFileRefused, LastError(shell)};  // a loaded file always has data
 }
 
+// A change the options allow is not asked about; the answer they give is
+// shown where the question would have been.
+void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& output) {
+    if (plan.fit != ImageFit::kFits || plan.change == VersionChange::kNewer) {
+        return;
+    }
+    const std::string shown =
+        std::string("y (") + (options.yes ? "--yes" : ConsentOption(plan.change)) + ")";
+    output.Answer(SelectText(VersionQuestion(plan.change)), "yes", shown.c_str());
+}
+
 // The window's update without its file chooser: the file is named on the
 // command line, and no folder is remembered for a next time. The record of
 // an update that began sending goes into the history and the result.
-CommandResult UpdateWithFile(const std::string& file, const std::string& historyFile,
-                             const CliShell& shell, Output& output) {
+CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, Output& output) {
+    const std::string& file = options.file;
     DeviceInfo info{};
     const LinkResult read = ReadDeviceInfo(info);
     if (read != LinkResult::kOk) {
@@ -92,16 +109,21 @@ CommandResult UpdateWithFile(const std::string& file, const std::string& history
     }
     // Nobody watches a steady status line here: the update reads the
     // restarting controller itself rather than wait out the monitor's hold-off.
+    const VersionConsent consent = UpdateConsent(options);
+    const UpdatePlan plan = PlanUpdate(info, load.image.header, consent);
+    if (plan.consented) {
+        ShowConsent(plan, options, output);
+    }
     const UpdateResult written =
-        WriteFirmware(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
-    CommandResult result = WrittenResult(written, shell, output);
+        WriteFirmware(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls, consent);
+    CommandResult result = WrittenResult(written, plan.change, shell, output);
     if (written.record) {
         UpdateRecord record = *written.record;
         // The command line shows its own result text in place of the box.
         record.shownText = result.text;
         result.extra.Add("record", RecordJson(record));
         const HistoryResult stored =
-            AppendToHistory(HistoryPathFromEnvironment(historyFile), record);
+            AppendToHistory(HistoryPathFromEnvironment(options.historyFile), record);
         if (!stored.Ok()) {
             const std::string warning =
                 FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
@@ -114,13 +136,19 @@ CommandResult UpdateWithFile(const std::string& file, const std::string& history
 
 }  // namespace
 
-CommandResult RunUpdate(const std::string& file, const std::string& historyFile, CliShell& shell,
-                        Output& output) {
+VersionConsent UpdateConsent(const CliOptions& options) {
+    return {options.yes || options.allowReinstall, options.yes || options.allowOlder};
+}
+
+CommandResult RunUpdate(const CliOptions& options, CliShell& shell, Output& output) {
+    if (options.check) {
+        return RunUpdateCheck(options, shell, output);
+    }
     shell.ClearOutcome();
     // As in the window, the monitor runs (the update's own polls of a
     // restarting controller leave it nothing to see first).
     shell.SetMonitorTimer(true);
-    const CommandResult result = UpdateWithFile(file, historyFile, shell, output);
+    const CommandResult result = UpdateWithFile(options, shell, output);
     shell.SetMonitorTimer(false);
     return result;
 }

@@ -46,14 +46,10 @@ bool ReachedTheBridge(LinkResult r) {
     }
 }
 
-// Re-installing the same version or going back to an older one only after a Yes.
-bool VersionAccepted(uint16_t deviceVersion, uint16_t fileVersion) {
-    if (deviceVersion < fileVersion) {
-        return true;
-    }
-    const LocalizedText question =
-        deviceVersion == fileVersion ? kTextSameVersion : kTextOlderVersion;
-    return AskYesNo("%s", SelectText(question));
+// Re-installing the same version or going back to an older one only when
+// allowed beforehand or after a Yes.
+bool VersionAccepted(const UpdatePlan& plan) {
+    return plan.consented || AskYesNo("%s", SelectText(VersionQuestion(plan.change)));
 }
 
 // The monitor announces the controller again (it sets `connected`) once it
@@ -138,19 +134,19 @@ std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs) {
 }
 
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
-                           uint32_t checkBoundMs, ControllerWatch watch) {
+                           uint32_t checkBoundMs, ControllerWatch watch, VersionConsent consent) {
     if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
         return {UpdateEnd::kNothingToWrite};
     }
-    const ImageFit fit = CheckImageFits(image.header, info);
-    if (fit != ImageFit::kFits) {
-        ShowImageMisfit(fit);
-        return {UpdateEnd::kNotForController, LinkResult::kOk, fit};
+    const UpdatePlan plan = PlanUpdate(info, image.header, consent);
+    if (plan.fit != ImageFit::kFits) {
+        ShowImageMisfit(plan.fit);
+        return {UpdateEnd::kNotForController, LinkResult::kOk, plan.fit};
     }
-    const uint16_t fileVersion = HeaderAppVersion(image.header);
-    if (!VersionAccepted(InfoAppVersion(info), fileVersion)) {
+    if (!VersionAccepted(plan)) {
         return {UpdateEnd::kDeclined};
     }
+    const uint16_t fileVersion = HeaderAppVersion(image.header);
 
     // From here on the update sends, and so ends in a record, made before
     // the box or the notice says how it ended (a box waits for the user).

@@ -8,6 +8,7 @@
 #include "device/confirm.h"
 #include "device/device_info.h"
 #include "device/firmware_file.h"
+#include "device/update_plan.h"
 #include "device/update_record.h"
 #include "link/result.h"
 
@@ -45,8 +46,10 @@ struct UpdateResult {
 };
 
 // Checks `image` against the controller described by `info` (serial number,
-// product, type, then the version with a question), writes it with the gauge, waits for the
-// controller to run it, makes the record and shows the notice or the box.
+// product, type, then the version: a question unless `consent` allows the
+// change), writes it with the gauge, waits for the controller to run it,
+// makes the record and shows the notice or the box.
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
                            uint32_t checkBoundMs = kFirmwareCheckBoundMs,
-                           ControllerWatch watch = ControllerWatch::kMonitor);
+                           ControllerWatch watch = ControllerWatch::kMonitor,
+                           VersionConsent consent = {});

@@ -2,11 +2,10 @@
 
 #include <hidapi/hidapi.h>
 
-#include "base/utf8.h"
 #include "link/link_state.h"
 
-void ChooseBridge(const std::string& pathOrSerial) {
-    LinkRunState().chosenBridge = pathOrSerial;
+void ChooseBridge(const std::string& path) {
+    LinkRunState().chosenBridge = path;
 }
 
 const std::string& ChosenBridge() {
@@ -15,11 +14,5 @@ const std::string& ChosenBridge() {
 
 bool IsChosenBridge(const hid_device_info& entry) {
     const std::string& chosen = ChosenBridge();
-    if (chosen.empty()) {
-        return true;
-    }
-    if (entry.path != nullptr && chosen == entry.path) {
-        return true;
-    }
-    return entry.serial_number != nullptr && chosen == WideToUtf8(entry.serial_number);
+    return chosen.empty() || (entry.path != nullptr && chosen == entry.path);
 }

@@ -2,12 +2,29 @@
 
 #include "base/utf8.h"
 #include "link/bridge.h"
-#include "link/bridge_choice.h"
 #include "link/bridge_lock.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"
 
-LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
+namespace {
+
+// Whether the device at `path` can be opened. A bridge another program holds
+// is not touched; the lock taken to find out is let go at once.
+LinkResult ProbeAccess(const HidApi& hid, const char* path) {
+    BridgeLock lock;
+    if (lock.Acquire(path) == BridgeLockResult::kInUse) {
+        return LinkResult::kBridgeInUse;
+    }
+    LinkResult access = LinkResult::kOk;
+    if (hid_device* opened = OpenHidPath(hid, path, access); opened != nullptr) {
+        hid.close(opened);
+    }
+    return access;
+}
+
+}  // namespace
+
+LinkResult ListBridges(std::vector<BridgeListing>& bridges, BridgeProbe probe) {
     bridges.clear();
     const LinkResult bound = BindHidLibrary();
     if (bound != LinkResult::kOk) {
@@ -26,14 +43,8 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges) {
         listing.product = WideToUtf8(entry->product_string);
         listing.isBridge =
             listing.manufacturer == kBridgeManufacturer && listing.product == kBridgeProduct;
-        // A bridge another program holds is not touched. The lock taken to
-        // find out is let go at once.
-        BridgeLock lock;
-        if (lock.Acquire(entry->path) == BridgeLockResult::kInUse) {
-            listing.access = LinkResult::kBridgeInUse;
-        } else if (hid_device* probe = OpenHidPath(hid, entry->path, listing.access);
-                   probe != nullptr) {
-            hid.close(probe);
+        if (probe == BridgeProbe::kOpenEach) {
+            listing.access = ProbeAccess(hid, entry->path);
         }
         bridges.push_back(std::move(listing));
     }

@@ -14,11 +14,18 @@ struct BridgeListing {
     // The manufacturer and product strings are the bridge's own.
     bool isBridge = false;
     // kOk when it can be opened, else why not (kAccessDenied,
-    // kBridgeInUse, kDisconnected: gone since it was listed).
+    // kBridgeInUse, kDisconnected: gone since it was listed). Always kOk
+    // when the listing did not try (BridgeProbe::kNone).
     LinkResult access = LinkResult::kOk;
 };
 
+// Whether the listing opens each device to learn whether it can be.
+enum class BridgeProbe {
+    kOpenEach,  // a moment each, under the device's lock
+    kNone,      // the HID library's list alone: nothing opened, nothing locked
+};
+
 // Fills `bridges` in enumeration order and returns 0, or 1 or 2 when the HID
-// library cannot be bound. Opens each device for a moment to learn whether
-// it can be; sends nothing.
-LinkResult ListBridges(std::vector<BridgeListing>& bridges);
+// library cannot be bound. Sends nothing.
+LinkResult ListBridges(std::vector<BridgeListing>& bridges,
+                       BridgeProbe probe = BridgeProbe::kOpenEach);

@@ -65,8 +65,7 @@ struct LinkState {
     // Tests in virtual time: how far the clock has been moved ahead of the
     // steady one, in microseconds.
     uint64_t clockAheadUs = 0;
-    // The bridge a front end named by its path or serial number; empty: the
-    // first one found.
+    // The path of the bridge a front end named; empty: the first one found.
     std::string chosenBridge;
     // The HID library's text of the last failed query of a bridge's USB
     // information (kBridgeInfoFailed).

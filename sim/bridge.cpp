@@ -24,6 +24,19 @@ void Bridge::SetPlugged(bool plugged) {
     }
 }
 
+void Bridge::PlugInAt(TimePoint at) {
+    SetPlugged(false);
+    plugInPending_ = true;
+    plugInAt_ = at;
+}
+
+void Bridge::PlugInWhenDue(TimePoint now) {
+    if (plugInPending_ && now >= plugInAt_) {
+        plugInPending_ = false;
+        SetPlugged(true);
+    }
+}
+
 void Bridge::SetAnswerDelay(unsigned emptyPolls, unsigned ms) {
     delayPolls_ = emptyPolls;
     delayMs_ = ms;

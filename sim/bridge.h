@@ -42,6 +42,9 @@ class Bridge {
 
     bool Plugged() const { return plugged_; }
     void SetPlugged(bool plugged);
+    // Unplugged now, plugged in by itself once `at` has come (PlugInWhenDue).
+    void PlugInAt(TimePoint at);
+    void PlugInWhenDue(TimePoint now);
 
     void SetAnswerDelay(unsigned emptyPolls, unsigned ms);
     void QueueRawAnswer(uint8_t commandByte, const Report& report);
@@ -63,6 +66,8 @@ class Bridge {
     void UnplugWhenChunksDone();
 
     bool plugged_ = true;
+    bool plugInPending_ = false;
+    TimePoint plugInAt_{};
     unsigned delayPolls_ = 0;
     unsigned delayMs_ = 0;
     std::deque<std::pair<uint8_t, Report>> rawAnswers_;

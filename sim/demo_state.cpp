@@ -1,5 +1,6 @@
 #include "sim/demo_state.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -176,7 +177,8 @@ void WriteDeviceInfo(std::ostream& out, const char* prefix, const sim_device_inf
 }
 
 // The keys of one bridge and its controller, each after `prefix`.
-void ConfigureBridge(SettingsReader& reader, const std::string& prefix, Bridge& bridge) {
+void ConfigureBridge(SettingsReader& reader, const std::string& prefix, Bridge& bridge,
+                     TimePoint now) {
     Controller& controller = bridge.controller;
     unsigned restartMs = controller.RestartMs();
     unsigned idleStartMs = controller.IdleStartMs();
@@ -216,6 +218,12 @@ void ConfigureBridge(SettingsReader& reader, const std::string& prefix, Bridge& 
     if (unplugAfter != 0) {
         bridge.UnplugAfterChunks(static_cast<int>(unplugAfter));
     }
+    // A bridge plugged in while a program runs, that long after its first call.
+    unsigned plugInMs = 0;
+    reader.Number(prefix + "plug_in_ms", plugInMs);
+    if (plugInMs != 0) {
+        bridge.PlugInAt(now + std::chrono::milliseconds(plugInMs));
+    }
 }
 
 }  // namespace
@@ -238,9 +246,10 @@ std::string ConfigureDemo(const std::string& configPath, Model& model) {
         return {};  // no bridge, nothing to keep
     }
     // Bridge 0 takes the keys as they are; the others theirs after "bridgeN.".
-    ConfigureBridge(reader, "", *model.FindBridge(0));
+    ConfigureBridge(reader, "", *model.FindBridge(0), model.Now());
     for (int i = 1; i < bridges; ++i) {
-        ConfigureBridge(reader, "bridge" + std::to_string(i) + ".", *model.FindBridge(i));
+        ConfigureBridge(reader, "bridge" + std::to_string(i) + ".", *model.FindBridge(i),
+                        model.Now());
     }
     Bridge& bridge = *model.FindBridge(0);
 

@@ -117,6 +117,7 @@ Bridge* Model::FindBridge(int index) {
 void Model::Advance() {
     const TimePoint now = Now();
     for (int i = 0; i < bridgeCount_; ++i) {
+        bridges_[i].PlugInWhenDue(now);
         bridges_[i].controller.Advance(now);
     }
 }

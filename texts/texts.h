@@ -134,8 +134,8 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliResetDone, "Устройство сброшено", "The device has been reset")                      \
     X(kTextCliQuestionDeclined, "%s: ответ «нет»", "%s: answered no")                             \
     X(kTextCliQuestionUnasked,                                                                    \
-      "%s: не подтверждено (спросить негде: нет терминала; --yes отвечает «да»)",                 \
-      "%s: not confirmed (no terminal to ask on; --yes answers yes)")                             \
+      "%s: не подтверждено (спросить негде: нет терминала; %s или --yes отвечает «да»)",          \
+      "%s: not confirmed (no terminal to ask on; %s or --yes answers yes)")                       \
     X(kTextCliProgressLine, "%s: %d %% (%u из %u байт)", "%s: %d %% (%u of %u bytes)")            \
     X(kTextCliProgressBar, "%s [%s] %3d %%  %u/%u байт  осталось %s",                             \
       "%s [%s] %3d %%  %u/%u bytes  %s left")                                                     \
@@ -143,6 +143,65 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "Stopping before the next chunk... (Ctrl+C again quits at once)")                           \
     X(kTextCliInterrupted, "Прервано: записано байт: %u; контроллер оставлен как есть",           \
       "Interrupted after %u bytes written; the controller is left as it is")                      \
+    /* The command line: bridges with their controllers, the choice of one, the wait */           \
+    X(kTextCliControllerLine,                                                                     \
+      "  контроллер \"%s\"  серийный номер %lu  приложение %s  загрузчик %s  работает %s",        \
+      "  controller \"%s\"  serial number %lu  application %s  boot loader %s  running %s")       \
+    X(kTextCliControllerUnread, "  контроллер не прочитан: %s", "  controller not read: %s")      \
+    X(kTextCliAppNotLoaded, "не загружено", "not loaded")                                         \
+    X(kTextCliCandidateLine, "  %s  серийный номер USB \"%s\"", "  %s  USB serial number \"%s\"") \
+    X(kTextCliCandidateSerial, "  серийный номер контроллера %lu",                                \
+      "  controller serial number %lu")                                                           \
+    X(kTextCliSeveralControllers,                                                                 \
+      "Подключено несколько контроллеров: выберите один с --device или --serial",                 \
+      "Several controllers are plugged in: choose one with --device or --serial")                 \
+    X(kTextCliDeviceMatchesSeveral,                                                               \
+      "Под --device \"%s\" подходит несколько мостов: выберите мост по пути "                     \
+      "или контроллер с --serial",                                                                \
+      "Several bridges match --device \"%s\": choose one by its path, "                           \
+      "or the controller with --serial")                                                          \
+    X(kTextCliSerialMatchesSeveral,                                                               \
+      "Серийный номер %lu сообщает несколько контроллеров: выберите мост "                        \
+      "по пути с --device",                                                                       \
+      "Several controllers report serial number %lu: choose the bridge by its path "              \
+      "with --device")                                                                            \
+    X(kTextCliDeviceMatchesNone, "Ни один мост не подходит под --device \"%s\"",                  \
+      "No bridge matches --device \"%s\"")                                                        \
+    X(kTextCliSerialMatchesNone, "Ни один контроллер не сообщает серийный номер %lu",             \
+      "No controller reports serial number %lu")                                                  \
+    X(kTextCliPluggedBridges, "Подключены:", "Plugged in:")                                       \
+    X(kTextCliNoBridgePlugged, "Не подключено ни одного моста", "No bridge is plugged in")        \
+    X(kTextCliWaiting, "Ожидание контроллера... (Ctrl+C прерывает)",                              \
+      "Waiting for the controller... (Ctrl+C ends the wait)")                                     \
+    X(kTextCliWaitElapsed, "Контроллер не появился за %u с", "No controller came within %u s")    \
+    X(kTextCliWaitInterrupted, "Ожидание контроллера прервано",                                   \
+      "The wait for the controller was interrupted")                                              \
+    /* update --check: what an update would do */                                                 \
+    X(kTextCliNoApplication, "приложения нет", "no application")                                  \
+    X(kTextCliCheckNewer,                                                                         \
+      "Проверка пройдена: обновление запишет версию %s (в контроллере: %s); "                     \
+      "ничего не записано",                                                                       \
+      "Check passed: an update would write version %s (the controller runs %s); "                 \
+      "nothing was written")                                                                      \
+    X(kTextCliCheckSame,                                                                          \
+      "Проверка пройдена: обновление запишет ту же версию %s ещё раз; "                           \
+      "ничего не записано",                                                                       \
+      "Check passed: an update would write the same version %s again; nothing was written")       \
+    X(kTextCliCheckOlder,                                                                         \
+      "Проверка пройдена: обновление запишет более старую версию %s "                             \
+      "(в контроллере: %s); ничего не записано",                                                  \
+      "Check passed: an update would write the older version %s (the controller runs %s); "       \
+      "nothing was written")                                                                      \
+    X(kTextCliCheckSameRefused,                                                                   \
+      "В контроллере уже версия %s: без --allow-reinstall или --yes "                             \
+      "обновление не запишет её снова",                                                           \
+      "The controller already runs version %s: an update would not write it again "               \
+      "without --allow-reinstall or --yes")                                                       \
+    X(kTextCliCheckOlderRefused,                                                                  \
+      "В контроллере более новая версия %s: без --allow-older или --yes "                         \
+      "обновление не запишет %s",                                                                 \
+      "The controller runs the newer version %s: an update would not write %s "                   \
+      "without --allow-older or --yes")                                                           \
     /* The meaning of each exit code of touchflash-cli, for its help */                           \
     X(kTextExitSuccess, "успешно", "success")                                                     \
     X(kTextExitLinkFailure, "ошибка связи (какая - сказано в тексте)",                            \
@@ -157,14 +216,23 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "файл не для этого контроллера (код изделия, тип или серийный номер)",                      \
       "the file is not for this controller (product code, type or serial number)")                \
     X(kTextExitVersionNotConfirmed,                                                               \
-      "та же или более старая версия не подтверждена\n(ответ «нет», или нет терминала и нет --yes)", \
-      "the same or an older version not confirmed\n(answered no, or no terminal and no --yes)")   \
+      "та же или более старая версия не подтверждена\n"                                           \
+      "(ответ «нет», или нет терминала и нет --yes, --allow-reinstall или --allow-older)",        \
+      "the same or an older version not confirmed\n"                                              \
+      "(answered no, or no terminal and no --yes, --allow-reinstall or --allow-older)")           \
     X(kTextExitNoAccess, "нет доступа к мосту", "no access to the bridge")                        \
     X(kTextExitInUse, "мост занят другой программой", "the bridge is in use by another program")  \
-    X(kTextExitNoController, "нет контроллера: мост не найден", "no controller: no bridge found") \
+    X(kTextExitNoController,                                                                      \
+      "нет контроллера: мост не найден, ни один не подходит под --device или --serial,\n"         \
+      "или ни один не появился за время --wait",                                                  \
+      "no controller: no bridge found, none matches --device or --serial,\n"                      \
+      "or none came within --wait")                                                               \
     X(kTextExitUpdateNotConfirmed,                                                                \
       "обновление не подтверждено: контроллер не запустил новую прошивку",                        \
       "the update is not confirmed: the controller did not start the new firmware")               \
+    X(kTextExitSeveralControllers,                                                                \
+      "несколько контроллеров: выберите один с --device или --serial",                            \
+      "several controllers: choose one with --device or --serial")                                \
     X(kTextExitHungUp,                                                                            \
       "прервано: терминал закрыт (SIGHUP; обновление останавливается перед следующим блоком)",    \
       "interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)")         \
@@ -298,25 +366,38 @@ inline constexpr LocalizedText kTextCliHelp{
     "за его мостом USB.\n"
     "\n"
     "Вызов:\n"
-    "  touchflash-cli list                    все мосты и можно ли их открыть\n"
-    "  touchflash-cli info [--device D]       сведения об устройстве\n"
-    "  touchflash-cli update ФАЙЛ.LDR [--device D] [--yes]\n"
+    "  touchflash-cli list                    все мосты и контроллер за каждым\n"
+    "  touchflash-cli info [ВЫБОР] [--wait[=С]]\n"
+    "                                         сведения об устройстве\n"
+    "  touchflash-cli update ФАЙЛ.LDR [ВЫБОР] [--wait[=С]] [--check]\n"
+    "                 [--allow-reinstall] [--allow-older] [--yes]\n"
     "                                         запись файла прошивки в контроллер\n"
-    "  touchflash-cli reset [--device D]      перезапуск контроллера\n"
-    "  touchflash-cli watch [--device D]      наблюдение за контроллером до Ctrl+C\n"
+    "  touchflash-cli reset [ВЫБОР] [--wait[=С]]\n"
+    "                                         перезапуск контроллера\n"
+    "  touchflash-cli watch [ВЫБОР]           наблюдение за контроллером до Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since ДАТА] [--limit N]\n"
     "                                         история обновлений, новые первыми\n"
     "\n"
+    "ВЫБОР: --device D или --serial N. Без него - единственный подключённый мост;\n"
+    "при нескольких команда ничего не делает и завершается с кодом 10.\n"
+    "\n"
     "Параметры:\n"
-    "  --device D    мост с этим путём или серийным номером (иначе первый найденный)\n"
-    "  --yes         ответ «да» на вопросы о той же и о более старой версии\n"
+    "  --device D    мост с этим путём или серийным номером USB\n"
+    "  --serial N    мост, чей контроллер сообщает серийный номер N;\n"
+    "                history: только обновления этого контроллера\n"
+    "  --wait[=С]    ждать до С секунд (без С - до Ctrl+C), пока контроллер\n"
+    "                не подключат и он не ответит\n"
+    "  --check       update: все проверки файла на контроллере, без записи\n"
+    "  --allow-reinstall\n"
+    "                update: та же версия без вопроса\n"
+    "  --allow-older update: более старая версия без вопроса\n"
+    "  --yes         и то и другое\n"
     "  --json        по объекту JSON в строке на стандартный вывод; последний - итог\n"
     "  --lang ru|en  язык сообщений (по умолчанию русский в русской локали)\n"
     "  --log         журнал обмена на стандартный поток ошибок\n"
     "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"
     "                $XDG_STATE_HOME/touchflash/history.sqlite)\n"
     "  --csv         history: значения через запятую\n"
-    "  --serial N    history: только контроллер с этим серийным номером\n"
     "  --since ДАТА  history: начатые с ГГГГ-ММ-ДД[TЧЧ:ММ[:СС]] (UTC)\n"
     "  --limit N     history: только N последних\n"
     "  --help        этот текст\n"
@@ -328,25 +409,38 @@ inline constexpr LocalizedText kTextCliHelp{
     "USB bridge.\n"
     "\n"
     "Usage:\n"
-    "  touchflash-cli list                    every bridge present and whether it can be opened\n"
-    "  touchflash-cli info [--device D]       the controller's device information\n"
-    "  touchflash-cli update FILE.LDR [--device D] [--yes]\n"
+    "  touchflash-cli list                    every bridge and the controller behind it\n"
+    "  touchflash-cli info [CHOICE] [--wait[=S]]\n"
+    "                                         the controller's device information\n"
+    "  touchflash-cli update FILE.LDR [CHOICE] [--wait[=S]] [--check]\n"
+    "                 [--allow-reinstall] [--allow-older] [--yes]\n"
     "                                         writes the firmware file into the controller\n"
-    "  touchflash-cli reset [--device D]      restarts the controller\n"
-    "  touchflash-cli watch [--device D]      follows the controller until Ctrl+C\n"
+    "  touchflash-cli reset [CHOICE] [--wait[=S]]\n"
+    "                                         restarts the controller\n"
+    "  touchflash-cli watch [CHOICE]          follows the controller until Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since DATE] [--limit N]\n"
     "                                         the update history, newest first\n"
     "\n"
+    "CHOICE: --device D or --serial N. Without it, the one bridge plugged in; with\n"
+    "several, the command does nothing and ends with code 10.\n"
+    "\n"
     "Options:\n"
-    "  --device D    the bridge with this path or serial number (else the first one found)\n"
-    "  --yes         answers yes to the same-version and older-version questions\n"
+    "  --device D    the bridge with this path or USB serial number\n"
+    "  --serial N    the bridge whose controller reports serial number N;\n"
+    "                history: only the updates of that controller\n"
+    "  --wait[=S]    wait up to S seconds (without S: until Ctrl+C) for the\n"
+    "                controller to be plugged in and to answer\n"
+    "  --check       update: every check against the controller, nothing written\n"
+    "  --allow-reinstall\n"
+    "                update: the same version without a question\n"
+    "  --allow-older update: an older version without a question\n"
+    "  --yes         both of the above\n"
     "  --json        one JSON object a line on standard output; the last one is the result\n"
     "  --lang ru|en  language of the messages (default: Russian in a Russian locale)\n"
     "  --log         the communication log on standard error\n"
     "  --history F   the update history's file (else TOUCHFLASH_HISTORY or\n"
     "                $XDG_STATE_HOME/touchflash/history.sqlite)\n"
     "  --csv         history: comma-separated values\n"
-    "  --serial N    history: only the controller with this serial number\n"
     "  --since DATE  history: begun at or after YYYY-MM-DD[THH:MM[:SS]] (UTC)\n"
     "  --limit N     history: only the newest N\n"
     "  --help        this text\n"

@@ -23,6 +23,24 @@ TEST(CliArguments, CommandsAndOptions) {
     EXPECT_EQ(info.options.device, "/dev/hidraw3");
     EXPECT_EQ(info.options.language, kLanguageRussian);
 
+    const ParsedArguments check =
+        ParseArguments({"update", "--check", "fw.LDR", "--allow-reinstall", "--allow-older",
+                        "--wait=30", "--serial", "4711"});
+    ASSERT_FALSE(check.error);
+    EXPECT_TRUE(check.options.check && check.options.allowReinstall && check.options.allowOlder);
+    EXPECT_FALSE(check.options.yes);
+    EXPECT_TRUE(check.options.wait);
+    EXPECT_EQ(check.options.waitSeconds, 30u);
+    EXPECT_EQ(check.options.serialNumber, 4711u);
+    EXPECT_EQ(check.options.file, "fw.LDR");
+
+    // Seconds only after "=": the word after a bare --wait is the update's file.
+    const ParsedArguments wait = ParseArguments({"update", "--wait", "fw.LDR"});
+    ASSERT_FALSE(wait.error);
+    EXPECT_TRUE(wait.options.wait);
+    EXPECT_FALSE(wait.options.waitSeconds);
+    EXPECT_EQ(wait.options.file, "fw.LDR");
+
     // After "--" a file name may start with a dash.
     const ParsedArguments dashed = ParseArguments({"update", "--", "-fw.LDR"});
     ASSERT_FALSE(dashed.error);
@@ -47,6 +65,19 @@ TEST(CliArguments, UsageErrors) {
         {{"info", "extra"}, "Unexpected argument \"%s\"", "extra"},
         {{"info", "--yes"}, "The option %s does not apply to the command %s", "--yes"},
         {{"list", "--device", "x"}, "The option %s does not apply to the command %s", "--device"},
+        {{"history", "--device", "x"},
+         "The option %s does not apply to the command %s",
+         "--device"},
+        {{"list", "--serial", "5"}, "The option %s does not apply to the command %s", "--serial"},
+        {{"info", "--allow-older"},
+         "The option %s does not apply to the command %s",
+         "--allow-older"},
+        {{"reset", "--check"}, "The option %s does not apply to the command %s", "--check"},
+        {{"watch", "--wait"}, "The option %s does not apply to the command %s", "--wait"},
+        {{"info", "--device", "x", "--serial", "5"},
+         "The options %s and %s exclude each other",
+         "--device"},
+        {{"info", "--wait=soon"}, "The option %s needs a number, not \"%s\"", "--wait"},
     };
     const LanguageGuard guard;
     SetLanguageIndex(kLanguageEnglish);

@@ -84,32 +84,66 @@ TEST_F(CliTest, LogPutsTheCommunicationOnStandardErrorOnly) {
     EXPECT_EQ(quiet.err, "");
 }
 
-TEST_F(CliTest, ListShowsEveryBridgeAndWhetherItCanBeOpened) {
-    const VirtualController controller({"bridges = 3", "bridge_serial = TF-0001",
-                                        "bridge1.bridge_serial = TF-0002",
-                                        "bridge2.bridge_openable = 0"});
+TEST_F(CliTest, ListShowsEveryBridgeWhetherItCanBeOpenedAndItsController) {
+    std::vector<std::string> config = {"bridges = 4",
+                                       "bridge_serial = TF-0001",
+                                       "bridge1.bridge_serial = TF-0002",
+                                       "bridge1.start_mode = app",
+                                       "bridge1.app.serial_number = 20150001",
+                                       "bridge1.app.app_version = 123",
+                                       "bridge1.app.boot_version = 105",
+                                       "bridge2.bridge_openable = 0"};
+    // The last one's controller does not answer (each list waits out two reads' deadlines).
+    std::vector<std::string> silentLast = config;
+    silentLast.push_back("bridge3.answer_ms = 1500");
+    const VirtualController controller(silentLast);
     const CliRun english = Run(controller, {"list", "--lang", "en"});
     EXPECT_EQ(english.exitCode, 0) << english.err;
     EXPECT_EQ(english.out,
               "sim:0  serial number \"TF-0001\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+              "  controller \"QOR-ZUMEK-BOOT\"  serial number 1  application not loaded  boot "
+              "loader 1.00  running boot loader\n"
               "sim:1  serial number \"TF-0002\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+              "  controller \"QOR-ZUMEK-APPL\"  serial number 20150001  application 1.23  boot "
+              "loader 1.05  running application\n"
               "sim:2  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  Access to the controller was "
               "denied: install the udev rule described in the README\n"
-              "Bridges found: 3\n");
-    const CliRun russian = Run(controller, {"list", "--lang", "ru"});
+              "sim:3  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+              "  controller not read: Out of the timeout response\n"
+              "Bridges found: 4\n");
+    const VirtualController answering(config);
+    const CliRun russian = Run(answering, {"list", "--lang", "ru"});
     EXPECT_TRUE(Contains(russian.out,
                          "sim:1  серийный номер \"TF-0002\"  \"QOR\" \"I2C-VOSKET\"  "
-                         "можно открыть\n"))
+                         "можно открыть\n"
+                         "  контроллер \"QOR-ZUMEK-APPL\"  серийный номер 20150001  приложение "
+                         "1.23  загрузчик 1.05  работает приложение\n"))
         << russian.out;
-    EXPECT_TRUE(Contains(russian.out, "Найдено мостов: 3\n"));
+    EXPECT_TRUE(Contains(russian.out, "Найдено мостов: 4\n"));
 
     const CliRun json = Run(controller, {"list", "--json", "--lang", "en"});
     const std::vector<QJsonObject> bridges = Events(ParseJsonLines(json.out), "bridge");
-    ASSERT_EQ(bridges.size(), 3u);
+    ASSERT_EQ(bridges.size(), 4u);
     EXPECT_EQ(Text(bridges[1], "path"), "sim:1");
     EXPECT_EQ(Text(bridges[1], "serial_number"), "TF-0002");
     EXPECT_EQ(Text(bridges[1], "state"), "ready");
+    const QJsonObject application = bridges[1].value("controller").toObject();
+    EXPECT_EQ(Text(application, "name"), "QOR-ZUMEK-APPL");
+    EXPECT_EQ(application.value("serial_number").toInteger(), 20150001);
+    EXPECT_EQ(Text(application, "app_version"), "1.23");
+    EXPECT_EQ(Text(application, "boot_version"), "1.05");
+    EXPECT_EQ(Text(application, "mode"), "application");
+    EXPECT_EQ(Text(bridges[1], "controller_error"), "");
+    EXPECT_TRUE(bridges[0].value("controller").toObject().value("app_version").isNull());
+    // Listed with why, whatever kept the controller from being read.
     EXPECT_EQ(Text(bridges[2], "state"), "no-access");
+    EXPECT_TRUE(bridges[2].value("controller").isNull());
+    EXPECT_EQ(Text(bridges[2], "controller_error"),
+              "Access to the controller was denied: install the udev rule described in the "
+              "README");
+    EXPECT_EQ(Text(bridges[3], "state"), "ready");
+    EXPECT_TRUE(bridges[3].value("controller").isNull());
+    EXPECT_EQ(Text(bridges[3], "controller_error"), "Out of the timeout response");
     EXPECT_EQ(JsonResult(json).value("code").toInt(), 0);
 }
 
@@ -117,16 +151,19 @@ TEST_F(CliTest, DevicePicksABridgeBySerialNumberOrPath) {
     const VirtualController controller({"bridges = 2", "bridge_serial = TF-0001",
                                         "bridge1.bridge_serial = TF-0002",
                                         "bridge1.boot.serial_number = 77"});
-    const CliRun first = Run(controller, {"info", "--lang", "en"});
+    const CliRun first = Run(controller, {"info", "--device", "TF-0001", "--lang", "en"});
     EXPECT_TRUE(Contains(first.out, "The serial number   1\n")) << first.out;
     for (const char* device : {"TF-0002", "sim:1"}) {
         const CliRun second = Run(controller, {"info", "--device", device, "--lang", "en"});
         EXPECT_EQ(second.exitCode, 0) << device;
         EXPECT_TRUE(Contains(second.out, "The serial number   77\n")) << device << second.out;
     }
+    // A mistyped name says what was asked and what is plugged in.
     const CliRun none = Run(controller, {"info", "--device", "TF-0003", "--lang", "en"});
     EXPECT_EQ(none.exitCode, 8);
-    EXPECT_EQ(none.err, "Error reading the device configuration\nController is disconnected\n");
+    EXPECT_EQ(none.err,
+              "No bridge matches --device \"TF-0003\"\nPlugged in:\n"
+              "  sim:0  USB serial number \"TF-0001\"\n  sim:1  USB serial number \"TF-0002\"\n");
 }
 
 TEST_F(CliTest, WatchFollowsTheControllerUntilInterrupted) {
@@ -185,8 +222,9 @@ TEST_F(CliTest, HelpAndVersion) {
           "\n  3    firmware file refused", "\n  4    the file is not for",
           "\n  5    the same or an older version", "\n  6    no access",
           "\n  7    the bridge is in use", "\n  8    no controller",
-          "\n  9    the update is not confirmed", "\n  129  interrupted by a closed",
-          "\n  130  interrupted by Ctrl+C", "\n  141  interrupted by a closed"}) {
+          "\n  9    the update is not confirmed", "\n  10   several controllers",
+          "\n  129  interrupted by a closed", "\n  130  interrupted by Ctrl+C",
+          "\n  141  interrupted by a closed"}) {
         EXPECT_TRUE(Contains(help.out, row)) << row;
     }
     const CliRun russian = Run(controller, {"-h", "--lang", "ru"});

@@ -105,7 +105,7 @@ TEST(ExitCodeTable, EveryCodeOnceWithAMeaningInBothLanguages) {
             EXPECT_STRNE(SelectTextFor(ExitCodeMeaning(code), language), "");
         }
     }
-    EXPECT_EQ(seen.size(), 13u);
+    EXPECT_EQ(seen.size(), 14u);
 }
 
 // The help's table as it has always been printed.
@@ -121,11 +121,13 @@ TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
         "       for history: the history cannot be read\n"
         "  4    the file is not for this controller (product code, type or serial number)\n"
         "  5    the same or an older version not confirmed\n"
-        "       (answered no, or no terminal and no --yes)\n"
+        "       (answered no, or no terminal and no --yes, --allow-reinstall or --allow-older)\n"
         "  6    no access to the bridge\n"
         "  7    the bridge is in use by another program\n"
-        "  8    no controller: no bridge found\n"
+        "  8    no controller: no bridge found, none matches --device or --serial,\n"
+        "       or none came within --wait\n"
         "  9    the update is not confirmed: the controller did not start the new firmware\n"
+        "  10   several controllers: choose one with --device or --serial\n"
         "  129  interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)\n"
         "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n"
         "  141  interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)\n");
@@ -135,7 +137,8 @@ TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
         russian.starts_with("  0    успешно\n  1    ошибка связи (какая - сказано в тексте)\n"))
         << russian;
     EXPECT_NE(russian.find("\n  5    та же или более старая версия не подтверждена\n"
-                           "       (ответ «нет», или нет терминала и нет --yes)\n"),
+                           "       (ответ «нет», или нет терминала и нет --yes, --allow-reinstall "
+                           "или --allow-older)\n"),
               std::string::npos);
 }
 

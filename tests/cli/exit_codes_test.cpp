@@ -76,14 +76,14 @@ std::vector<ExitCase> Cases() {
          FirmwareFile(130, 64),
          5,
          "Are you trying to download the same version as in the device: not confirmed (no "
-         "terminal to ask on; --yes answers yes)"},
+         "terminal to ask on; --allow-reinstall or --yes answers yes)"},
         {"older version without a terminal",
          {"start_mode = app", "app.app_version = 131"},
          {"update", "FILE"},
          FirmwareFile(130, 64),
          5,
          "Are you trying to download an older version than the device: not confirmed (no "
-         "terminal to ask on; --yes answers yes)"},
+         "terminal to ask on; --allow-older or --yes answers yes)"},
         {"no access",
          {"bridge_openable = 0"},
          {"reset"},
@@ -103,6 +103,14 @@ std::vector<ExitCase> Cases() {
          {},
          8,
          "Error reading the device configuration\nController is disconnected"},
+        {"several controllers and no choice",
+         {"bridges = 2"},
+         {"reset"},
+         {},
+         10,
+         "Several controllers are plugged in: choose one with --device or --serial\n"
+         "  sim:0  USB serial number \"\"  controller serial number 1\n"
+         "  sim:1  USB serial number \"\"  controller serial number 1"},
         {"no controller behind the bridge to update",
          {"bridges = 0"},
          {"update", "FILE"},

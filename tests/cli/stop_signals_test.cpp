@@ -190,7 +190,7 @@ TEST_F(CliTest, ShortCommandsIntoAClosedPipeEndWithTheirOwnCode) {
         {{"list", "--json"}, 0, "\"event\":\"result\",\"code\":0,\"text\":\"Bridges found: 1\"}\n"},
         {{"info"}, 0, "Controller \"QOR-ZUMEK-BOOT\" is connected\n"},
         {{"--help"}, 0, ""},
-        {{"info", "--device", "TF-NONE"}, 8, "Error reading"},
+        {{"info", "--device", "TF-NONE"}, 8, "No bridge matches --device \"TF-NONE\""},
     };
     const VirtualController controller;
     for (const Case& c : cases) {

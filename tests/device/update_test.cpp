@@ -661,6 +661,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateVersion,
                                          VersionCase{0, 0, kSame}, VersionCase{65535, 1, kOlder},
                                          VersionCase{1, 65535, nullptr}));
 
+// A change a front end allows beforehand (the command line's
+// --allow-reinstall, --allow-older) is written without a question; the
+// other one is still asked about.
+TEST_F(Update, AnAllowedVersionChangeIsNotAskedAbout) {
+    struct Case {
+        unsigned short device;
+        VersionConsent consent;
+        bool asked;
+    };
+    const Case cases[] = {
+        {123, {.same = true}, false},
+        {123, {.older = true}, true},
+        {124, {.older = true}, false},
+        {124, {.same = true}, true},
+        {122, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        SetBootInfo(c.device);
+        sim_set_mode(0, SIM_MODE_BOOT);
+        DeviceInfo info{};
+        ASSERT_EQ(ReadDeviceInfo(info), LinkResult::kOk);
+        Choose(MakeLdr({.appVersion = 123}, CountingData()));
+        const FirmwareLoad load = LoadFirmwareFile(shell.chosenFile);
+        shell.boxes.clear();
+        sim_trace_clear();
+
+        const UpdateResult result = WriteFirmware(info, load.image, kFirmwareCheckBoundMs,
+                                                  ControllerWatch::kOwnPolls, c.consent);
+
+        EXPECT_EQ(result.end, c.asked ? UpdateEnd::kDeclined : UpdateEnd::kUpdated);
+        EXPECT_EQ(SentRequests(kFirmwareWrite).empty(), c.asked);
+        const bool questionShown =
+            !shell.boxes.empty() && shell.boxes.front().kind == BoxKind::kWarning;
+        EXPECT_EQ(questionShown, c.asked);
+    }
+}
+
 TEST_F(Update, YesGoesOnAndTextsFollowALanguageSwitchDuringTheUpdate) {
     SetBootInfo(123);
     Announce();

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "link/bridge.h"
-#include "link/hid_device.h"
 #include "link/bridge_choice.h"
 #include "link/bridge_list.h"
 #include "link/bridge_lock.h"
+#include "link/bridge_patience.h"
+#include "link/clock.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
+#include "link/hid_device.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/settings/temp_folder.h"
 
@@ -178,7 +180,9 @@ TEST_F(Discovery, AFailedTransferDropsTheHandleAndTheNextExchangeSearchesAgain) 
     EXPECT_EQ(sent[0].bridge, 1);
 }
 
-TEST_F(Discovery, AChosenBridgeByPathOrSerialNumber) {
+// A front end names a bridge by its exact path; a USB serial number is
+// matched by the front end itself, before it names the path.
+TEST_F(Discovery, AChosenBridgeByItsPath) {
     Configure({kFull, kFull, kFull});
     for (int i = 0; i < 3; ++i) {
         sim_set_restart_ms(i, 0);  // each case resets the controller it reaches
@@ -189,7 +193,7 @@ TEST_F(Discovery, AChosenBridgeByPathOrSerialNumber) {
         const char* chosen;
         int usedBridge;  // -1: none found
     } cases[] = {
-        {"", 0}, {"TF-0002", 1}, {"sim:2", 2}, {"sim:1", 1}, {"TF-0003", -1}, {"tf-0002", -1},
+        {"", 0}, {"sim:2", 2}, {"sim:1", 1}, {"TF-0002", -1}, {"sim:3", -1}, {"sim:", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -240,6 +244,20 @@ TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
     EXPECT_EQ(bridges[0].access, LinkResult::kOk);
     BridgeLock after;
     EXPECT_EQ(after.Acquire(node.c_str()), BridgeLockResult::kLocked);
+    after.Release();
+
+    after.Release();
+
+    // The HID library's list alone: nothing opened (the bridge without
+    // access is not found out), no lock touched.
+    ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
+    ASSERT_EQ(ListBridges(bridges, BridgeProbe::kNone), LinkResult::kOk);
+    ASSERT_EQ(bridges.size(), 3u);
+    EXPECT_EQ(bridges[0].path, node);
+    EXPECT_TRUE(bridges[0].isBridge);
+    EXPECT_EQ(bridges[0].access, LinkResult::kOk);
+    EXPECT_EQ(bridges[2].access, LinkResult::kOk);
+    EXPECT_EQ(SentCount(), 0u);
 }
 
 TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
@@ -268,10 +286,15 @@ TEST_F(Discovery, BridgeHeldByAnotherProgramIsLeftAlone) {
     EXPECT_EQ(SentCount(), 0u);
     EXPECT_EQ(LinkHandle(), nullptr);
 
-    // Another bridge nobody holds is taken instead.
+    // Another bridge nobody holds is taken instead, unless the held one was
+    // chosen by its path: a chosen bridge is never exchanged for another.
     sim_set_bridge_count(2);
     EXPECT_EQ(BridgeUsed(), 1);
     CloseBridge();
+    ChooseBridge(node);
+    EXPECT_EQ(OpenBridge(), LinkResult::kBridgeInUse);
+    EXPECT_EQ(BridgeUsed(), -1);
+    ChooseBridge("");
     sim_set_bridge_count(1);
 
     // Once the other program lets go, ours takes the bridge and holds it
@@ -289,6 +312,42 @@ TEST_F(Discovery, BridgeHeldByAnotherProgramIsLeftAlone) {
     EXPECT_EQ(OpenBridge(), LinkResult::kOk);
     CloseBridge();
     EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kLocked);
+}
+
+// Another program's short look at a bridge (its listing) must not fail a
+// command: the open is tried again for a while, in the shell's waits.
+TEST_F(Discovery, AHeldBridgeIsTriedAgainUntilThePatienceEnds) {
+    const TempFolder folder;
+    const std::string node = ListBridgeUnderAFile(folder);
+    BridgeLock other;
+    ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
+    uint32_t waited = 0;
+    uint32_t letGoAfter = UINT32_MAX;
+    shell.onPumpWait = [&](uint32_t ms) {
+        SkipClockAhead(ms);  // virtual time
+        waited += ms;
+        if (waited >= letGoAfter) {
+            other.Release();
+        }
+    };
+    EXPECT_EQ(OpenBridgePatiently(kHeldBridgePatienceMs), LinkResult::kBridgeInUse);
+    EXPECT_GE(waited, kHeldBridgePatienceMs);
+    EXPECT_LT(waited, kHeldBridgePatienceMs + 100);
+    EXPECT_EQ(LinkHandle(), nullptr);
+
+    waited = 0;
+    letGoAfter = 300;
+    EXPECT_EQ(OpenBridgePatiently(kHeldBridgePatienceMs), LinkResult::kOk);
+    EXPECT_GE(waited, 300u);
+    EXPECT_LT(waited, 400u);
+    CloseBridge();
+
+    // Any other reason is final at once.
+    sim_reset();
+    Configure({kNoAccess});
+    waited = 0;
+    EXPECT_EQ(OpenBridgePatiently(kHeldBridgePatienceMs), LinkResult::kAccessDenied);
+    EXPECT_EQ(waited, 0u);
 }
 
 TEST_F(Discovery, PathsThatCannotBeLockedAreUsedWithoutALock) {

@@ -66,6 +66,8 @@ TEST_F(RealLibraryTest, ListInfoAndReset) {
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out,
               "/dev/hidraw0  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+              "  controller \"QOR-ZUMEK-BOOT\"  serial number 1  application not loaded  boot "
+              "loader 1.00  running boot loader\n"
               "Bridges found: 1\n");
 
     const CliRun info = Run(bridges, {"info"});
@@ -118,6 +120,16 @@ TEST_F(RealLibraryTest, TwoBridgesOneChosenBySerialNumber) {
     EXPECT_TRUE(Contains(second.out, "The serial number   77\n")) << second.out;
     const CliRun byPath = Run(bridges, {"info", "--device", "/dev/hidraw0"});
     EXPECT_TRUE(Contains(byPath.out, "The serial number   1\n")) << byPath.out;
+    const CliRun bySerial = Run(bridges, {"info", "--serial", "77"});
+    EXPECT_EQ(bySerial.exitCode, 0) << bySerial.err;
+    EXPECT_TRUE(Contains(bySerial.out, "The serial number   77\n")) << bySerial.out;
+    // Neither named: both listed, neither acted on.
+    const CliRun unchosen = Run(bridges, {"reset"});
+    EXPECT_EQ(unchosen.exitCode, 10) << unchosen.err;
+    EXPECT_TRUE(Contains(unchosen.err,
+                         "  /dev/hidraw1  USB serial number \"TF-0002\"  controller serial "
+                         "number 77\n"))
+        << unchosen.err;
     ExpectSystemLibraryLoaded(bridges);
 }
 
@@ -202,6 +214,8 @@ TEST_F(RealLibraryTest, ABridgeWithTwoCollectionsIsOneBridge) {
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out,
               "/dev/hidraw0  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+              "  controller \"QOR-ZUMEK-BOOT\"  serial number 1  application not loaded  boot "
+              "loader 1.00  running boot loader\n"
               "Bridges found: 1\n");
     const CliRun info = Run(bridges, {"info"});
     EXPECT_EQ(info.exitCode, 0) << info.err;

@@ -1,0 +1,100 @@
+#include "cli/bridge_output.h"
+
+#include "base/text_format.h"
+#include "cli/record_json.h"
+#include "device/update_record.h"
+#include "texts/language.h"
+
+namespace {
+
+// Why the controller behind an opened bridge, or the bridge itself, could
+// not be read; empty when it was.
+std::string UnreadReason(const SurveyedBridge& bridge) {
+    if (!bridge.bridge.isBridge || bridge.bridge.access != LinkResult::kOk) {
+        return BridgeStateText(bridge.bridge);
+    }
+    return bridge.info ? std::string() : LinkResultText(bridge.read);
+}
+
+}  // namespace
+
+const char* BridgeStateWord(const BridgeListing& bridge) {
+    if (!bridge.isBridge) {
+        return "other-device";
+    }
+    switch (bridge.access) {
+        case LinkResult::kOk:
+            return "ready";
+        case LinkResult::kAccessDenied:
+            return "no-access";
+        case LinkResult::kBridgeInUse:
+            return "in-use";
+        default:
+            return "unusable";
+    }
+}
+
+std::string BridgeStateText(const BridgeListing& bridge) {
+    if (!bridge.isBridge) {
+        return SelectText(kTextCliBridgeOther);
+    }
+    return bridge.access == LinkResult::kOk ? SelectText(kTextCliBridgeReady)
+                                            : LinkResultText(bridge.access);
+}
+
+std::string BridgeLine(const BridgeListing& bridge) {
+    return FormatText(SelectText(kTextCliBridgeLine), bridge.path.c_str(),
+                      bridge.serialNumber.c_str(), bridge.manufacturer.c_str(),
+                      bridge.product.c_str(), BridgeStateText(bridge).c_str());
+}
+
+std::string ControllerLine(const SurveyedBridge& bridge) {
+    if (!bridge.bridge.isBridge || bridge.bridge.access != LinkResult::kOk) {
+        return {};
+    }
+    if (!bridge.info) {
+        return FormatText(SelectText(kTextCliControllerUnread),
+                          LinkResultText(bridge.read).c_str());
+    }
+    const ControllerSnapshot controller = DescribeController(*bridge.info);
+    const std::string application = controller.appVersion != 0
+                                        ? VersionText(controller.appVersion)
+                                        : std::string(SelectText(kTextCliAppNotLoaded));
+    return FormatText(
+        SelectText(kTextCliControllerLine), controller.name.c_str(),
+        static_cast<unsigned long>(controller.serialNumber), application.c_str(),
+        VersionText(controller.bootVersion).c_str(),
+        SelectText(controller.application ? kTextCliModeApplication : kTextCliModeBootLoader));
+}
+
+JsonObject BridgeJson(const SurveyedBridge& bridge, bool surveyed) {
+    const BridgeListing& listed = bridge.bridge;
+    JsonObject json;
+    json.Add("path", listed.path)
+        .Add("serial_number", listed.serialNumber)
+        .Add("manufacturer", listed.manufacturer)
+        .Add("product", listed.product);
+    if (!surveyed) {
+        return json;
+    }
+    json.Add("state", BridgeStateWord(listed)).Add("state_text", BridgeStateText(listed));
+    if (bridge.info) {
+        json.Add("controller", ControllerJson(DescribeController(*bridge.info)));
+    } else {
+        json.AddNull("controller");
+    }
+    return json.Add("controller_error", UnreadReason(bridge));
+}
+
+std::string CandidateLine(const SurveyedBridge& bridge, bool surveyed) {
+    std::string line = FormatText(SelectText(kTextCliCandidateLine), bridge.bridge.path.c_str(),
+                                  bridge.bridge.serialNumber.c_str());
+    if (!surveyed) {
+        return line;
+    }
+    if (bridge.info) {
+        return line + FormatText(SelectText(kTextCliCandidateSerial),
+                                 static_cast<unsigned long>(InfoSerialNumber(*bridge.info)));
+    }
+    return line + FormatText(SelectText(kTextCliControllerUnread), UnreadReason(bridge).c_str());
+}

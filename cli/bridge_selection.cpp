@@ -1,0 +1,140 @@
+#include "cli/bridge_selection.h"
+
+#include "base/text_format.h"
+#include "cli/bridge_output.h"
+#include "texts/language.h"
+
+namespace {
+
+// The devices with the IDs that are the bridge, as listed.
+std::vector<BridgeListing> PluggedBridges(const std::vector<BridgeListing>& listed) {
+    std::vector<BridgeListing> bridges;
+    for (const BridgeListing& bridge : listed) {
+        if (bridge.isBridge) {
+            bridges.push_back(bridge);
+        }
+    }
+    return bridges;
+}
+
+std::vector<SurveyedBridge> Unsurveyed(const std::vector<BridgeListing>& bridges) {
+    std::vector<SurveyedBridge> shown;
+    for (const BridgeListing& bridge : bridges) {
+        shown.emplace_back().bridge = bridge;
+    }
+    return shown;
+}
+
+BridgeSelection Chosen(const std::string& path) {
+    BridgeSelection selection;
+    selection.end = SelectionEnd::kChosen;
+    selection.path = path;
+    return selection;
+}
+
+BridgeSelection Refused(SelectionEnd end, std::vector<SurveyedBridge> shown, bool surveyed) {
+    BridgeSelection selection;
+    selection.end = end;
+    selection.shown = std::move(shown);
+    selection.surveyed = surveyed;
+    return selection;
+}
+
+// Every controller is read: the one with the serial number is the choice.
+BridgeSelection SelectBySerialNumber(const std::vector<BridgeListing>& bridges, uint32_t serial) {
+    std::vector<SurveyedBridge> surveyed = SurveyBridges(bridges);
+    std::vector<SurveyedBridge> matches;
+    for (const SurveyedBridge& bridge : surveyed) {
+        if (bridge.info && InfoSerialNumber(*bridge.info) == serial) {
+            matches.push_back(bridge);
+        }
+    }
+    if (matches.size() == 1) {
+        return Chosen(matches.front().bridge.path);
+    }
+    if (matches.empty()) {
+        return Refused(SelectionEnd::kNoMatch, std::move(surveyed), true);
+    }
+    return Refused(SelectionEnd::kSeveral, std::move(matches), true);
+}
+
+// By the HID library's list alone; several that match are read, so that the
+// refusal can show their controllers' serial numbers to choose by.
+BridgeSelection SelectByDevice(const std::vector<BridgeListing>& bridges,
+                               const std::string& device) {
+    std::vector<BridgeListing> matches;
+    for (const BridgeListing& bridge : bridges) {
+        if (bridge.path == device || bridge.serialNumber == device) {
+            matches.push_back(bridge);
+        }
+    }
+    if (matches.size() == 1) {
+        return Chosen(matches.front().path);
+    }
+    if (matches.empty()) {
+        return Refused(SelectionEnd::kNoMatch, Unsurveyed(bridges), false);
+    }
+    return Refused(SelectionEnd::kSeveral, SurveyBridges(matches), true);
+}
+
+std::string RefusalHead(const BridgeSelection& selection, const BridgeRequest& request) {
+    if (selection.end == SelectionEnd::kSeveral) {
+        if (request.serialNumber) {
+            return FormatText(SelectText(kTextCliSerialMatchesSeveral),
+                              static_cast<unsigned long>(*request.serialNumber));
+        }
+        if (!request.device.empty()) {
+            return FormatText(SelectText(kTextCliDeviceMatchesSeveral), request.device.c_str());
+        }
+        return SelectText(kTextCliSeveralControllers);
+    }
+    const std::string head =
+        request.serialNumber
+            ? FormatText(SelectText(kTextCliSerialMatchesNone),
+                         static_cast<unsigned long>(*request.serialNumber))
+            : FormatText(SelectText(kTextCliDeviceMatchesNone), request.device.c_str());
+    // What is plugged in instead.
+    return head + "\n" +
+           SelectText(selection.shown.empty() ? kTextCliNoBridgePlugged : kTextCliPluggedBridges);
+}
+
+}  // namespace
+
+BridgeSelection SelectBridge(const BridgeRequest& request) {
+    std::vector<BridgeListing> listed;
+    const LinkResult r = ListBridges(listed, BridgeProbe::kNone);
+    if (r != LinkResult::kOk) {
+        BridgeSelection failed;
+        failed.end = SelectionEnd::kLinkFailed;
+        failed.link = r;
+        return failed;
+    }
+    const std::vector<BridgeListing> bridges = PluggedBridges(listed);
+    if (request.serialNumber) {
+        return SelectBySerialNumber(bridges, *request.serialNumber);
+    }
+    if (!request.device.empty()) {
+        return SelectByDevice(bridges, request.device);
+    }
+    if (bridges.size() == 1) {
+        return Chosen(bridges.front().path);
+    }
+    if (bridges.empty()) {
+        return Refused(SelectionEnd::kNonePlugged, {}, false);
+    }
+    return Refused(SelectionEnd::kSeveral, SurveyBridges(bridges), true);
+}
+
+CommandResult SelectionRefusal(const BridgeSelection& selection, const BridgeRequest& request) {
+    std::string text = RefusalHead(selection, request);
+    std::vector<JsonObject> shown;
+    for (const SurveyedBridge& bridge : selection.shown) {
+        text += "\n" + CandidateLine(bridge, selection.surveyed);
+        shown.push_back(BridgeJson(bridge, selection.surveyed));
+    }
+    CommandResult result(selection.end == SelectionEnd::kSeveral ? ExitCode::kSeveralControllers
+                                                                 : ExitCode::kNoController,
+                         text);
+    result.extra.Add("bridges", shown);
+    return result;
+}

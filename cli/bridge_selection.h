@@ -1,0 +1,46 @@
+// Which bridge a command acts on: the one plugged in, or the one named by
+// --device (its path or USB serial number) or --serial (its controller's
+// serial number); never another. The choice is made before the command opens
+// anything, and the link then opens that bridge's path alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "device/bridge_survey.h"
+
+// What the user named; neither: the one bridge plugged in.
+struct BridgeRequest {
+    std::string device;
+    std::optional<uint32_t> serialNumber;
+};
+
+enum class SelectionEnd {
+    kChosen,       // `path` is the bridge
+    kNonePlugged,  // nothing named, and no bridge plugged in
+    kNoMatch,      // no bridge is the one named
+    kSeveral,      // several plugged in and nothing named, or several match
+    kLinkFailed,   // the HID library cannot be bound: `link` says why
+};
+
+struct BridgeSelection {
+    SelectionEnd end = SelectionEnd::kNonePlugged;
+    std::string path;
+    LinkResult link = LinkResult::kOk;
+    // What a refusal names: every bridge plugged in (kNoMatch), or those
+    // that would do (kSeveral); `surveyed` when their controllers were read.
+    std::vector<SurveyedBridge> shown;
+    bool surveyed = false;
+};
+
+// Looks at the bridges plugged in now: the HID library's list alone, and
+// with --serial, or to list several, their controllers one at a time.
+BridgeSelection SelectBridge(const BridgeRequest& request);
+
+// How a command ends on a selection that names no single bridge (kNoMatch
+// with 8, kSeveral with 10): what was asked, the bridges shown as lines and,
+// with --json, as `bridges`.
+CommandResult SelectionRefusal(const BridgeSelection& selection, const BridgeRequest& request);

@@ -1,0 +1,139 @@
+// update --check: every check the update makes of the file against the
+// controller, and what the update would do. Nothing is written and no record
+// is made; the exit code is the one the update's refusal would have.
+#include "base/text_format.h"
+#include "cli/commands.h"
+#include "cli/record_json.h"
+#include "device/controller_commands.h"
+#include "device/firmware_file.h"
+#include "texts/language.h"
+
+namespace {
+
+// Stable words for scripts, whatever the language.
+const char* RefusalWord(FileRefusal refusal) {
+    switch (refusal) {
+        case FileRefusal::kUnopenable:
+            return "unopenable";
+        case FileRefusal::kBadSize:
+            return "bad-size";
+        case FileRefusal::kUnreadable:
+            return "unreadable";
+        case FileRefusal::kDamaged:
+        case FileRefusal::kNone:
+            break;
+    }
+    return "damaged";
+}
+
+const char* MisfitWord(ImageFit fit) {
+    switch (fit) {
+        case ImageFit::kOtherSerialNumber:
+            return "serial-number";
+        case ImageFit::kOtherProduct:
+            return "product";
+        case ImageFit::kOtherType:
+        case ImageFit::kFits:
+            break;
+    }
+    return "type";
+}
+
+const char* ChangeWord(VersionChange change) {
+    switch (change) {
+        case VersionChange::kNewer:
+            return "upgrade";
+        case VersionChange::kSame:
+            return "reinstall";
+        case VersionChange::kOlder:
+            break;
+    }
+    return "downgrade";
+}
+
+// "1.20", or that there is no application.
+std::string ShownVersion(uint16_t version) {
+    return version != 0 ? VersionText(version) : std::string(SelectText(kTextCliNoApplication));
+}
+
+CommandResult Decided(ExitCode code, const std::string& text, const char* decision) {
+    CommandResult result(code, text);
+    result.extra.Add("decision", decision);
+    return result;
+}
+
+std::string WouldWriteText(VersionChange change, uint16_t controller, uint16_t file) {
+    switch (change) {
+        case VersionChange::kNewer:
+            return FormatText(SelectText(kTextCliCheckNewer), ShownVersion(file).c_str(),
+                              ShownVersion(controller).c_str());
+        case VersionChange::kSame:
+            return FormatText(SelectText(kTextCliCheckSame), ShownVersion(file).c_str());
+        case VersionChange::kOlder:
+            break;
+    }
+    return FormatText(SelectText(kTextCliCheckOlder), ShownVersion(file).c_str(),
+                      ShownVersion(controller).c_str());
+}
+
+std::string NotAllowedText(VersionChange change, uint16_t controller, uint16_t file) {
+    if (change == VersionChange::kSame) {
+        return FormatText(SelectText(kTextCliCheckSameRefused), ShownVersion(file).c_str());
+    }
+    return FormatText(SelectText(kTextCliCheckOlderRefused), ShownVersion(controller).c_str(),
+                      ShownVersion(file).c_str());
+}
+
+// The decision once file and controller are both known.
+CommandResult DecidePlan(const UpdatePlan& plan, uint16_t controller, uint16_t file,
+                         const CliShell& shell) {
+    if (plan.fit != ImageFit::kFits) {
+        // The box the update would show.
+        ShowImageMisfit(plan.fit);
+        CommandResult result =
+            Decided(ExitCode::kNotForController, shell.LastError().value_or(std::string()),
+                    "not-for-controller");
+        result.extra.Add("mismatch", MisfitWord(plan.fit));
+        return result;
+    }
+    CommandResult result =
+        plan.consented
+            ? Decided(ExitCode::kSuccess, WouldWriteText(plan.change, controller, file),
+                      "would-write")
+            : Decided(ExitCode::kVersionNotConfirmed, NotAllowedText(plan.change, controller, file),
+                      "version-not-allowed");
+    result.extra.Add("change", ChangeWord(plan.change));
+    return result;
+}
+
+}  // namespace
+
+CommandResult RunUpdateCheck(const CliOptions& options, CliShell& shell, Output& output) {
+    shell.ClearOutcome();
+    DeviceInfo info{};
+    const LinkResult read = ReadDeviceInfo(info);
+    if (read != LinkResult::kOk) {
+        return Decided(ExitCodeForLink(read), CommandFailureText(Command::kUpdate, read),
+                       "not-checked");
+    }
+    output.Event(DeviceEvent(info));
+    const FirmwareLoad load = LoadFirmwareFile(options.file);
+    if (load.refusal != FileRefusal::kNone) {
+        ShowFileRefusal(load.refusal, options.file);
+        CommandResult result = Decided(ExitCode::kFileRefused,
+                                       shell.LastError().value_or(std::string()), "file-refused");
+        result.extra.Add("refusal", RefusalWord(load.refusal));
+        return result;
+    }
+    const uint16_t controller = InfoAppVersion(info);
+    const uint16_t file = HeaderAppVersion(load.image.header);
+    CommandResult result = DecidePlan(PlanUpdate(info, load.image.header, UpdateConsent(options)),
+                                      controller, file, shell);
+    result.extra.Add("file_version", VersionText(file));
+    if (controller != 0) {
+        result.extra.Add("controller_version", VersionText(controller));
+    } else {
+        result.extra.AddNull("controller_version");
+    }
+    return result;
+}
