@@ -183,6 +183,8 @@ struct LocalizedText {
     X(kTextOutcomeNotConfirmed, "не подтверждено", "not confirmed")                               \
     X(kTextOutcomeInterrupted, "прервано", "interrupted")                                         \
     X(kTextOutcomeLinkFailed, "ошибка связи", "link failure")                                     \
+    X(kTextOutcomeSkipped, "пропущено", "skipped")                                                \
+    X(kTextOutcomeNotUpdated, "не обновлено", "not updated")                                      \
     X(kTextCliBadNumber, "Параметру %s нужно число, а не \"%s\"",                                 \
       "The option %s needs a number, not \"%s\"")                                                 \
     X(kTextCliOptionsExclusive, "Параметры %s и %s несовместимы",                                 \
