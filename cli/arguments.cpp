@@ -14,13 +14,14 @@ struct CommandWord {
     Command command;
 };
 
-constexpr std::array<CommandWord, 6> kCommands = {{
+constexpr std::array<CommandWord, 7> kCommands = {{
     {"list", Command::kList},
     {"info", Command::kInfo},
     {"update", Command::kUpdate},
     {"reset", Command::kReset},
     {"watch", Command::kWatch},
     {"history", Command::kHistory},
+    {"station", Command::kStation},
 }};
 
 // "--name=value" or "--name" "value"; false when the value is missing.
@@ -78,6 +79,24 @@ const char* HistoryOptionGiven(const CliOptions& options) {
     return nullptr;
 }
 
+// The station's own options, named for the usage error when given elsewhere.
+const char* StationOptionGiven(const CliOptions& options) {
+    if (options.count) {
+        return "--count";
+    }
+    if (options.allowReinstall) {
+        return "--allow-reinstall";
+    }
+    if (options.allowOlder) {
+        return "--allow-older";
+    }
+    return nullptr;
+}
+
+bool TakesFile(Command command) {
+    return command == Command::kUpdate || command == Command::kStation;
+}
+
 std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven) {
     if (options.command == Command::kNone) {
         return UsageError{kTextCliNoCommand, {}, {}};
@@ -85,19 +104,27 @@ std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven)
     if (options.command == Command::kUpdate && options.file.empty()) {
         return UsageError{kTextCliNeedsFile, {}, {}};
     }
+    if (options.command == Command::kStation && options.file.empty()) {
+        return UsageError{kTextCliStationNeedsFile, {}, {}};
+    }
     if (options.yes && options.command != Command::kUpdate) {
         return UsageError{kTextCliOptionNotFor, "--yes", options.commandWord};
     }
-    if (deviceGiven &&
-        (options.command == Command::kList || options.command == Command::kHistory)) {
+    // A station watches every bridge.
+    if (deviceGiven && (options.command == Command::kList || options.command == Command::kHistory ||
+                        options.command == Command::kStation)) {
         return UsageError{kTextCliOptionNotFor, "--device", options.commandWord};
     }
     const char* historyOption = HistoryOptionGiven(options);
     if (historyOption != nullptr && options.command != Command::kHistory) {
         return UsageError{kTextCliOptionNotFor, historyOption, options.commandWord};
     }
+    const char* stationOption = StationOptionGiven(options);
+    if (stationOption != nullptr && options.command != Command::kStation) {
+        return UsageError{kTextCliOptionNotFor, stationOption, options.commandWord};
+    }
     if (!options.historyFile.empty() && options.command != Command::kHistory &&
-        options.command != Command::kUpdate) {
+        !TakesFile(options.command)) {
         return UsageError{kTextCliOptionNotFor, "--history", options.commandWord};
     }
     if (options.csv && options.json) {
@@ -151,9 +178,16 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                 } else {
                     options.historyFile = value;
                 }
-            } else if (IsOption(word, "--serial") || IsOption(word, "--limit")) {
+            } else if (word == "--allow-reinstall") {
+                options.allowReinstall = true;
+            } else if (word == "--allow-older") {
+                options.allowOlder = true;
+            } else if (IsOption(word, "--serial") || IsOption(word, "--limit") ||
+                       IsOption(word, "--count")) {
                 const bool serial = IsOption(word, "--serial");
-                const char* name = serial ? "--serial" : "--limit";
+                const char* name = serial                      ? "--serial"
+                                   : IsOption(word, "--limit") ? "--limit"
+                                                               : "--count";
                 if (!TakeValue(words, i, name, value)) {
                     fail(kTextCliNeedsValue, name);
                 } else if (const std::optional<uint32_t> number =
@@ -162,8 +196,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                     fail(kTextCliBadNumber, name, value);
                 } else if (serial) {
                     options.serialNumber = number;
-                } else {
+                } else if (IsOption(word, "--limit")) {
                     options.limit = number;
+                } else {
+                    options.count = number;
                 }
             } else if (IsOption(word, "--since")) {
                 if (!TakeValue(words, i, "--since", value)) {
@@ -198,7 +234,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                 fail(kTextCliUnknownCommand, word);
                 options.commandWord.clear();
             }
-        } else if (options.command == Command::kUpdate && options.file.empty() && !word.empty()) {
+        } else if (TakesFile(options.command) && options.file.empty() && !word.empty()) {
             options.file = word;
         } else {
             fail(kTextCliExtraArgument, word);

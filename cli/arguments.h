@@ -9,12 +9,12 @@
 #include "texts/language.h"
 #include "texts/texts.h"
 
-enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory };
+enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory, kStation };
 
 struct CliOptions {
     Command command = Command::kNone;
     std::string commandWord;
-    std::string file;    // update only
+    std::string file;    // update and station
     std::string device;  // path or serial number; empty: the first bridge found
     bool yes = false;
     bool json = false;
@@ -29,6 +29,11 @@ struct CliOptions {
     std::optional<uint32_t> serialNumber;
     std::string since;  // normalised
     std::optional<uint32_t> limit;
+    // The station: how many controllers it takes (none: until a stop), and
+    // which versions it writes beyond a newer one.
+    std::optional<uint32_t> count;
+    bool allowReinstall = false;
+    bool allowOlder = false;
 };
 
 // What is wrong with the words, as a text with up to two arguments; shown in

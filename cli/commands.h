@@ -1,6 +1,7 @@
 // The command line's commands, each run on an installed CliShell.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -28,3 +29,7 @@ CommandResult RunWatch(CliShell& shell);
 CommandResult RunUpdate(const std::string& file, const std::string& historyFile, CliShell& shell,
                         Output& output);
 CommandResult RunHistory(const CliOptions& options, Output& output);
+// Until --count units have ended, or a stop signal; the live lines go to
+// `err` when it is a terminal.
+CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& output,
+                         std::ostream& err, bool errIsTerminal);

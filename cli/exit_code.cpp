@@ -25,6 +25,8 @@ LocalizedText ExitCodeMeaning(ExitCode code) {
             return kTextExitNoController;
         case ExitCode::kUpdateNotConfirmed:
             return kTextExitUpdateNotConfirmed;
+        case ExitCode::kUnitsFailed:
+            return kTextExitUnitsFailed;
         case ExitCode::kInterrupted:
             return kTextExitInterrupted;
     }

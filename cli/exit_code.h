@@ -18,6 +18,7 @@ enum class ExitCode : int {
     kInUse = 7,
     kNoController = 8,
     kUpdateNotConfirmed = 9,
+    kUnitsFailed = 10,   // station
     kInterrupted = 130,  // 128 + SIGINT, as shells report a command ended by Ctrl+C
 };
 
@@ -33,6 +34,7 @@ inline constexpr ExitCode kAllExitCodes[] = {
     ExitCode::kInUse,
     ExitCode::kNoController,
     ExitCode::kUpdateNotConfirmed,
+    ExitCode::kUnitsFailed,
     ExitCode::kInterrupted,
 };
 

@@ -20,7 +20,8 @@ std::string UsageErrorText(const UsageError& error) {
     return FormatText(SelectText(kTextCliSeeHelp), what.c_str());
 }
 
-CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& output) {
+CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& output,
+                         const CliStreams& streams) {
     switch (options.command) {
         case Command::kList:
             return RunList(output);
@@ -34,6 +35,8 @@ CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& out
             return RunWatch(shell);
         case Command::kHistory:
             return RunHistory(options, output);
+        case Command::kStation:
+            return RunStation(options, shell, output, streams.err, streams.errIsTerminal);
         case Command::kNone:
             break;
     }
@@ -70,12 +73,13 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     ChooseBridge(options.device);
     // An update stops before its next chunk, a watch at once; the short
     // commands keep the default (a report goes out whole or not at all).
-    const bool catchStops =
-        options.command == Command::kUpdate || options.command == Command::kWatch;
+    const bool catchStops = options.command == Command::kUpdate ||
+                            options.command == Command::kWatch ||
+                            options.command == Command::kStation;
     if (catchStops) {
         CatchStopSignals(options.command == Command::kUpdate ? SelectText(kTextCliStopping) : "");
     }
-    const CommandResult result = RunCommand(options, shell, output);
+    const CommandResult result = RunCommand(options, shell, output, streams);
     // Closing the bridge lets another program have it at once.
     CloseBridge();
     if (catchStops) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "link/bridge_identity.h"
 #include "link/result.h"
 
 struct BridgeListing {
@@ -22,3 +23,9 @@ struct BridgeListing {
 // library cannot be bound. Opens each device for a moment to learn whether
 // it can be; sends nothing.
 LinkResult ListBridges(std::vector<BridgeListing>& bridges);
+
+// The bridges present (their manufacturer and product strings the bridge's
+// own) in enumeration order, from the HID library's list alone: nothing is
+// opened or locked, so a bridge another program works on is left alone.
+// kOk, or why the library cannot be bound.
+LinkResult FindPresentBridges(std::vector<BridgeIdentity>& bridges);

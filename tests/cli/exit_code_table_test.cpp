@@ -105,7 +105,7 @@ TEST(ExitCodeTable, EveryCodeOnceWithAMeaningInBothLanguages) {
             EXPECT_STRNE(SelectTextFor(ExitCodeMeaning(code), language), "");
         }
     }
-    EXPECT_EQ(seen.size(), 11u);
+    EXPECT_EQ(seen.size(), 12u);
 }
 
 // The help's table as it has always been printed.
@@ -125,6 +125,7 @@ TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
               "  7    the bridge is in use by another program\n"
               "  8    no controller: no bridge found\n"
               "  9    the update is not confirmed: the controller did not start the new firmware\n"
+              "  10   station: at least one controller was not updated (its line says why)\n"
               "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n");
     SetLanguageIndex(kLanguageRussian);
     const std::string russian = ExitCodeTable();
