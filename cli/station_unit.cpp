@@ -131,13 +131,19 @@ std::string StationUnit::LiveText() const {
     if (stage_ == Stage::kWriting && before_) {
         const std::string from = VersionShown(before_->appVersion);
         const std::string to = VersionShown(HeaderAppVersion(setup_.header));
-        // After the last chunk the update waits for the new firmware to run.
-        doing = total_ > 0 && bytes_ >= total_
-                    ? FormatText(SelectText(kTextStationVersions), from.c_str(), to.c_str(),
-                                 SelectText(kTextCheckingFirmware))
-                    : FormatText(SelectText(kTextStationWriting), from.c_str(), to.c_str(),
-                                 ProgressPercent(bytes_, total_), static_cast<unsigned>(bytes_),
-                                 static_cast<unsigned>(total_));
+        if (total_ == 0) {
+            // The update reads the controller again before its gauge starts.
+            doing = FormatText(SelectText(kTextStationVersions), from.c_str(), to.c_str(),
+                               SelectText(kTextStationReading));
+        } else if (bytes_ >= total_) {
+            // After the last chunk the update waits for the new firmware to run.
+            doing = FormatText(SelectText(kTextStationVersions), from.c_str(), to.c_str(),
+                               SelectText(kTextCheckingFirmware));
+        } else {
+            doing = FormatText(SelectText(kTextStationWriting), from.c_str(), to.c_str(),
+                               ProgressPercent(bytes_, total_), static_cast<unsigned>(bytes_),
+                               static_cast<unsigned>(total_));
+        }
     }
     return FormatText(SelectText(kTextStationLive), bridge_.path.c_str(),
                       bridge_.serialNumber.c_str(), doing.c_str());

@@ -124,6 +124,30 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     EXPECT_TRUE(Contains(listed.out, "        13  1.20 → -  fw.LDR  not updated\n")) << listed.out;
 }
 
+// On a terminal each controller at work has a line of its own, rewritten in
+// place; it is taken away before the unit's line is written.
+TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
+    const VirtualController controller;
+    controller.AddLines(BridgeLines(controller, 0, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
+    const CliRun run = RunCliOnTerminal(
+        CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history", history},
+                  {controller.Environment()}},
+        {});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string node = controller.FolderFile("hidraw0");
+    EXPECT_TRUE(Contains(run.out,
+                         "\rWaiting for controllers to update with fw.LDR (version 1.30); "
+                         "Ctrl+C ends\x1b[K\r\n"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "\r" + node + "  USB \"TF-0001\"  - → 1.30  writing "))
+        << run.out;
+    EXPECT_TRUE(Contains(
+        run.out, "\x1b[2A\x1b[J" + node + "  USB \"TF-0001\"  controller 11  - → 1.30  updated  "))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "Passed: 1, failed: 0, skipped: 0\r\n")) << run.out;
+}
+
 // The unit objects of a --json run read so far, by their bridge and outcome.
 std::string Unit(const QJsonObject& unit) {
     return Text(unit, "usb_serial") + " " + Text(unit, "outcome");
