@@ -41,7 +41,9 @@ std::string UnitLine(const StationUnit& unit, uint16_t fileVersion) {
     const std::string from =
         before && before->appVersion != 0 ? VersionText(before->appVersion) : "-";
     const std::string to = VersionText(fileVersion);
-    const std::string seconds = FormatText("%.1f", static_cast<double>(unit.DurationMs()) / 1000);
+    // Tenths of a second, rounded, with a point whatever the locale.
+    const uint64_t tenths = (unit.DurationMs() + 50) / 100;
+    const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     return FormatText(SelectText(kTextStationLine), unit.Bridge().path.c_str(),
                       unit.Bridge().serialNumber.c_str(), serial.c_str(), from.c_str(), to.c_str(),
                       OutcomeShown(unit.Result()).c_str(), seconds.c_str());
