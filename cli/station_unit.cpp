@@ -114,9 +114,10 @@ void StationUnit::Pump(bool stopping) {
     }
 }
 
-void StationUnit::StopUpdate() const {
+void StationUnit::StopUpdate() {
     if (stage_ == Stage::kWriting) {
         child_.Signal(SIGINT);
+        stopSent_ = true;
     }
 }
 
@@ -241,6 +242,13 @@ void StationUnit::EndWriting(const ChildEnd& end) {
 }
 
 void StationUnit::FailFromChild(const ChildEnd& end) {
+    // An update stopped so early that it had not yet taken the signal: it
+    // had sent nothing.
+    if (!childResult_ && stopSent_ && !end.exited && end.signal == SIGINT) {
+        Finish(UnitOutcome::kFailed, ExitCode::kInterrupted, SelectText(kTextStationStoppedBefore),
+               English(kTextStationStoppedBefore));
+        return;
+    }
     if (!childResult_) {
         Finish(
             UnitOutcome::kFailed, ExitCode::kLinkFailure,

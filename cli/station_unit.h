@@ -54,7 +54,7 @@ class StationUnit {
     // step. While `stopping`, no update begins.
     void Pump(bool stopping);
     // A running update stops before its next chunk.
-    void StopUpdate() const;
+    void StopUpdate();
 
     bool Ended() const { return stage_ == Stage::kEnded; }
     std::vector<int> OutputFds() const { return child_.OutputFds(); }
@@ -91,6 +91,7 @@ class StationUnit {
     std::optional<DeviceInfo> info_;
     uint64_t bytes_ = 0;
     uint64_t total_ = 0;
+    bool stopSent_ = false;
 
     std::optional<ControllerSnapshot> before_;
     UnitResult result_;
