@@ -173,9 +173,10 @@ TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
     // Bridge 0 stays plugged while bridge 1's update runs: it is not taken again.
     controller.WritePlugs("bridge1.plugged = 1\n");
     EXPECT_EQ(nextUnit(), "TF-0002 passed");
-    // Unplugged, seen gone, plugged in again: a new controller to the station.
+    // Unplugged, seen gone (the station looks every 200 ms), plugged in again:
+    // a new controller to the station.
     controller.WritePlugs("plugged = 0\n");
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(1500ms);
     controller.WritePlugs("plugged = 1\n");
     EXPECT_EQ(nextUnit(), "TF-0001 failed");
 
