@@ -53,8 +53,9 @@ class Station {
     bool Running(const std::string& path) const;
     bool TakesNewUnits() const;
     void WaitForOutput(std::chrono::steady_clock::time_point until) const;
-    void EndUnits();
-    void ShowBoard(bool now);
+    // Reads every unit's children; reports and counts the units that ended.
+    void PumpUnits();
+    void ShowBoard();
     CommandResult Summary() const;
 
     const StationSetup& setup_;
@@ -118,7 +119,7 @@ void Station::WaitForOutput(std::chrono::steady_clock::time_point until) const {
     ::poll(fds.data(), fds.size(), timeout);
 }
 
-void Station::EndUnits() {
+void Station::PumpUnits() {
     for (auto unit = units_.begin(); unit != units_.end();) {
         (*unit)->Pump(stopping_);
         if (!(*unit)->Ended()) {
@@ -143,7 +144,7 @@ void Station::EndUnits() {
     }
 }
 
-void Station::ShowBoard(bool now) {
+void Station::ShowBoard() {
     std::vector<std::string> lines;
     if (!stopping_) {
         const uint16_t version = HeaderAppVersion(image_.header);
@@ -154,7 +155,7 @@ void Station::ShowBoard(bool now) {
     for (const auto& unit : units_) {
         lines.push_back(unit->LiveText());
     }
-    board_.Show(lines, now);
+    board_.Show(lines, false);
 }
 
 CommandResult Station::Summary() const {
@@ -194,12 +195,12 @@ CommandResult Station::Run() {
             LookForBridges();
             nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
-        EndUnits();
+        PumpUnits();
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
         if (units_.empty() && (stopping_ || countReached)) {
             break;
         }
-        ShowBoard(false);
+        ShowBoard();
         // While stopping, only the units' ends are awaited.
         WaitForOutput(stopping_ ? std::chrono::steady_clock::now() +
                                       std::chrono::milliseconds(kLongestWaitMs)
