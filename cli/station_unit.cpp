@@ -11,11 +11,12 @@
 
 namespace {
 
-// A child's text may hold several lines (a box's caption and its reason):
-// a unit's line is one.
-std::string OneLine(std::string text) {
+// A child's text may hold several lines (a box's caption and its reason,
+// after ": "), as may an exit code's meaning (its lines go on, after " "): a
+// unit's text is one line.
+std::string OneLine(std::string text, const char* joint = ": ") {
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
-        text.replace(at, 1, ": ");
+        text.replace(at, 1, joint);
     }
     return text;
 }
@@ -263,7 +264,7 @@ void StationUnit::FailFromChild(const ChildEnd& end) {
         code = ExitCode::kLinkFailure;
     }
     Finish(UnitOutcome::kFailed, code, OneLine(childResult_->TextOf("text")),
-           OneLine(SelectTextFor(ExitCodeMeaning(code), kLanguageEnglish)));
+           OneLine(SelectTextFor(ExitCodeMeaning(code), kLanguageEnglish), " "));
 }
 
 void StationUnit::Finish(UnitOutcome outcome, ExitCode code, std::string text,
