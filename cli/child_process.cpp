@@ -29,15 +29,15 @@ bool MakePipe(FileDescriptor& readEnd, FileDescriptor& writeEnd) {
     return ::fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK) == 0;
 }
 
-// A process group of its own, the stop signals and SIGPIPE at their defaults
-// and none blocked, whatever the parent has set.
+// A process group of its own, the stop signals at their defaults and none
+// blocked, whatever the parent has set.
 class SpawnAttributes {
   public:
     SpawnAttributes() {
         posix_spawnattr_init(&attributes_);
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) {
+        for (const int signal : {SIGINT, SIGTERM}) {
             sigaddset(&defaults, signal);
         }
         sigset_t none;
@@ -105,8 +105,18 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), STDERR_FILENO);
     const SpawnAttributes attributes;
+    // The child starts with SIGPIPE ignored, as it is here for that moment:
+    // should the parent end (a second Ctrl+C, a crash), the child's output
+    // fails instead of ending it, and an update goes on to its end (or to
+    // the stop it was asked for) and writes its record.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous);
     const int failed =
         posix_spawn(&pid_, program.c_str(), &actions, attributes.Get(), pointers.data(), environ);
+    sigaction(SIGPIPE, &previous, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         pid_ = -1;

@@ -40,6 +40,8 @@ class CliProcess {
     // The next line of standard output; false at its end or after `timeout`.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
     void Signal(int signal);
+    // Standard error so far.
+    std::string ErrorSoFar() const { return ReadBytes(errPath_); }
     // Waits for the end (at most a minute); the run with everything not read yet.
     CliRun Wait();
 

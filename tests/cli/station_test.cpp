@@ -287,4 +287,29 @@ TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
     EXPECT_EQ(records["TF-0002"].value("bytes_written").toInt(), 0);
 }
 
+// A second Ctrl+C ends the station at once; the update it had asked to stop
+// stops before its next chunk all the same, and records what it wrote.
+TEST_F(CliStation, ASecondCtrlCEndsTheStationYetTheStoppedUpdateRecords) {
+    const VirtualController controller;
+    controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 100"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 8182));
+    CliProcess station(CliLaunch{{"station", file, "--json", "--lang", "en", "--history", history},
+                                 {controller.Environment()}});
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::stoul("0" + controller.State(0)["flash_end"]) >= 96; }));
+    station.Signal(SIGINT);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(station.ErrorSoFar(), "Stopping:"); }));
+    station.Signal(SIGINT);
+    EXPECT_EQ(station.Wait().exitCode, -1);  // ended by the signal
+
+    // The update's process outlives the station and ends on its own.
+    ASSERT_TRUE(WaitUntil([&] { return !Locked(controller.FolderFile("hidraw0")); }));
+    const std::vector<QJsonObject> records = HistoryRecords(controller);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Text(records[0], "outcome"), "interrupted");
+    const int written = records[0].value("bytes_written").toInt();
+    EXPECT_LT(written, 8182);
+    EXPECT_EQ(controller.Flash(0).size(), static_cast<std::size_t>(written));
+}
+
 }  // namespace
