@@ -75,7 +75,7 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
         const UpdateRecord& r = records[static_cast<std::size_t>(row)];
         const std::string cells[] = {DateOf(r.started), std::to_string(r.before.serialNumber),
                                      VersionOf(r.before) + " → " + VersionOf(r.after), r.fileName,
-                                     OutcomeText(r.result)};
+                                     OutcomeText(r)};
         for (int column = 0; column < 5; ++column) {
             auto* item = new QTableWidgetItem(Utf8(cells[column]));
             // The full path and what was shown, for whoever points at the row.

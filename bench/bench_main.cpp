@@ -4,7 +4,7 @@
 //
 //   touchflash_bench [--json FILE] [--machine TEXT] [--idle-seconds N]
 //                    [--program PATH --agent PATH] [--cli PATH] [--sim FOLDER]
-//                    [--only history]
+//                    [--only history|station]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "bench/measure.h"
 #include "bench/monitor_bench.h"
 #include "bench/program_bench.h"
+#include "bench/station_bench.h"
 #include "bench/update_bench.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct Options {
     double idleSeconds = 10;
     ProgramBenchPaths program;
     std::string cli;
-    // "history": the history's figures alone, quickly taken.
+    // "history" or "station": those figures alone, quickly taken.
     std::string only;
 };
 
@@ -353,7 +354,12 @@ int main(int argc, char** argv) {
         RunProgramBenches(report, options.program, options.idleSeconds);
         RunCliBenches(report, CliBenchPaths{options.cli, options.program.simFolder});
     }
-    RunHistoryBenches(report, options.cli);
+    if (options.only.empty() || options.only == "station") {
+        RunStationBenches(report, CliBenchPaths{options.cli, options.program.simFolder});
+    }
+    if (options.only != "station") {
+        RunHistoryBenches(report, options.cli);
+    }
 
     const std::string date = CurrentDateText();
     const std::string load = LoadAverageText();

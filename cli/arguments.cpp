@@ -14,13 +14,14 @@ struct CommandWord {
     Command command;
 };
 
-constexpr std::array<CommandWord, 6> kCommands = {{
+constexpr std::array<CommandWord, 7> kCommands = {{
     {"list", Command::kList},
     {"info", Command::kInfo},
     {"update", Command::kUpdate},
     {"reset", Command::kReset},
     {"watch", Command::kWatch},
     {"history", Command::kHistory},
+    {"station", Command::kStation},
 }};
 
 // "--name=value" or "--name" "value"; false when the value is missing.
@@ -85,16 +86,30 @@ const char* UpdateOptionGiven(const CliOptions& options) {
     if (options.yes) {
         return "--yes";
     }
+    if (options.check) {
+        return "--check";
+    }
+    return nullptr;
+}
+
+// The consents of an update and a station.
+const char* ConsentOptionGiven(const CliOptions& options) {
     if (options.allowReinstall) {
         return "--allow-reinstall";
     }
     if (options.allowOlder) {
         return "--allow-older";
     }
-    if (options.check) {
-        return "--check";
-    }
     return nullptr;
+}
+
+// The station's own option.
+const char* StationOptionGiven(const CliOptions& options) {
+    return options.count ? "--count" : nullptr;
+}
+
+bool TakesFile(Command command) {
+    return command == Command::kUpdate || command == Command::kStation;
 }
 
 std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven) {
@@ -104,14 +119,23 @@ std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven)
     if (options.command == Command::kUpdate && options.file.empty()) {
         return UsageError{kTextCliNeedsFile, {}, {}};
     }
+    if (options.command == Command::kStation && options.file.empty()) {
+        return UsageError{kTextCliStationNeedsFile, {}, {}};
+    }
     const char* updateOption = UpdateOptionGiven(options);
     if (updateOption != nullptr && options.command != Command::kUpdate) {
         return UsageError{kTextCliOptionNotFor, updateOption, options.commandWord};
     }
+    const char* consentOption = ConsentOptionGiven(options);
+    if (consentOption != nullptr && !TakesFile(options.command)) {
+        return UsageError{kTextCliOptionNotFor, consentOption, options.commandWord};
+    }
+    // A station watches every bridge, as list does.
     if (deviceGiven && !ActsOnAController(options.command)) {
         return UsageError{kTextCliOptionNotFor, "--device", options.commandWord};
     }
-    if (options.serialNumber && options.command == Command::kList) {
+    if (options.serialNumber &&
+        (options.command == Command::kList || options.command == Command::kStation)) {
         return UsageError{kTextCliOptionNotFor, "--serial", options.commandWord};
     }
     // One name for the bridge: were the two to disagree, which was meant is
@@ -119,16 +143,21 @@ std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven)
     if (deviceGiven && options.serialNumber) {
         return UsageError{kTextCliOptionsExclusive, "--device", "--serial"};
     }
-    if (options.wait && (options.command == Command::kList || options.command == Command::kWatch ||
-                         options.command == Command::kHistory)) {
+    if (options.wait &&
+        (options.command == Command::kList || options.command == Command::kWatch ||
+         options.command == Command::kHistory || options.command == Command::kStation)) {
         return UsageError{kTextCliOptionNotFor, "--wait", options.commandWord};
     }
     const char* historyOption = HistoryOptionGiven(options);
     if (historyOption != nullptr && options.command != Command::kHistory) {
         return UsageError{kTextCliOptionNotFor, historyOption, options.commandWord};
     }
+    const char* stationOption = StationOptionGiven(options);
+    if (stationOption != nullptr && options.command != Command::kStation) {
+        return UsageError{kTextCliOptionNotFor, stationOption, options.commandWord};
+    }
     if (!options.historyFile.empty() && options.command != Command::kHistory &&
-        options.command != Command::kUpdate) {
+        !TakesFile(options.command)) {
         return UsageError{kTextCliOptionNotFor, "--history", options.commandWord};
     }
     if (options.csv && options.json) {
@@ -199,9 +228,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                 } else {
                     options.historyFile = value;
                 }
-            } else if (IsOption(word, "--serial") || IsOption(word, "--limit")) {
+            } else if (IsOption(word, "--serial") || IsOption(word, "--limit") ||
+                       IsOption(word, "--count")) {
                 const bool serial = IsOption(word, "--serial");
-                const char* name = serial ? "--serial" : "--limit";
+                const char* name = serial                      ? "--serial"
+                                   : IsOption(word, "--limit") ? "--limit"
+                                                               : "--count";
                 if (!TakeValue(words, i, name, value)) {
                     fail(kTextCliNeedsValue, name);
                 } else if (const std::optional<uint32_t> number =
@@ -210,8 +242,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                     fail(kTextCliBadNumber, name, value);
                 } else if (serial) {
                     options.serialNumber = number;
-                } else {
+                } else if (IsOption(word, "--limit")) {
                     options.limit = number;
+                } else {
+                    options.count = number;
                 }
             } else if (IsOption(word, "--since")) {
                 if (!TakeValue(words, i, "--since", value)) {
@@ -246,7 +280,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                 fail(kTextCliUnknownCommand, word);
                 options.commandWord.clear();
             }
-        } else if (options.command == Command::kUpdate && options.file.empty() && !word.empty()) {
+        } else if (TakesFile(options.command) && options.file.empty() && !word.empty()) {
             options.file = word;
         } else {
             fail(kTextCliExtraArgument, word);

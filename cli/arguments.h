@@ -9,17 +9,18 @@
 #include "texts/language.h"
 #include "texts/texts.h"
 
-enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory };
+enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory, kStation };
 
 struct CliOptions {
     Command command = Command::kNone;
     std::string commandWord;
-    std::string file;  // update only
+    std::string file;  // update and station
     // The bridge: by its path or USB serial number (`device`), or by its
     // controller's serial number (`serialNumber`); neither: the one plugged.
     std::string device;
     bool yes = false;
-    // update: the same version, an older one, without a question (--yes: both).
+    // update, station: the same version, an older one, without a question
+    // (--yes, update only: both).
     bool allowReinstall = false;
     bool allowOlder = false;
     // update: every check of the file against the controller, nothing written.
@@ -41,6 +42,8 @@ struct CliOptions {
     std::optional<uint32_t> serialNumber;
     std::string since;  // normalised
     std::optional<uint32_t> limit;
+    // The station: how many controllers it takes (none: until a stop).
+    std::optional<uint32_t> count;
 };
 
 // What is wrong with the words, as a text with up to two arguments; shown in

@@ -1,6 +1,7 @@
 // The command line's commands, each run on an installed CliShell.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -36,3 +37,7 @@ CommandResult RunUpdate(const CliOptions& options, CliShell& shell, Output& outp
 VersionConsent UpdateConsent(const CliOptions& options);
 CommandResult RunUpdateCheck(const CliOptions& options, CliShell& shell, Output& output);
 CommandResult RunHistory(const CliOptions& options, Output& output);
+// Until --count units have ended, or a stop signal; the live lines go to
+// `err` when it is a terminal.
+CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& output,
+                         std::ostream& err, bool errIsTerminal);

@@ -29,6 +29,8 @@ LocalizedText ExitCodeMeaning(ExitCode code) {
             return kTextExitUpdateNotConfirmed;
         case ExitCode::kSeveralControllers:
             return kTextExitSeveralControllers;
+        case ExitCode::kUnitsFailed:
+            return kTextExitUnitsFailed;
         case ExitCode::kHungUp:
             return kTextExitHungUp;
         case ExitCode::kInterrupted:

@@ -19,6 +19,7 @@ enum class ExitCode : int {
     kNoController = 8,
     kUpdateNotConfirmed = 9,
     kSeveralControllers = 10,
+    kUnitsFailed = 11,  // station
     // 128 + the signal's number, as shells report a command a signal ended.
     kHungUp = 129,       // SIGHUP: the terminal was closed
     // SIGINT (Ctrl+C), and SIGTERM, which scripts have always seen end so.
@@ -39,6 +40,7 @@ inline constexpr ExitCode kAllExitCodes[] = {
     ExitCode::kNoController,
     ExitCode::kUpdateNotConfirmed,
     ExitCode::kSeveralControllers,
+    ExitCode::kUnitsFailed,
     ExitCode::kHungUp,
     ExitCode::kInterrupted,
     ExitCode::kPipeClosed,

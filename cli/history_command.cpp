@@ -89,7 +89,7 @@ std::string RecordCsv(const UpdateRecord& r) {
                     number(r.typeCode),
                     number(r.bytesWritten),
                     ForgivenText(r.forgivenWrites),
-                    OutcomeWord(r.result),
+                    OutcomeWord(r),
                     std::to_string(static_cast<int32_t>(r.result)),
                     r.resultText,
                     r.shownText});
@@ -99,7 +99,7 @@ std::string RecordCsv(const UpdateRecord& r) {
 std::string RecordLine(const UpdateRecord& r) {
     return FormatText("%s  %10u  %s → %s  %s  %s", r.started.c_str(), r.before.serialNumber,
                       ShownVersion(r.before).c_str(), ShownVersion(r.after).c_str(),
-                      r.fileName.c_str(), OutcomeText(r.result));
+                      r.fileName.c_str(), OutcomeText(r));
 }
 
 }  // namespace

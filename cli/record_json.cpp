@@ -71,7 +71,7 @@ JsonObject RecordJson(const UpdateRecord& record) {
     return json.Add("file", file)
         .Add("bytes_written", static_cast<int64_t>(record.bytesWritten))
         .Add("forgiven_writes", forgiven)
-        .Add("outcome", OutcomeWord(record.result))
+        .Add("outcome", OutcomeWord(record))
         .Add("result_code", static_cast<int64_t>(record.result))
         .Add("result_text", record.resultText)
         .Add("shown_text", record.shownText);

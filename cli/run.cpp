@@ -73,12 +73,18 @@ CommandResult RunWithController(const CliOptions& options, CliShell& shell, Outp
     return *result;
 }
 
-CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& output) {
+CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& output,
+                         const CliStreams& streams) {
     switch (options.command) {
         case Command::kList:
             return RunList(output);
         case Command::kHistory:
             return RunHistory(options, output);
+        case Command::kStation:
+            // A stop takes no new controller and lets the running ones stop
+            // before their next chunk.
+            CatchStopSignals("");
+            return RunStation(options, shell, output, streams.err, streams.errIsTerminal);
         case Command::kNone:
             return {ExitCode::kUsage, {}};
         default:
@@ -117,7 +123,7 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
                                    streams.inFd};
     CliShell shell(output, questions, options.log, options.command == Command::kWatch);
     shell.Install();
-    CommandResult result = RunCommand(options, shell, output);
+    CommandResult result = RunCommand(options, shell, output, streams);
     // Which signal stopped it, as a shell would tell.
     if (result.code == ExitCode::kInterrupted && StopSignalled()) {
         result.code = ExitCodeForStopSignal(StopSignal());

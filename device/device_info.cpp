@@ -16,6 +16,8 @@ constexpr std::size_t kBootVersionByte = 6;
 constexpr std::size_t kProductCodeByte = 8;
 constexpr std::size_t kTypeCodeByte = 9;
 constexpr std::size_t kNameByte = 10;
+// Byte 32 always stays 0: the name ends within the record.
+constexpr std::size_t kNameBytes = kDeviceInfoSize - kNameByte - 1;
 
 constexpr uint8_t kReadDeviceInfoCommand = 1;
 
@@ -91,6 +93,20 @@ std::string InfoDisplayName(const DeviceInfo& info) {
         AppendNameByte(name, info[i]);
     }
     return name;
+}
+
+DeviceInfo MakeDeviceInfo(uint16_t appVersion, uint32_t serialNumber, uint16_t bootVersion,
+                          uint8_t productCode, uint8_t typeCode, const std::string& name) {
+    DeviceInfo info{};
+    PutLe16(&info[kAppVersionByte], appVersion);
+    PutLe32(&info[kSerialNumberByte], serialNumber);
+    PutLe16(&info[kBootVersionByte], bootVersion);
+    info[kProductCodeByte] = productCode;
+    info[kTypeCodeByte] = typeCode;
+    for (std::size_t i = 0; i < name.size() && i < kNameBytes; ++i) {
+        info[kNameByte + i] = static_cast<uint8_t>(name[i]);
+    }
+    return info;
 }
 
 void PrintDeviceInfo(const DeviceInfo& info) {

@@ -25,6 +25,11 @@ std::string InfoRawName(const DeviceInfo& info);
 // characters as '?'; UTF-8.
 std::string InfoDisplayName(const DeviceInfo& info);
 
+// The device information with these fields, the name's bytes as given (at
+// most 22 of them): the controller as another process read it.
+DeviceInfo MakeDeviceInfo(uint16_t appVersion, uint32_t serialNumber, uint16_t bootVersion,
+                          uint8_t productCode, uint8_t typeCode, const std::string& name);
+
 void PrintDeviceInfo(const DeviceInfo& info);
 // Reads the controller's device information, nothing logged and the monitor
 // not held off (the monitor's polls; an operation reads with ReadDeviceInfo,

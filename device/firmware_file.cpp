@@ -181,18 +181,21 @@ ImageFit CheckImageFits(const FirmwareHeader& header, const DeviceInfo& info) {
     return ImageFit::kFits;
 }
 
-void ShowImageMisfit(ImageFit fit) {
+LocalizedText ImageMisfitText(ImageFit fit) {
     switch (fit) {
         case ImageFit::kOtherSerialNumber:
-            ShowError("%s", SelectText(kTextFileSerialError));
-            return;
-        case ImageFit::kOtherProduct:
-            ShowError("%s", SelectText(kTextWrongProduct));
-            return;
+            return kTextFileSerialError;
         case ImageFit::kOtherType:
-            ShowError("%s", SelectText(kTextWrongType));
-            return;
+            return kTextWrongType;
+        case ImageFit::kOtherProduct:
         case ImageFit::kFits:
-            return;
+            break;
+    }
+    return kTextWrongProduct;
+}
+
+void ShowImageMisfit(ImageFit fit) {
+    if (fit != ImageFit::kFits) {
+        ShowError("%s", SelectText(ImageMisfitText(fit)));
     }
 }

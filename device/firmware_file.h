@@ -11,6 +11,7 @@
 #include <string>
 
 #include "device/device_info.h"
+#include "texts/texts.h"
 
 inline constexpr std::size_t kFirmwareMaxSize = 8192;
 inline constexpr std::size_t kFirmwareHeaderSize = 8;
@@ -80,5 +81,7 @@ enum class ImageFit {
 // Checks the image's serial number (0 fits any controller), product code and
 // type code against the controller described by `info`, in this order.
 ImageFit CheckImageFits(const FirmwareHeader& header, const DeviceInfo& info);
+// What tells that an image does not fit (not kFits), as its error box says it.
+LocalizedText ImageMisfitText(ImageFit fit);
 // The error box for an image that does not fit (not kFits).
 void ShowImageMisfit(ImageFit fit);

@@ -19,12 +19,6 @@
 
 namespace {
 
-int64_t NowEpochMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string HostName() {
     std::array<char, 256> name{};
     if (gethostname(name.data(), name.size() - 1) != 0) {
@@ -48,7 +42,27 @@ std::string FullPath(const std::string& path) {
     return error ? path : full.lexically_normal().string();
 }
 
+// Where and by whom, and the file: what every record starts with.
+void FillStart(UpdateRecord& record, const FirmwareImage& image) {
+    record.host = HostName();
+    record.user = UserName();
+    record.programVersion = ProgramVersion;
+    record.filePath = FullPath(image.path);
+    record.fileName = std::filesystem::path(image.path).filename().string();
+    record.fileSize = image.size;
+    record.fileSha256 = FormatSha256(ComputeSha256(std::span(image.bytes).first(image.size)));
+    record.fileVersion = HeaderAppVersion(image.header);
+    record.productCode = HeaderProductCode(image.header);
+    record.typeCode = HeaderTypeCode(image.header);
+}
+
 }  // namespace
+
+int64_t NowEpochMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 ControllerSnapshot DescribeController(const DeviceInfo& info) {
     return {InfoDisplayName(info), InfoSerialNumber(info), InfoAppVersion(info),
@@ -81,6 +95,47 @@ const char* OutcomeText(LinkResult result) {
     }
 }
 
+const char* OutcomeWord(const UpdateRecord& record) {
+    switch (record.kind) {
+        case RecordKind::kSkipped:
+            return "skipped";
+        case RecordKind::kNotUpdated:
+            return "not-updated";
+        case RecordKind::kUpdate:
+            break;
+    }
+    return OutcomeWord(record.result);
+}
+
+const char* OutcomeText(const UpdateRecord& record) {
+    switch (record.kind) {
+        case RecordKind::kSkipped:
+            return SelectText(kTextOutcomeSkipped);
+        case RecordKind::kNotUpdated:
+            return SelectText(kTextOutcomeNotUpdated);
+        case RecordKind::kUpdate:
+            break;
+    }
+    return OutcomeText(record.result);
+}
+
+UpdateRecord RecordUnsentUnit(const UnsentUnit& unit, const FirmwareImage& image) {
+    UpdateRecord record;
+    record.kind = unit.kind;
+    FillStart(record, image);
+    record.started = FormatUtcTime(unit.startedEpochMs);
+    record.ended = FormatUtcTime(unit.startedEpochMs + static_cast<int64_t>(unit.durationMs));
+    record.durationMs = unit.durationMs;
+    record.bridge = unit.bridge;
+    record.before = unit.before;
+    if (unit.kind == RecordKind::kSkipped) {
+        record.after = unit.before;
+    }
+    record.resultText = unit.resultText;
+    record.shownText = unit.shownText;
+    return record;
+}
+
 std::string FormatUtcTime(int64_t epochMs) {
     const std::time_t seconds = static_cast<std::time_t>(epochMs / 1000);
     std::tm utc{};
@@ -94,18 +149,9 @@ UpdateRecorder::UpdateRecorder(const DeviceInfo& before, const FirmwareImage& im
     : start_(std::chrono::steady_clock::now()) {
     ClearWriteTally();
     record_.started = FormatUtcTime(NowEpochMs());
-    record_.host = HostName();
-    record_.user = UserName();
-    record_.programVersion = ProgramVersion;
+    FillStart(record_, image);
     record_.bridge = LastOpenedBridge();
     record_.before = DescribeController(before);
-    record_.filePath = FullPath(image.path);
-    record_.fileName = std::filesystem::path(image.path).filename().string();
-    record_.fileSize = image.size;
-    record_.fileSha256 = FormatSha256(ComputeSha256(std::span(image.bytes).first(image.size)));
-    record_.fileVersion = HeaderAppVersion(image.header);
-    record_.productCode = HeaderProductCode(image.header);
-    record_.typeCode = HeaderTypeCode(image.header);
 }
 
 UpdateRecord UpdateRecorder::Finish(const std::optional<DeviceInfo>& after, LinkResult result,

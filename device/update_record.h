@@ -24,7 +24,16 @@ struct ControllerSnapshot {
     bool application = false;  // running its application, not the boot loader
 };
 
+// What a record stands for: an update that began sending, whose outcome
+// follows its result, or a controller that a station ended without one.
+enum class RecordKind : int32_t {
+    kUpdate = 0,
+    kSkipped = 1,     // it already ran the file's version: nothing written
+    kNotUpdated = 2,  // refused before writing, or its update left no record
+};
+
 struct UpdateRecord {
+    RecordKind kind = RecordKind::kUpdate;
     // UTC, ISO 8601 with milliseconds ("2026-12-16T17:45:03.120Z").
     std::string started;
     std::string ended;
@@ -46,9 +55,10 @@ struct UpdateRecord {
     uint32_t bytesWritten = 0;
     std::vector<ForgivenWrite> forgivenWrites;
     // kOk: updated; kNotStarted: not confirmed; kStopped: interrupted; any
-    // other: the link failed.
+    // other: the link failed. Of a record that is no update, kOk: its texts
+    // say why nothing was written.
     LinkResult result = LinkResult::kOk;
-    std::string resultText;  // the result's text in English
+    std::string resultText;  // the result's text (why, for no update) in English
     std::string shownText;   // what the user was shown, in the language in force
 };
 
@@ -59,6 +69,23 @@ ControllerSnapshot DescribeController(const DeviceInfo& info);
 const char* OutcomeWord(LinkResult result);
 // The same as a text in the current language.
 const char* OutcomeText(LinkResult result);
+// The record's outcome: its result's, or "skipped" or "not-updated" for a
+// record that is no update.
+const char* OutcomeWord(const UpdateRecord& record);
+const char* OutcomeText(const UpdateRecord& record);
+
+// A controller that a station ended without an update of its own.
+struct UnsentUnit {
+    RecordKind kind = RecordKind::kNotUpdated;
+    BridgeIdentity bridge;
+    ControllerSnapshot before;  // as read; empty when it could not be read
+    int64_t startedEpochMs = 0;
+    uint64_t durationMs = 0;
+    std::string resultText;  // why, in English
+    std::string shownText;   // what the user was shown
+};
+// Its record: nothing written; a skipped controller runs after as before.
+UpdateRecord RecordUnsentUnit(const UnsentUnit& unit, const FirmwareImage& image);
 
 // Makes the record of one update: begun as the first write goes out, ended
 // once the update knows how it ended.
@@ -81,3 +108,5 @@ class UpdateRecorder {
 
 // Milliseconds since the Unix epoch as UTC ISO 8601 with milliseconds.
 std::string FormatUtcTime(int64_t epochMs);
+// The system clock's time now, in milliseconds since the Unix epoch.
+int64_t NowEpochMs();

@@ -11,7 +11,8 @@ namespace {
 // Long enough for another program's record to be written meanwhile, many
 // times over.
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 1;
+// 2: the record's kind (an update, or a controller skipped or not updated).
+constexpr int kSchemaVersion = 2;
 
 // The columns of a record, in the order of the insert's parameters and of
 // the select's results.
@@ -20,8 +21,8 @@ constexpr std::string_view kColumns =
     "before_name, before_serial, before_app_version, before_boot_version, before_application, "
     "after_name, after_serial, after_app_version, after_boot_version, after_application, "
     "file_name, file_path, file_size, file_sha256, file_version, product_code, type_code, "
-    "bytes_written, forgiven_writes, result_code, result_text, shown_text";
-constexpr int kColumnCount = 30;
+    "bytes_written, forgiven_writes, result_code, result_text, shown_text, kind";
+constexpr int kColumnCount = 31;
 
 constexpr const char* kCreateSchema =
     "CREATE TABLE IF NOT EXISTS updates ("
@@ -38,7 +39,8 @@ constexpr const char* kCreateSchema =
     " file_sha256 TEXT NOT NULL, file_version INTEGER NOT NULL,"
     " product_code INTEGER NOT NULL, type_code INTEGER NOT NULL,"
     " bytes_written INTEGER NOT NULL, forgiven_writes TEXT NOT NULL,"
-    " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, shown_text TEXT NOT NULL);"
+    " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, shown_text TEXT NOT NULL,"
+    " kind INTEGER NOT NULL DEFAULT 0);"
     // A line asks for one controller's updates, or those since a date.
     "CREATE INDEX IF NOT EXISTS updates_by_serial ON updates(before_serial);"
     "CREATE INDEX IF NOT EXISTS updates_by_start ON updates(started);";
@@ -156,7 +158,34 @@ UpdateRecord ReadRecord(const Statement& select) {
     record.result = static_cast<LinkResult>(select.Integer(27));
     record.resultText = select.Text(28);
     record.shownText = select.Text(29);
+    record.kind = static_cast<RecordKind>(select.Integer(30));
     return record;
+}
+
+bool HasColumn(sqlite3* db, const char* column) {
+    Statement select(db, std::string("SELECT COUNT(*) FROM pragma_table_info('updates') WHERE "
+                                     "name = '") +
+                             column + "'");
+    return select.Prepared() && sqlite3_step(select.Get()) == SQLITE_ROW && select.Integer(0) > 0;
+}
+
+HistoryResult UpgradeSchema(sqlite3* db) {
+    if (HistoryResult r = Execute(db, "BEGIN IMMEDIATE"); !r.Ok()) {
+        return r;
+    }
+    if (HistoryResult r = Execute(db, kCreateSchema); !r.Ok()) {
+        return r;
+    }
+    // Tables of schema 1: every record in them is an update.
+    if (!HasColumn(db, "kind")) {
+        if (HistoryResult r =
+                Execute(db, "ALTER TABLE updates ADD COLUMN kind INTEGER NOT NULL DEFAULT 0");
+            !r.Ok()) {
+            return r;
+        }
+    }
+    const std::string commit = "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
+    return Execute(db, commit.c_str());
 }
 
 }  // namespace
@@ -209,11 +238,12 @@ HistoryResult HistoryStore::Open(const std::string& path) {
     if (version.Integer(0) == kSchemaVersion) {
         return {};
     }
-    // The first program to come creates the tables; a second one waits for
-    // the first to finish, then finds them.
-    const std::string create = std::string("BEGIN IMMEDIATE;") + kCreateSchema +
-                               "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
-    if (HistoryResult r = Execute(db, create.c_str()); !r.Ok()) {
+    // The first program to come creates the tables, or adds what an older
+    // program's tables lack; a second one waits for the first to finish,
+    // then finds them. An older program that opens the file afterwards puts
+    // its own version number back and keeps writing its columns; the added
+    // ones take their defaults, and the next newer program finds them there.
+    if (HistoryResult r = UpgradeSchema(db); !r.Ok()) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         db_.reset();
         return {path + ": " + r.error};
@@ -292,6 +322,7 @@ HistoryResult HistoryStore::Insert(const UpdateRecord& record) {
     insert.Bind(28, static_cast<int64_t>(record.result));
     insert.Bind(29, record.resultText);
     insert.Bind(30, record.shownText);
+    insert.Bind(31, static_cast<int64_t>(record.kind));
     if (sqlite3_step(insert.Get()) != SQLITE_DONE) {
         return Failure(db);
     }

@@ -53,3 +53,25 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges, BridgeProbe probe) {
     }
     return LinkResult::kOk;
 }
+
+LinkResult FindPresentBridges(std::vector<BridgeIdentity>& bridges) {
+    bridges.clear();
+    const LinkResult bound = BindHidLibrary();
+    if (bound != LinkResult::kOk) {
+        return bound;
+    }
+    const HidApi& hid = BoundHid();
+    hid_device_info* list = hid.enumerate(kBridgeVendorId, kBridgeProductId);
+    for (hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->path == nullptr || !FirstEntryOfPath(list, *entry) ||
+            WideToUtf8(entry->manufacturer_string) != kBridgeManufacturer ||
+            WideToUtf8(entry->product_string) != kBridgeProduct) {
+            continue;
+        }
+        bridges.push_back({entry->path, WideToUtf8(entry->serial_number)});
+    }
+    if (list != nullptr) {
+        hid.freeEnumeration(list);
+    }
+    return LinkResult::kOk;
+}

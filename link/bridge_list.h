@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "link/bridge_identity.h"
 #include "link/result.h"
 
 struct BridgeListing {
@@ -29,3 +30,9 @@ enum class BridgeProbe {
 // library cannot be bound. Sends nothing.
 LinkResult ListBridges(std::vector<BridgeListing>& bridges,
                        BridgeProbe probe = BridgeProbe::kOpenEach);
+
+// The bridges present (their manufacturer and product strings the bridge's
+// own) in enumeration order, from the HID library's list alone: nothing is
+// opened or locked, so a bridge another program works on is left alone.
+// kOk, or why the library cannot be bound.
+LinkResult FindPresentBridges(std::vector<BridgeIdentity>& bridges);

@@ -39,6 +39,9 @@ class Bridge {
     unsigned generation = 0;
     // The path the host finds the bridge under; empty: "sim:N".
     std::string path;
+    // Opened by this process since it was configured: demo mode keeps the
+    // controller of such a bridge only.
+    bool openedHere = false;
 
     bool Plugged() const { return plugged_; }
     void SetPlugged(bool plugged);

@@ -226,13 +226,23 @@ void ConfigureBridge(SettingsReader& reader, const std::string& prefix, Bridge& 
     }
 }
 
+// A path of the configuration, relative to the configuration's folder.
+std::string InConfigFolder(const std::string& configPath, const std::string& path) {
+    const std::filesystem::path given(path);
+    if (given.is_relative()) {
+        return (std::filesystem::path(configPath).parent_path() / given).string();
+    }
+    return path;
+}
+
 }  // namespace
 
-std::string ConfigureDemo(const std::string& configPath, Model& model) {
+DemoFiles ConfigureDemo(const std::string& configPath, Model& model) {
+    DemoFiles files;
     const std::optional<Settings> config = ReadSettings(configPath);
     if (!config) {
         Warn(configPath, "cannot read the configuration; running without it");
-        return {};
+        return files;
     }
     SettingsReader reader(*config, configPath);
     int bridges = 1;
@@ -243,31 +253,30 @@ std::string ConfigureDemo(const std::string& configPath, Model& model) {
     }
     model.SetBridgeCount(bridges);
     if (bridges == 0) {
-        return {};  // no bridge, nothing to keep
+        return files;  // no bridge, nothing to keep
     }
     // Bridge 0 takes the keys as they are; the others theirs after "bridgeN.".
-    ConfigureBridge(reader, "", *model.FindBridge(0), model.Now());
-    for (int i = 1; i < bridges; ++i) {
-        ConfigureBridge(reader, "bridge" + std::to_string(i) + ".", *model.FindBridge(i),
-                        model.Now());
+    for (int i = 0; i < bridges; ++i) {
+        const std::string prefix = i == 0 ? "" : "bridge" + std::to_string(i) + ".";
+        ConfigureBridge(reader, prefix, *model.FindBridge(i), model.Now());
+        std::string statePath;
+        if (reader.Text(prefix + "state_file", statePath) && !statePath.empty()) {
+            files.stateFiles[i] = InConfigFolder(configPath, statePath);
+            LoadState(files.stateFiles[i], *model.FindBridge(i), model.Now());
+        }
     }
-    Bridge& bridge = *model.FindBridge(0);
-
-    std::string statePath;
-    if (!reader.Text("state_file", statePath) || statePath.empty()) {
+    if (files.stateFiles[0].empty()) {
         Warn(configPath, "no state_file; the controller is not kept between runs");
-        return {};
     }
-    const std::filesystem::path state(statePath);
-    if (state.is_relative()) {
-        statePath = (std::filesystem::path(configPath).parent_path() / state).string();
+    std::string plugPath;
+    if (reader.Text("plug_file", plugPath) && !plugPath.empty()) {
+        files.plugFile = InConfigFolder(configPath, plugPath);
     }
-    LoadState(statePath, bridge, model.Now());
-    return statePath;
+    return files;
 }
 
-bool SaveDemoState(const std::string& statePath, Model& model) {
-    const Bridge* bridge = model.FindBridge(0);
+bool SaveDemoState(const std::string& statePath, Model& model, int index) {
+    const Bridge* bridge = model.FindBridge(index);
     if (bridge == nullptr) {
         return false;
     }

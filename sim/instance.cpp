@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/demo_state.h"
+#include "sim/plug_file.h"
 
 namespace sim {
 
@@ -13,7 +14,8 @@ struct Instance {
     std::mutex mutex;
     Model model;
     bool configured = false;
-    std::string stateFile;  // empty: no demo, nothing saved
+    DemoFiles files;  // all empty: no demo, nothing saved
+    PlugFile plugs;
 };
 
 Instance& TheInstance() {
@@ -29,22 +31,32 @@ ModelAccess::ModelAccess() : lock_(TheInstance().mutex), model_(TheInstance().mo
         instance.configured = true;
         const char* config = std::getenv("TOUCHFLASH_SIM_CONFIG");
         if (config != nullptr && config[0] != '\0') {
-            instance.stateFile = ConfigureDemo(config, model_);
+            instance.files = ConfigureDemo(config, model_);
+            instance.plugs.Follow(instance.files.plugFile);
         }
         model_.TakeChanged();
     }
+    instance.plugs.Apply(model_);
     model_.Advance();
 }
 
 ModelAccess::~ModelAccess() {
     Instance& instance = TheInstance();
-    if (model_.TakeChanged() && !instance.stateFile.empty()) {
-        SaveDemoState(instance.stateFile, model_);
+    // A controller is kept by the processes that opened its bridge: another
+    // process's copy may be older than the file (several programs, each on
+    // its own bridge, run side by side).
+    for (int i = 0; i < model_.BridgeCount(); ++i) {
+        Bridge& bridge = *model_.FindBridge(i);
+        const std::string& stateFile = instance.files.stateFiles[static_cast<std::size_t>(i)];
+        if (bridge.controller.TakeChanged() && !stateFile.empty() && bridge.openedHere) {
+            SaveDemoState(stateFile, model_, i);
+        }
     }
 }
 
 void ModelAccess::StopDemo() {
-    TheInstance().stateFile.clear();
+    TheInstance().files = DemoFiles{};
+    TheInstance().plugs.Follow({});
 }
 
 }  // namespace sim

@@ -171,6 +171,7 @@ hid_device* Model::OpenPath(const char* path) {
         lastError_ = L"Permission denied";
         return nullptr;
     }
+    bridge->openedHere = true;
     auto device = std::make_unique<hid_device>();
     device->bridge = index;
     device->generation = bridge->generation;

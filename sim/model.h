@@ -69,7 +69,7 @@ class Model {
     const wchar_t* Error(hid_device* device);
 
     Trace& TraceLog() { return trace_; }
-    // True once after the state of a controller changed (the demo keeps bridge 0's).
+    // True once after the state of any controller changed.
     bool TakeChanged();
 
   private:

@@ -233,6 +233,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextExitSeveralControllers,                                                                \
       "несколько контроллеров: выберите один с --device или --serial",                            \
       "several controllers: choose one with --device or --serial")                                \
+    X(kTextExitUnitsFailed,                                                                       \
+      "station: хотя бы один контроллер не обновлён (почему - сказано в его строке)",             \
+      "station: at least one controller was not updated (its line says why)")                     \
     X(kTextExitHungUp,                                                                            \
       "прервано: терминал закрыт (SIGHUP; обновление останавливается перед следующим блоком)",    \
       "interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)")         \
@@ -270,6 +273,8 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextOutcomeNotConfirmed, "не подтверждено", "not confirmed")                               \
     X(kTextOutcomeInterrupted, "прервано", "interrupted")                                         \
     X(kTextOutcomeLinkFailed, "ошибка связи", "link failure")                                     \
+    X(kTextOutcomeSkipped, "пропущено", "skipped")                                                \
+    X(kTextOutcomeNotUpdated, "не обновлено", "not updated")                                      \
     X(kTextCliBadNumber, "Параметру %s нужно число, а не \"%s\"",                                 \
       "The option %s needs a number, not \"%s\"")                                                 \
     X(kTextCliOptionsExclusive, "Параметры %s и %s несовместимы",                                 \
@@ -277,6 +282,41 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliBadDate, "Дата должна иметь вид ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ[:СС], а не \"%s\"", \
       "The date must be YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not \"%s\"")                         \
     X(kTextCliHistoryCount, "Записей: %d", "Records: %d")                                         \
+    /* The station: every controller plugged in, updated as it comes */                           \
+    X(kTextCliStationNeedsFile, "Команде station нужен файл прошивки",                            \
+      "The station command needs a firmware file")                                                \
+    X(kTextStationLine, "%s  USB \"%s\"  контроллер %s  %s → %s  %s  %s с",                       \
+      "%s  USB \"%s\"  controller %s  %s → %s  %s  %s s")                                         \
+    X(kTextStationPassed, "обновлён", "updated")                                                  \
+    X(kTextStationSkippedAs, "пропущен: %s", "skipped: %s")                                       \
+    X(kTextStationFailedAs, "не обновлён: %s", "failed: %s")                                      \
+    X(kTextStationAlreadyRuns, "контроллер уже работает на этой версии",                          \
+      "the controller already runs this version")                                                 \
+    X(kTextStationOlderFile,                                                                      \
+      "версия файла %s старше версии контроллера %s (--allow-older записывает её)",               \
+      "the file's version %s is older than the controller's %s (--allow-older writes it)")        \
+    X(kTextStationStoppedBefore, "остановлено до записи", "stopped before anything was written")  \
+    X(kTextStationNoResult, "процесс обновления завершился без итога (%s)",                       \
+      "the update's process ended without a result (%s)")                                         \
+    X(kTextStationExitCode, "код %d", "exit code %d")                                             \
+    X(kTextStationSignal, "сигнал %d", "signal %d")                                               \
+    X(kTextStationCannotStart, "Не удалось запустить процесс обновления",                         \
+      "The update's process cannot be started")                                                   \
+    X(kTextStationSummary, "Обновлено: %d, не обновлено: %d, пропущено: %d",                      \
+      "Passed: %d, failed: %d, skipped: %d")                                                      \
+    X(kTextStationInterrupted, "Прервано. %s", "Interrupted. %s")                                 \
+    X(kTextStationStopping,                                                                       \
+      "Остановка: новые контроллеры не берутся, идущие обновления остановятся перед следующим "   \
+      "блоком... (повторное Ctrl+C - выход сразу)",                                               \
+      "Stopping: no new controller is taken, running updates stop before their next chunk... "    \
+      "(Ctrl+C again quits at once)")                                                             \
+    X(kTextStationWaiting, "Ожидание контроллеров для %s (версия %s); Ctrl+C - конец",            \
+      "Waiting for controllers to update with %s (version %s); Ctrl+C ends")                      \
+    X(kTextStationLive, "%s  USB \"%s\"  %s", "%s  USB \"%s\"  %s")                               \
+    X(kTextStationReading, "чтение контроллера…", "reading the controller…")                      \
+    X(kTextStationWriting, "%s → %s  запись %d %% (%u из %u байт)",                               \
+      "%s → %s  writing %d %% (%u of %u bytes)")                                                  \
+    X(kTextStationVersions, "%s → %s  %s", "%s → %s  %s")                                         \
     /* Settings file */                                                                           \
     X(kTextSettingsReadError, "Ошибка чтения файла конфигурации программы",                       \
       "Error reading the configuration file of the program")                                      \
@@ -377,6 +417,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "  touchflash-cli watch [ВЫБОР]           наблюдение за контроллером до Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since ДАТА] [--limit N]\n"
     "                                         история обновлений, новые первыми\n"
+    "  touchflash-cli station ФАЙЛ.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
+    "                                         обновление каждого подключаемого контроллера\n"
     "\n"
     "ВЫБОР: --device D или --serial N. Без него - единственный подключённый мост;\n"
     "при нескольких команда ничего не делает и завершается с кодом 10.\n"
@@ -400,6 +442,10 @@ inline constexpr LocalizedText kTextCliHelp{
     "  --csv         history: значения через запятую\n"
     "  --since ДАТА  history: начатые с ГГГГ-ММ-ДД[TЧЧ:ММ[:СС]] (UTC)\n"
     "  --limit N     history: только N последних\n"
+    "  --count N     station: конец после N контроллеров (иначе до Ctrl+C)\n"
+    "  --allow-reinstall\n"
+    "                station: записывать и ту версию, на которой контроллер работает\n"
+    "  --allow-older station: записывать и более старую версию\n"
     "  --help        этот текст\n"
     "  --version     версия программы\n"
     "\n"
@@ -420,6 +466,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "  touchflash-cli watch [CHOICE]          follows the controller until Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since DATE] [--limit N]\n"
     "                                         the update history, newest first\n"
+    "  touchflash-cli station FILE.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
+    "                                         updates every controller as it is plugged in\n"
     "\n"
     "CHOICE: --device D or --serial N. Without it, the one bridge plugged in; with\n"
     "several, the command does nothing and ends with code 10.\n"
@@ -443,6 +491,10 @@ inline constexpr LocalizedText kTextCliHelp{
     "  --csv         history: comma-separated values\n"
     "  --since DATE  history: begun at or after YYYY-MM-DD[THH:MM[:SS]] (UTC)\n"
     "  --limit N     history: only the newest N\n"
+    "  --count N     station: ends after N controllers (else at Ctrl+C)\n"
+    "  --allow-reinstall\n"
+    "                station: also writes the version the controller runs\n"
+    "  --allow-older station: also writes an older version\n"
     "  --help        this text\n"
     "  --version     the program's version\n"
     "\n"

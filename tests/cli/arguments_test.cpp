@@ -41,6 +41,16 @@ TEST(CliArguments, CommandsAndOptions) {
     EXPECT_FALSE(wait.options.waitSeconds);
     EXPECT_EQ(wait.options.file, "fw.LDR");
 
+    const ParsedArguments station =
+        ParseArguments({"station", "fw.LDR", "--count=4", "--allow-older", "--history", "h.db"});
+    ASSERT_FALSE(station.error);
+    EXPECT_EQ(station.options.command, Command::kStation);
+    EXPECT_EQ(station.options.file, "fw.LDR");
+    EXPECT_EQ(station.options.count, 4u);
+    EXPECT_TRUE(station.options.allowOlder);
+    EXPECT_FALSE(station.options.allowReinstall);
+    EXPECT_EQ(station.options.historyFile, "h.db");
+
     // After "--" a file name may start with a dash.
     const ParsedArguments dashed = ParseArguments({"update", "--", "-fw.LDR"});
     ASSERT_FALSE(dashed.error);
@@ -78,6 +88,16 @@ TEST(CliArguments, UsageErrors) {
          "The options %s and %s exclude each other",
          "--device"},
         {{"info", "--wait=soon"}, "The option %s needs a number, not \"%s\"", "--wait"},
+        {{"station"}, "The station command needs a firmware file", ""},
+        // A station watches every bridge, and answers no question for the update.
+        {{"station", "a.LDR", "--device", "x"},
+         "The option %s does not apply to the command %s",
+         "--device"},
+        {{"station", "a.LDR", "--yes"}, "The option %s does not apply to the command %s", "--yes"},
+        {{"station", "a.LDR", "--count", "0"},
+         "The option %s needs a number, not \"%s\"",
+         "--count"},
+        {{"info", "--count", "2"}, "The option %s does not apply to the command %s", "--count"},
     };
     const LanguageGuard guard;
     SetLanguageIndex(kLanguageEnglish);

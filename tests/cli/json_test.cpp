@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cli/json_reader.h"
+
 namespace {
 
 QJsonObject Parse(const std::string& text) {
@@ -46,6 +48,64 @@ TEST(CliJson, Members) {
                   .AddNull("app_version")
                   .Text(),
               "{\"event\":\"result\",\"code\":130,\"ok\":false,\"app_version\":null}");
+}
+
+// A station reads its children's lines back: every text the writer makes,
+// nested objects and arrays, numbers in any locale.
+TEST(CliJsonReader, ReadsBackWhatTheWriterWrites) {
+    const std::string texts[] = {
+        "plain",
+        "quote \" and backslash \\",
+        "two\nlines\tand\rreturn",
+        std::string("nul \0 inside", 12),
+        "bell \x07 and delete \x7f",
+        "Контроллер \"QOR\" подключен",
+        "€ and 😀",
+    };
+    for (const std::string& text : texts) {
+        const std::optional<JsonValue> read = ParseJson(JsonObject().Add("text", text).Text());
+        ASSERT_TRUE(read) << JsonString(text);
+        EXPECT_EQ(read->TextOf("text"), text);
+    }
+    const std::optional<JsonValue> result = ParseJson(
+        JsonObject()
+            .Add("event", "result")
+            .Add("code", int64_t{-254})
+            .AddNull("after")
+            .Add("record", JsonObject().Add("bytes_written", int64_t{8214}))
+            .Add("forgiven_writes", std::vector<JsonObject>{JsonObject().Add("offset", int64_t{0})})
+            .Text());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->IntegerOf("code"), -254);
+    EXPECT_EQ(result->Find("after")->kind, JsonValue::Kind::kNull);
+    EXPECT_EQ(result->Find("record")->IntegerOf("bytes_written"), 8214);
+    ASSERT_EQ(result->Find("forgiven_writes")->values.size(), 1u);
+    // A member that is missing or of another kind gives the fallback.
+    EXPECT_EQ(result->IntegerOf("event", 7), 7);
+    EXPECT_EQ(result->TextOf("code", "none"), "none");
+    EXPECT_EQ(ParseJson(R"({"a":1.5e2,"b":"\u00e9\ud83d\ude00\ud800x"})")->IntegerOf("a"), 150);
+    EXPECT_EQ(ParseJson(R"({"b":"\u00e9\ud83d\ude00\ud800x"})")->TextOf("b"), "é😀\xef\xbf\xbdx");
+}
+
+TEST(CliJsonReader, RefusesWhatIsNotOneJsonValue) {
+    const std::string broken[] = {
+        "",
+        "{",
+        R"({"a":1,})",
+        R"({"a" 1})",
+        R"({"a":1} x)",
+        R"({"a":tru})",
+        R"({"a":01x})",
+        R"({"a":"unterminated)",
+        "{\"a\":\"raw\nline\"}",
+        R"({"a":"\q"})",
+        R"({"a":-})",
+        std::string(40, '[') + std::string(40, ']'),
+    };
+    for (const std::string& text : broken) {
+        EXPECT_FALSE(ParseJson(text)) << text;
+    }
+    EXPECT_TRUE(ParseJson(std::string(20, '[') + std::string(20, ']')));
 }
 
 }  // namespace

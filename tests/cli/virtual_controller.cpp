@@ -1,5 +1,6 @@
 #include "tests/cli/virtual_controller.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "sim/ldr_file.h"
@@ -35,9 +36,28 @@ std::string VirtualController::WriteFile(const std::string& name,
     return folder_.Write(name, bytes);
 }
 
-std::map<std::string, std::string> VirtualController::State() const {
+std::string VirtualController::FolderFile(const std::string& name) const {
+    return (folder_.Path() / name).string();
+}
+
+void VirtualController::AddLines(const std::vector<std::string>& lines) const {
+    std::ofstream config(folder_.Path() / "controller.conf", std::ios::app);
+    for (const std::string& line : lines) {
+        config << line << '\n';
+    }
+}
+
+void VirtualController::WritePlugs(const std::string& lines) const {
+    // Written beside and renamed over: a program never reads half of it.
+    const std::filesystem::path plugs = folder_.Path() / "plugs.txt";
+    std::ofstream(plugs.string() + ".new") << lines;
+    std::filesystem::rename(plugs.string() + ".new", plugs);
+}
+
+std::map<std::string, std::string> VirtualController::State(int bridge) const {
     std::map<std::string, std::string> state;
-    std::ifstream file(folder_.Path() / "state.txt");
+    std::ifstream file(folder_.Path() /
+                       (bridge == 0 ? "state.txt" : "state" + std::to_string(bridge) + ".txt"));
     std::string line;
     while (std::getline(file, line)) {
         const std::size_t equals = line.find(" = ");
@@ -48,8 +68,8 @@ std::map<std::string, std::string> VirtualController::State() const {
     return state;
 }
 
-std::vector<uint8_t> VirtualController::Flash() const {
-    const std::string hex = State()["flash"];
+std::vector<uint8_t> VirtualController::Flash(int bridge) const {
+    const std::string hex = State(bridge)["flash"];
     std::vector<uint8_t> flash;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         flash.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));

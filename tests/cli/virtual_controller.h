@@ -1,6 +1,8 @@
 // The virtual controller as a touchflash-cli process sees it: a demo
 // configuration in a scratch folder, and the state file in which the
-// controller of bridge 0 is kept between runs (its flash included).
+// controller of bridge 0 is kept between runs (its flash included); other
+// bridges' controllers in state files of their own, where configured
+// ("bridgeN.state_file = stateN.txt").
 #pragma once
 
 #include <cstdint>
@@ -20,10 +22,18 @@ class VirtualController {
     std::string Environment() const;
     // Writes a firmware file into the scratch folder; its full path.
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
-    // The state file's values; empty before the controller changed.
-    std::map<std::string, std::string> State() const;
+    // A file in the scratch folder (such as a bridge's node, a plug file).
+    std::string FolderFile(const std::string& name) const;
+    // More lines for the configuration; they win over the earlier ones.
+    void AddLines(const std::vector<std::string>& lines) const;
+    // Replaces the plug file "plugs.txt" at once (see sim/README.md).
+    void WritePlugs(const std::string& lines) const;
+
+    // The state file's values (bridge 0: state.txt, bridge N: stateN.txt);
+    // empty before the controller changed.
+    std::map<std::string, std::string> State(int bridge = 0) const;
     // The flash written so far (up to the end of the highest write).
-    std::vector<uint8_t> Flash() const;
+    std::vector<uint8_t> Flash(int bridge = 0) const;
 
   private:
     ScratchFolder folder_;

@@ -1,6 +1,7 @@
 // The update history: records kept whole, the readings' filters, several
 // processes writing at once, and where the file is.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,69 @@ TEST_F(History, FiltersBySerialSinceAndLimitNewestFirst) {
     EXPECT_EQ(starts(Read({1, "2026-12-15T12:00:00", 1})), (Starts{"2026-12-16T00"}));
     EXPECT_EQ(starts(Read({std::nullopt, "", 2})), (Starts{"2026-12-16T12", "2026-12-16T00"}));
     EXPECT_TRUE(Read({99, "", std::nullopt}).empty());
+}
+
+// A file written by a program before records had a kind: it opens, its
+// records read as the updates they are, the kinds added since are kept, and
+// an older program's own writes still go in.
+TEST(HistoryFile, AFileOfTheFirstSchemaKeepsWorking) {
+    TempFolder folder;
+    const std::string path = folder.File("history.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string firstSchema =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE updates (id INTEGER PRIMARY KEY,"
+        " started TEXT NOT NULL, ended TEXT NOT NULL, duration_ms INTEGER NOT NULL,"
+        " host TEXT NOT NULL, user TEXT NOT NULL, program_version TEXT NOT NULL,"
+        " bridge_path TEXT NOT NULL, bridge_serial TEXT NOT NULL,"
+        " before_name TEXT NOT NULL, before_serial INTEGER NOT NULL,"
+        " before_app_version INTEGER NOT NULL, before_boot_version INTEGER NOT NULL,"
+        " before_application INTEGER NOT NULL,"
+        " after_name TEXT, after_serial INTEGER, after_app_version INTEGER,"
+        " after_boot_version INTEGER, after_application INTEGER,"
+        " file_name TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL,"
+        " file_sha256 TEXT NOT NULL, file_version INTEGER NOT NULL,"
+        " product_code INTEGER NOT NULL, type_code INTEGER NOT NULL,"
+        " bytes_written INTEGER NOT NULL, forgiven_writes TEXT NOT NULL,"
+        " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, shown_text TEXT NOT NULL);"
+        "PRAGMA user_version=1;";
+    // One record as the first schema's program inserts it, naming its columns.
+    const std::string insert =
+        "INSERT INTO updates (started, ended, duration_ms, host, user, program_version,"
+        " bridge_path, bridge_serial, before_name, before_serial, before_app_version,"
+        " before_boot_version, before_application, file_name, file_path, file_size, file_sha256,"
+        " file_version, product_code, type_code, bytes_written, forgiven_writes, result_code,"
+        " result_text, shown_text) VALUES ('2026-12-01T10:00:00.000Z', '2026-12-01T10:00:07.000Z',"
+        " 7000, 'h', 'u', '1.01', '/dev/hidraw0', 'TF-1', 'QOR-ZUMEK-APPL', 7, 120, 100, 1,"
+        " 'fw.LDR', '/fw.LDR', 8192, 'aa', 124, 1, 2, 8214, '', 7, 'x', 'y');";
+    ASSERT_EQ(sqlite3_exec(db, (firstSchema + insert).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(path).Ok());
+    UpdateRecord skipped = SampleRecord(8, "2026-12-02T10:00:00.000Z");
+    skipped.kind = RecordKind::kSkipped;
+    ASSERT_TRUE(store.Append(skipped).Ok());
+    // The first schema's program again, which knows no kind.
+    ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    std::vector<UpdateRecord> records;
+    ASSERT_TRUE(store.Read({}, records).Ok());
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].kind, RecordKind::kUpdate);
+    EXPECT_EQ(records[1].kind, RecordKind::kSkipped);
+    EXPECT_EQ(OutcomeWord(records[1]), std::string("skipped"));
+    EXPECT_EQ(records[2].kind, RecordKind::kUpdate);
+    EXPECT_EQ(records[2].result, LinkResult::kNotStarted);
+    EXPECT_EQ(OutcomeWord(records[2]), std::string("not-confirmed"));
+    EXPECT_EQ(records[2].before.serialNumber, 7u);
+    // Opened again, the upgraded file is taken as it is.
+    HistoryStore again;
+    ASSERT_TRUE(again.Open(path).Ok());
+    ASSERT_TRUE(again.Read({}, records).Ok());
+    EXPECT_EQ(records.size(), 3u);
 }
 
 // Four programs write at once, each a record after the other as fast as it

@@ -133,6 +133,30 @@ TEST_F(RealLibraryTest, TwoBridgesOneChosenBySerialNumber) {
     ExpectSystemLibraryLoaded(bridges);
 }
 
+// The station lists the bridges through the system's library without
+// opening them, and its child processes update each one.
+TEST_F(RealLibraryTest, AStationUpdatesEveryBridge) {
+    FakeBridges bridges({FakeBridge{L"TF-0001"}, FakeBridge{L"TF-0002"}});
+    const std::string file = folder_.File("fw.LDR");
+    WriteFirmware(file, FirmwareFile(130, 300));
+    const CliRun run = Run(
+        bridges, {"station", file, "--count", "2", "--history", folder_.File("history.sqlite")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "/dev/hidraw0  USB \"TF-0001\"  controller 1  - → 1.30  updated"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "/dev/hidraw1  USB \"TF-0002\"  controller 1  - → 1.30  updated"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "Passed: 2, failed: 0, skipped: 0\n")) << run.out;
+    const std::vector<uint8_t> data = FirmwareData(130, 300);
+    bridges.WithModel([&](sim::Model& model) {
+        for (int i = 0; i < 2; ++i) {
+            const std::vector<uint8_t>& flash = model.FindBridge(i)->controller.Flash();
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin())) << i;
+        }
+    });
+    ExpectSystemLibraryLoaded(bridges);
+}
+
 TEST_F(RealLibraryTest, ASecondProcessFindsTheBridgeLocked) {
     FakeBridges bridges;
     std::vector<std::string> env = bridges.Environment();

@@ -81,6 +81,101 @@ TEST(SimDemo, StateFileCarriesTheWrittenFirmwareToTheNextRun) {
     fs::remove_all(kFolder);
 }
 
+// Runs this program again with only the disabled test `name`, configured by
+// `config`; its exit code (its output goes to `log`).
+int RunChild(const std::string& name, const fs::path& config, const fs::path& log) {
+    const std::string command = "TOUCHFLASH_SIM_CONFIG=" + config.string() + " /proc/" +
+                                std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests --gtest_filter=" + name +
+                                " >" + log.string() + " 2>&1";
+    return std::system(command.c_str());
+}
+
+// Two bridges, each kept in its own state file, and a plug file: programs on
+// separate bridges run side by side, each keeping only the bridge it opened.
+TEST(SimDemo, EachBridgeIsKeptInItsOwnFileByTheProcessThatOpenedIt) {
+    const fs::path folder = kFolder.string() + "_bridges";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "sim.conf") << "bridges = 2\n"
+                                          "state_file = state0.txt\n"
+                                          "bridge1.state_file = state1.txt\n"
+                                          "bridge1.idle_start_ms = 300\n"
+                                          "plug_file = plugs.txt\n";
+    ASSERT_EQ(RunChild("SimDemoBridges.DISABLED_WritesBridgeOneAndFollowsThePlugFile",
+                       folder / "sim.conf", folder / "first.txt"),
+              0)
+        << ReadText(folder / "first.txt");
+    const std::string written = ReadText(folder / "state1.txt");
+    // The boot loader holds the chunk: it starts it once writes stop, in
+    // whichever process looks at the bridge then.
+    EXPECT_NE(written.find("start_pending = 1"), std::string::npos) << written;
+    EXPECT_NE(written.find("flash = 5446415082"), std::string::npos) << written;
+    EXPECT_FALSE(fs::exists(folder / "state0.txt"));
+
+    // A program on bridge 0 sees bridge 1's pending start come due, yet
+    // never writes bridge 1's file: it never opened that bridge.
+    ASSERT_EQ(RunChild("SimDemoBridges.DISABLED_UsesBridgeZeroOnly", folder / "sim.conf",
+                       folder / "second.txt"),
+              0)
+        << ReadText(folder / "second.txt");
+    EXPECT_EQ(ReadText(folder / "state1.txt"), written);
+    fs::remove_all(folder);
+}
+
+// Runs only as a child of the test above.
+TEST(SimDemoBridges, DISABLED_WritesBridgeOneAndFollowsThePlugFile) {
+    const fs::path plugs =
+        fs::path(std::getenv("TOUCHFLASH_SIM_CONFIG")).parent_path() / "plugs.txt";
+    const auto listed = [] {
+        std::string paths;
+        hid_device_info* list = hid_enumerate(0xFFFF, 0x2015);
+        for (hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
+            paths += std::string(entry->path) + " ";
+        }
+        hid_free_enumeration(list);
+        return paths;
+    };
+    const auto plug = [&plugs, &listed](const char* lines, const std::string& expected) {
+        // Written beside and renamed over, as a test changes it at once.
+        std::ofstream(plugs.string() + ".new") << lines;
+        fs::rename(plugs.string() + ".new", plugs);
+        std::string seen;
+        for (int i = 0; i < 100 && seen != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            seen = listed();
+        }
+        EXPECT_EQ(seen, expected) << lines;
+    };
+    hid_device* device = hid_open_path("sim:1");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(listed(), "sim:0 sim:1 ");
+    plug("bridge1.plugged = 0\n", "sim:0 ");
+    plug("plugged = 0\nbridge1.plugged = 1\n", "sim:1 ");
+    // Plugged in again, bridge 1 is a new device: the old handle stays dead.
+    EXPECT_LT(RunExchange(device, Request(0x01, 0)).sent, 0);
+    hid_close(device);
+    plug("# all back\nplugged = 1\n", "sim:0 sim:1 ");
+
+    // The last thing before the end, well inside the boot loader's idle time.
+    device = hid_open_path("sim:1");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(RunExchange(device, Request(0x82, 0, {'T', 'F', 'A', 'P', 0x82, 0x00})).answer[1],
+              0xFF);
+    hid_close(device);
+}
+
+TEST(SimDemoBridges, DISABLED_UsesBridgeZeroOnly) {
+    hid_device* device = hid_open_path("sim:0");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(RunExchange(device, Request(0x01, 0)).answer[1], 0x81);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(RunExchange(device, Request(0x01, 0)).answer[1], 0x81);
+    hid_close(device);
+    // Bridge 1's boot loader held a whole image: its start came due here.
+    EXPECT_EQ(sim_get_mode(1), SIM_MODE_APP);
+}
+
 // Runs only as the second run started above, with the environment it inherits.
 TEST(SimDemoSecondRun, DISABLED_SeesTheFirmwareOfTheFirstRun) {
     hid_device* device = hid_open_path("sim:0");

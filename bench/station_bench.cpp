@@ -1,0 +1,192 @@
+#include "bench/station_bench.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "bench/measure.h"
+#include "bench/update_bench.h"
+#include "tests/device/test_files.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kBridges = 4;
+constexpr int kRuns = 2;
+// Four units in parallel may take this much longer than one alone.
+constexpr double kParallelLimit = 1.15;
+constexpr double kRunLimitSeconds = 120;
+
+struct StationRun {
+    bool passed = false;  // exit 0 and every unit passed
+    double seconds = 0;   // start to exit
+    std::string failure;
+};
+
+class StationRunner {
+  public:
+    explicit StationRunner(const CliBenchPaths& paths) : paths_(paths) {
+        firmware_ = folder_.Write("bench8192.LDR", BenchFile(8192));
+    }
+
+    // A station with `bridges` bridges, each a controller in its boot loader,
+    // ended by --count once every one has ended.
+    StationRun Run(int bridges) {
+        const std::string config = (folder_.Path() / "controller.conf").string();
+        {
+            std::ofstream out(config);
+            out << "bridges = " << bridges << "\n";
+            for (int i = 0; i < bridges; ++i) {
+                const std::string prefix = i == 0 ? "" : "bridge" + std::to_string(i) + ".";
+                out << prefix << "start_mode = boot\n"
+                    << prefix << "restart_ms = 300\n"
+                    << prefix << "bridge_serial = TF-000" << i + 1 << "\n";
+            }
+        }
+        std::vector<std::string> env;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("TOUCHFLASH_", 0) != 0 && text.rfind("LD_LIBRARY_PATH=", 0) != 0) {
+                env.push_back(text);
+            }
+        }
+        env.push_back("LD_LIBRARY_PATH=" + paths_.simFolder);
+        env.push_back("TOUCHFLASH_SIM_CONFIG=" + config);
+        env.push_back("TOUCHFLASH_HISTORY=" + (folder_.Path() / "history.sqlite").string());
+        std::vector<std::string> argv{
+            paths_.cli, "station", firmware_, "--count", std::to_string(bridges), "--json"};
+        std::vector<char*> envp;
+        for (std::string& text : env) {
+            envp.push_back(text.data());
+        }
+        envp.push_back(nullptr);
+        std::vector<char*> argp;
+        for (std::string& text : argv) {
+            argp.push_back(text.data());
+        }
+        argp.push_back(nullptr);
+
+        const std::string outPath = (folder_.Path() / "out.json").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        StationRun run;
+        const double start = WallSeconds();
+        pid_t pid = -1;
+        const int failed =
+            posix_spawn(&pid, paths_.cli.c_str(), &actions, nullptr, argp.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            run.failure = "touchflash-cli could not be started";
+            return run;
+        }
+        const ChildEnd end = WaitForChild(pid, kRunLimitSeconds);
+        run.seconds = WallSeconds() - start;
+        std::ifstream out(outPath);
+        std::stringstream text;
+        text << out.rdbuf();
+        const std::string lines = text.str();
+        int passed = 0;
+        for (std::size_t at = lines.find("\"outcome\":\"passed\""); at != std::string::npos;
+             at = lines.find("\"outcome\":\"passed\"", at + 1)) {
+            ++passed;
+        }
+        run.passed = end.exitCode == 0 && passed == bridges;
+        if (!run.passed) {
+            run.failure = "exit " + std::to_string(end.exitCode) + ", " + std::to_string(passed) +
+                          " of " + std::to_string(bridges) + " units passed";
+        }
+        return run;
+    }
+
+  private:
+    CliBenchPaths paths_;
+    ScratchFolder folder_;
+    std::string firmware_;
+};
+
+// The fastest of `kRuns` runs with `bridges` bridges; a failed run at once.
+StationRun BestRun(StationRunner& runner, int bridges) {
+    StationRun best;
+    for (int i = 0; i < kRuns; ++i) {
+        const StationRun run = runner.Run(bridges);
+        if (!run.passed) {
+            return run;
+        }
+        if (i == 0 || run.seconds < best.seconds) {
+            best = run;
+        }
+    }
+    return best;
+}
+
+void AddMissed(BenchReport& report, const std::string& why) {
+    Figure figure;
+    figure.key = "station_parallel_ratio";
+    figure.label = "Station: 4 bridges x 8192 B in parallel / one";
+    figure.verdict = Verdict::kMissed;
+    figure.note = "the station did not update every controller: " + why;
+    report.Add(figure);
+}
+
+}  // namespace
+
+void RunStationBenches(BenchReport& report, const CliBenchPaths& paths) {
+    if (paths.cli.empty() || paths.simFolder.empty()) {
+        report.AddPending("station_parallel_ratio", "Station: 4 bridges x 8192 B in parallel / one",
+                          "<= 1.15 x", "run through ./scripts/bench (--cli and --sim)");
+        return;
+    }
+    StationRunner runner(paths);
+    std::fprintf(stderr, "Station: one bridge, then four at once...\n");
+    const StationRun one = BestRun(runner, 1);
+    if (!one.passed) {
+        AddMissed(report, "one bridge: " + one.failure);
+        return;
+    }
+    const StationRun four = BestRun(runner, kBridges);
+    if (!four.passed) {
+        AddMissed(report, "four bridges: " + four.failure);
+        return;
+    }
+    Figure wall;
+    wall.key = "station_4x8192_s";
+    wall.label = "Station: 4 bridges x 8192 B in parallel";
+    wall.value = four.seconds;
+    wall.unit = "s";
+    wall.decimals = 3;
+    wall.note = "best of " + std::to_string(kRuns) +
+                ": `touchflash-cli station --count 4` from its start to its exit, four "
+                "controllers in their boot loaders, each read and updated by processes of its "
+                "own";
+    report.Add(wall);
+
+    Figure alone;
+    alone.key = "station_1x8192_s";
+    alone.label = "  one bridge alone";
+    alone.value = one.seconds;
+    alone.unit = "s";
+    alone.decimals = 3;
+    alone.note = "best of " + std::to_string(kRuns) + ": the same with one bridge and --count 1";
+    report.Add(alone);
+
+    Figure ratio;
+    ratio.key = "station_parallel_ratio";
+    ratio.label = "  ratio to one bridge alone";
+    ratio.value = four.seconds / one.seconds;
+    ratio.unit = "x";
+    ratio.decimals = 4;
+    ratio.target = "<= " + FormatNumber(kParallelLimit, 2) + " x";
+    ratio.verdict = AtMost(ratio.value, kParallelLimit);
+    report.Add(ratio);
+}

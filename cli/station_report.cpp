@@ -1,0 +1,107 @@
+#include "cli/station_report.h"
+
+#include "base/text_format.h"
+#include "cli/record_json.h"
+#include "history/history_store.h"
+#include "texts/language.h"
+
+namespace {
+
+// The record of a unit whose update wrote none: skipped, refused, or ended
+// before it sent anything (or without a word).
+UpdateRecord UnitRecord(const StationUnit& unit, const FirmwareImage& image) {
+    const UnitResult& result = unit.Result();
+    UnsentUnit unsent;
+    unsent.kind =
+        result.outcome == UnitOutcome::kSkipped ? RecordKind::kSkipped : RecordKind::kNotUpdated;
+    unsent.bridge = unit.Bridge();
+    unsent.before = unit.Before().value_or(ControllerSnapshot{});
+    unsent.startedEpochMs = unit.StartedEpochMs();
+    unsent.durationMs = unit.DurationMs();
+    unsent.resultText = result.englishText;
+    unsent.shownText = result.text;
+    return RecordUnsentUnit(unsent, image);
+}
+
+std::string OutcomeShown(const UnitResult& result) {
+    switch (result.outcome) {
+        case UnitOutcome::kPassed:
+            return SelectText(kTextStationPassed);
+        case UnitOutcome::kSkipped:
+            return FormatText(SelectText(kTextStationSkippedAs), result.text.c_str());
+        case UnitOutcome::kFailed:
+            break;
+    }
+    return FormatText(SelectText(kTextStationFailedAs), result.text.c_str());
+}
+
+std::string UnitLine(const StationUnit& unit, uint16_t fileVersion) {
+    const std::optional<ControllerSnapshot>& before = unit.Before();
+    const std::string serial = before ? std::to_string(before->serialNumber) : "?";
+    const std::string from =
+        before && before->appVersion != 0 ? VersionText(before->appVersion) : "-";
+    const std::string to = VersionText(fileVersion);
+    // Tenths of a second, rounded, with a point whatever the locale.
+    const uint64_t tenths = (unit.DurationMs() + 50) / 100;
+    const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    return FormatText(SelectText(kTextStationLine), unit.Bridge().path.c_str(),
+                      unit.Bridge().serialNumber.c_str(), serial.c_str(), from.c_str(), to.c_str(),
+                      OutcomeShown(unit.Result()).c_str(), seconds.c_str());
+}
+
+JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion) {
+    const std::optional<ControllerSnapshot>& before = unit.Before();
+    const UnitResult& result = unit.Result();
+    JsonObject json;
+    json.Add("event", "unit")
+        .Add("path", unit.Bridge().path)
+        .Add("usb_serial", unit.Bridge().serialNumber);
+    if (before) {
+        json.Add("serial_number", static_cast<int64_t>(before->serialNumber));
+    } else {
+        json.AddNull("serial_number");
+    }
+    if (before && before->appVersion != 0) {
+        json.Add("from", VersionText(before->appVersion));
+    } else {
+        json.AddNull("from");
+    }
+    return json.Add("to", VersionText(fileVersion))
+        .Add("outcome", UnitOutcomeWord(result.outcome))
+        .Add("code", static_cast<int64_t>(result.code))
+        .Add("text", result.text)
+        .Add("duration_ms", static_cast<int64_t>(unit.DurationMs()));
+}
+
+}  // namespace
+
+const char* UnitOutcomeWord(UnitOutcome outcome) {
+    switch (outcome) {
+        case UnitOutcome::kPassed:
+            return "passed";
+        case UnitOutcome::kSkipped:
+            return "skipped";
+        case UnitOutcome::kFailed:
+            break;
+    }
+    return "failed";
+}
+
+void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& historyPath,
+                Output& output) {
+    std::string warning = unit.Result().historyWarning;
+    if (!unit.Result().recordedByUpdate) {
+        const HistoryResult stored = AppendToHistory(historyPath, UnitRecord(unit, image));
+        if (!stored.Ok()) {
+            warning = FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
+        }
+    }
+    const uint16_t fileVersion = HeaderAppVersion(image.header);
+    output.Line(UnitLine(unit, fileVersion));
+    JsonObject json = UnitJson(unit, fileVersion);
+    if (!warning.empty()) {
+        output.Warning(warning);
+        json.Add("history_warning", warning);
+    }
+    output.Event(json);
+}

@@ -1,0 +1,18 @@
+// What a station says of a unit that ended: its line (or JSON object) and
+// its record in the update history, where its update left none.
+#pragma once
+
+#include <string>
+
+#include "cli/output.h"
+#include "cli/station_unit.h"
+#include "device/firmware_file.h"
+
+// Writes the unit's record unless its update wrote its own, then its line
+// or JSON object (with a warning on standard error when the record could
+// not be written). `historyPath`: where the records go.
+void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& historyPath,
+                Output& output);
+
+// A stable word for a unit's outcome: "passed", "skipped" or "failed".
+const char* UnitOutcomeWord(UnitOutcome outcome);

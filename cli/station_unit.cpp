@@ -1,0 +1,278 @@
+#include "cli/station_unit.h"
+
+#include <signal.h>
+
+#include <utility>
+
+#include "base/text_format.h"
+#include "cli/progress_text.h"
+#include "cli/record_json.h"
+#include "texts/language.h"
+
+namespace {
+
+// A child's text may hold several lines (a box's caption and its reason,
+// after ": "), as may an exit code's meaning (its lines go on, after " "): a
+// unit's text is one line.
+std::string OneLine(std::string text, const char* joint = ": ") {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, joint);
+    }
+    return text;
+}
+
+std::string English(LocalizedText text) {
+    return SelectTextFor(text, kLanguageEnglish);
+}
+
+// The controller of a `device` event: its description, and the device
+// information the station's decision weighs.
+struct ControllerRead {
+    ControllerSnapshot snapshot;
+    DeviceInfo info{};
+};
+
+std::optional<ControllerRead> ReadDeviceEvent(const JsonValue& event) {
+    const int64_t serial = event.IntegerOf("serial_number", -1);
+    if (serial < 0 || serial > UINT32_MAX) {
+        return std::nullopt;
+    }
+    ControllerRead read;
+    ControllerSnapshot& c = read.snapshot;
+    c.name = event.TextOf("name");
+    c.serialNumber = static_cast<uint32_t>(serial);
+    c.appVersion = VersionOfText(event.TextOf("app_version"));
+    c.bootVersion = VersionOfText(event.TextOf("boot_version"));
+    c.application = event.TextOf("mode") == "application";
+    read.info = MakeDeviceInfo(c.appVersion, c.serialNumber, c.bootVersion,
+                               static_cast<uint8_t>(event.IntegerOf("product_code")),
+                               static_cast<uint8_t>(event.IntegerOf("type_code")), c.name);
+    return read;
+}
+
+// How a child that left no result ended, in the language `language`.
+std::string HowItEnded(const ChildEnd& end, int32_t language) {
+    return end.exited ? FormatText(SelectTextFor(kTextStationExitCode, language), end.exitCode)
+                      : FormatText(SelectTextFor(kTextStationSignal, language), end.signal);
+}
+
+std::string VersionShown(uint16_t version) {
+    return version != 0 ? VersionText(version) : "-";
+}
+
+}  // namespace
+
+uint16_t VersionOfText(const std::string& text) {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || text.size() - dot != 3) {
+        return 0;
+    }
+    unsigned value = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == dot) {
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9' || value > 6553) {
+            return 0;
+        }
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return value <= UINT16_MAX ? static_cast<uint16_t>(value) : 0;
+}
+
+StationUnit::StationUnit(BridgeIdentity bridge, const StationSetup& setup)
+    : bridge_(std::move(bridge)),
+      setup_(setup),
+      start_(std::chrono::steady_clock::now()),
+      startedEpochMs_(NowEpochMs()) {}
+
+void StationUnit::Begin() {
+    std::vector<std::string> words{"info", "--device", bridge_.path, "--json"};
+    words.insert(words.end(), setup_.childWords.begin(), setup_.childWords.end());
+    if (!child_.Start(setup_.program, words)) {
+        Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, SelectText(kTextStationCannotStart),
+               English(kTextStationCannotStart));
+    }
+}
+
+void StationUnit::Pump(bool stopping) {
+    if (Ended()) {
+        return;
+    }
+    std::vector<std::string> lines;
+    child_.ReadOutput(lines);
+    for (const std::string& line : lines) {
+        TakeLine(line);
+    }
+    if (!child_.OutputEnded()) {
+        return;
+    }
+    const ChildEnd end = child_.Wait();
+    if (stage_ == Stage::kReading) {
+        EndReading(end, stopping);
+    } else {
+        EndWriting(end);
+    }
+}
+
+void StationUnit::StopUpdate() {
+    if (stage_ == Stage::kWriting) {
+        child_.Signal(SIGINT);
+        stopSent_ = true;
+    }
+}
+
+uint64_t StationUnit::DurationMs() const {
+    const auto until = Ended() ? end_ : std::chrono::steady_clock::now();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - start_).count());
+}
+
+std::string StationUnit::LiveText() const {
+    std::string doing = SelectText(kTextStationReading);
+    if (stage_ == Stage::kWriting && before_) {
+        const std::string from = VersionShown(before_->appVersion);
+        const std::string to = VersionShown(HeaderAppVersion(setup_.header));
+        if (total_ == 0) {
+            // The update reads the controller again before its gauge starts.
+            doing = FormatText(SelectText(kTextStationVersions), from.c_str(), to.c_str(),
+                               SelectText(kTextStationReading));
+        } else if (bytes_ >= total_) {
+            // After the last chunk the update waits for the new firmware to run.
+            doing = FormatText(SelectText(kTextStationVersions), from.c_str(), to.c_str(),
+                               SelectText(kTextCheckingFirmware));
+        } else {
+            doing = FormatText(SelectText(kTextStationWriting), from.c_str(), to.c_str(),
+                               ProgressPercent(bytes_, total_), static_cast<unsigned>(bytes_),
+                               static_cast<unsigned>(total_));
+        }
+    }
+    return FormatText(SelectText(kTextStationLive), bridge_.path.c_str(),
+                      bridge_.serialNumber.c_str(), doing.c_str());
+}
+
+void StationUnit::TakeLine(const std::string& line) {
+    std::optional<JsonValue> event = ParseJson(line);
+    if (!event || event->kind != JsonValue::Kind::kObject) {
+        return;
+    }
+    const std::string kind = event->TextOf("event");
+    if (kind == "device") {
+        if (const std::optional<ControllerRead> read = ReadDeviceEvent(*event)) {
+            info_ = read->info;
+            if (stage_ == Stage::kReading) {
+                before_ = read->snapshot;
+            }
+        }
+    } else if (kind == "progress") {
+        bytes_ = static_cast<uint64_t>(event->IntegerOf("bytes"));
+        total_ = static_cast<uint64_t>(event->IntegerOf("total"));
+    } else if (kind == "result") {
+        childResult_ = std::move(event);
+    }
+}
+
+void StationUnit::EndReading(const ChildEnd& end, bool stopping) {
+    if (!childResult_ || childResult_->IntegerOf("code", -1) != 0 || !info_) {
+        FailFromChild(end);
+        return;
+    }
+    if (stopping) {
+        Finish(UnitOutcome::kFailed, ExitCode::kInterrupted, SelectText(kTextStationStoppedBefore),
+               English(kTextStationStoppedBefore));
+        return;
+    }
+    const UnitDecision decision = DecideUnit(setup_.header, *info_, setup_.consents);
+    const uint16_t running = InfoAppVersion(*info_);
+    const uint16_t file = HeaderAppVersion(setup_.header);
+    switch (decision.plan) {
+        case UnitPlan::kWrite:
+            StartUpdate(decision.consentOption);
+            return;
+        case UnitPlan::kSkip:
+            Finish(UnitOutcome::kSkipped, ExitCode::kSuccess, SelectText(kTextStationAlreadyRuns),
+                   English(kTextStationAlreadyRuns));
+            return;
+        case UnitPlan::kRefuseMisfit:
+            Finish(UnitOutcome::kFailed, ExitCode::kNotForController,
+                   SelectText(ImageMisfitText(decision.fit)),
+                   English(ImageMisfitText(decision.fit)));
+            return;
+        case UnitPlan::kRefuseOlder: {
+            const std::string fileText = VersionText(file);
+            const std::string runningText = VersionText(running);
+            const auto older = [&](int32_t language) {
+                return FormatText(SelectTextFor(kTextStationOlderFile, language), fileText.c_str(),
+                                  runningText.c_str());
+            };
+            Finish(UnitOutcome::kFailed, ExitCode::kVersionNotConfirmed, older(LanguageIndex()),
+                   older(kLanguageEnglish));
+            return;
+        }
+    }
+}
+
+void StationUnit::StartUpdate(const char* consentOption) {
+    stage_ = Stage::kWriting;
+    childResult_.reset();
+    std::vector<std::string> words{"update", setup_.file, "--device", bridge_.path, "--json"};
+    words.insert(words.end(), setup_.childWords.begin(), setup_.childWords.end());
+    words.insert(words.end(), setup_.updateWords.begin(), setup_.updateWords.end());
+    if (consentOption != nullptr) {
+        words.emplace_back(consentOption);
+    }
+    if (!child_.Start(setup_.program, words)) {
+        Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, SelectText(kTextStationCannotStart),
+               English(kTextStationCannotStart));
+    }
+}
+
+void StationUnit::EndWriting(const ChildEnd& end) {
+    if (!childResult_) {
+        FailFromChild(end);
+        return;
+    }
+    result_.recordedByUpdate = childResult_->Find("record") != nullptr;
+    result_.historyWarning = childResult_->TextOf("history_warning");
+    if (childResult_->IntegerOf("code", -1) == 0) {
+        const std::string notice = OneLine(childResult_->TextOf("text"));
+        Finish(UnitOutcome::kPassed, ExitCode::kSuccess, notice, notice);
+        return;
+    }
+    FailFromChild(end);
+}
+
+void StationUnit::FailFromChild(const ChildEnd& end) {
+    // An update stopped so early that it had not yet taken the signal: it
+    // had sent nothing.
+    if (!childResult_ && stopSent_ && !end.exited && end.signal == SIGINT) {
+        Finish(UnitOutcome::kFailed, ExitCode::kInterrupted, SelectText(kTextStationStoppedBefore),
+               English(kTextStationStoppedBefore));
+        return;
+    }
+    if (!childResult_) {
+        Finish(
+            UnitOutcome::kFailed, ExitCode::kLinkFailure,
+            FormatText(SelectText(kTextStationNoResult), HowItEnded(end, LanguageIndex()).c_str()),
+            FormatText(SelectTextFor(kTextStationNoResult, kLanguageEnglish),
+                       HowItEnded(end, kLanguageEnglish).c_str()));
+        return;
+    }
+    // A child that said success yet told nothing of the controller failed all the same.
+    auto code = static_cast<ExitCode>(childResult_->IntegerOf("code"));
+    if (code == ExitCode::kSuccess) {
+        code = ExitCode::kLinkFailure;
+    }
+    Finish(UnitOutcome::kFailed, code, OneLine(childResult_->TextOf("text")),
+           OneLine(SelectTextFor(ExitCodeMeaning(code), kLanguageEnglish), " "));
+}
+
+void StationUnit::Finish(UnitOutcome outcome, ExitCode code, std::string text,
+                         std::string englishText) {
+    stage_ = Stage::kEnded;
+    end_ = std::chrono::steady_clock::now();
+    result_.outcome = outcome;
+    result_.code = code;
+    result_.text = std::move(text);
+    result_.englishText = std::move(englishText);
+}

@@ -1,0 +1,102 @@
+// One unit of a station: a controller on a bridge, from the moment its
+// bridge appears until its end. Two child processes of the command line do
+// the work, one after the other under the bridge's lock as any command is:
+// `info` reads the controller, and, when the station decides to write,
+// `update` writes the file. The unit reads their JSON lines.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/child_process.h"
+#include "cli/exit_code.h"
+#include "cli/json_reader.h"
+#include "cli/station_decision.h"
+#include "device/update_record.h"
+#include "link/bridge_identity.h"
+
+// What every unit of a station shares.
+struct StationSetup {
+    std::string program;  // the command line's own file
+    std::string file;     // the firmware file, as named
+    FirmwareHeader header{};
+    StationConsents consents;
+    // Given to every child: the language; to the update also the history's
+    // file, if named.
+    std::vector<std::string> childWords;
+    std::vector<std::string> updateWords;
+};
+
+enum class UnitOutcome { kPassed, kSkipped, kFailed };
+
+struct UnitResult {
+    UnitOutcome outcome = UnitOutcome::kFailed;
+    ExitCode code = ExitCode::kSuccess;
+    std::string text;         // in the language of the run, on one line
+    std::string englishText;  // the same or its reason in English, for the record
+    // The update began sending: it wrote its own record (or warned why not).
+    bool recordedByUpdate = false;
+    std::string historyWarning;  // the update's own
+};
+
+class StationUnit {
+  public:
+    StationUnit(BridgeIdentity bridge, const StationSetup& setup);
+    StationUnit(const StationUnit&) = delete;
+    StationUnit& operator=(const StationUnit&) = delete;
+
+    // Starts reading the controller.
+    void Begin();
+    // Reads what the running child wrote; once it has ended, takes the next
+    // step. While `stopping`, no update begins.
+    void Pump(bool stopping);
+    // A running update stops before its next chunk.
+    void StopUpdate();
+
+    bool Ended() const { return stage_ == Stage::kEnded; }
+    std::vector<int> OutputFds() const { return child_.OutputFds(); }
+    const BridgeIdentity& Bridge() const { return bridge_; }
+    // The controller as read before writing; none when it could not be read.
+    const std::optional<ControllerSnapshot>& Before() const { return before_; }
+    const UnitResult& Result() const { return result_; }
+    int64_t StartedEpochMs() const { return startedEpochMs_; }
+    uint64_t DurationMs() const;
+    // The unit's line while it runs: what it does now.
+    std::string LiveText() const;
+
+  private:
+    enum class Stage { kReading, kWriting, kEnded };
+
+    void TakeLine(const std::string& line);
+    void EndReading(const ChildEnd& end, bool stopping);
+    void EndWriting(const ChildEnd& end);
+    // `consentOption`: the update's option that allows this version, or nullptr.
+    void StartUpdate(const char* consentOption);
+    // The unit fails for the child's own result, or for its missing one.
+    void FailFromChild(const ChildEnd& end);
+    void Finish(UnitOutcome outcome, ExitCode code, std::string text, std::string englishText);
+
+    BridgeIdentity bridge_;
+    const StationSetup& setup_;
+    Stage stage_ = Stage::kReading;
+    ChildProcess child_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point end_;
+    int64_t startedEpochMs_ = 0;
+
+    // What the running child said.
+    std::optional<JsonValue> childResult_;
+    std::optional<DeviceInfo> info_;
+    uint64_t bytes_ = 0;
+    uint64_t total_ = 0;
+    bool stopSent_ = false;
+
+    std::optional<ControllerSnapshot> before_;
+    UnitResult result_;
+};
+
+// The version as the JSON lines write it ("1.24"), or 0.
+uint16_t VersionOfText(const std::string& text);

@@ -1,0 +1,84 @@
+#include "sim/plug_file.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <utility>
+
+namespace sim {
+
+namespace {
+
+// The file is looked at no more often than this: the model is entered at
+// every HID call, thousands of times a second while a program polls.
+constexpr auto kLookInterval = std::chrono::milliseconds(10);
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// The bridge a key names ("plugged", "bridgeN.plugged"), or -1.
+int BridgeOfKey(const std::string& key) {
+    if (key == "plugged") {
+        return 0;
+    }
+    const std::string prefix = "bridge";
+    const std::string suffix = ".plugged";
+    if (key.size() != prefix.size() + 1 + suffix.size() || key.rfind(prefix, 0) != 0 ||
+        key.compare(prefix.size() + 1, suffix.size(), suffix) != 0) {
+        return -1;
+    }
+    const char digit = key[prefix.size()];
+    return digit >= '0' && digit <= '9' ? digit - '0' : -1;
+}
+
+}  // namespace
+
+void PlugFile::Follow(std::string path) {
+    path_ = std::move(path);
+    read_ = Stamp{};
+    nextLook_ = {};
+}
+
+void PlugFile::Apply(Model& model) {
+    if (path_.empty()) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextLook_) {
+        return;
+    }
+    nextLook_ = now + kLookInterval;
+    struct stat info {};
+    Stamp stamp;
+    if (::stat(path_.c_str(), &info) == 0) {
+        stamp = {true, info.st_ino, info.st_size, info.st_mtim};
+    }
+    if (stamp.exists == read_.exists && stamp.inode == read_.inode && stamp.size == read_.size &&
+        stamp.modified.tv_sec == read_.modified.tv_sec &&
+        stamp.modified.tv_nsec == read_.modified.tv_nsec) {
+        return;
+    }
+    read_ = stamp;
+    std::ifstream file(path_);
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::string trimmed = Trim(line);
+        const auto equals = trimmed.find('=');
+        if (trimmed.empty() || trimmed[0] == '#' || equals == std::string::npos) {
+            continue;
+        }
+        const std::string value = Trim(trimmed.substr(equals + 1));
+        Bridge* bridge = model.FindBridge(BridgeOfKey(Trim(trimmed.substr(0, equals))));
+        if (bridge != nullptr && (value == "0" || value == "1")) {
+            bridge->SetPlugged(value == "1");
+        }
+    }
+}
+
+}  // namespace sim

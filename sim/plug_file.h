@@ -1,0 +1,39 @@
+// Demo mode's plug file: which bridges are plugged in, reread whenever it
+// changes, so that a test can plug and unplug bridges while programs run.
+// Lines as in the configuration: "plugged = 0|1" for bridge 0,
+// "bridgeN.plugged = 0|1" for bridge N; a bridge not named keeps its state.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+
+#include "sim/model.h"
+
+namespace sim {
+
+class PlugFile {
+  public:
+    // Follows the file at `path` (empty: none).
+    void Follow(std::string path);
+    // Applies the file to `model` when it changed since it was last read;
+    // looks at it at most every few milliseconds.
+    void Apply(Model& model);
+
+  private:
+    // What tells that the file changed: written anew or renamed over.
+    struct Stamp {
+        bool exists = false;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
+
+    std::string path_;
+    Stamp read_;
+    std::chrono::steady_clock::time_point nextLook_{};
+};
+
+}  // namespace sim

@@ -1,0 +1,315 @@
+// touchflash-cli station against several virtual bridges: each controller
+// updated, skipped or refused and recorded, a bridge plugged in while it
+// runs, a failed one taken again only once it was unplugged, and Ctrl+C.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "tests/cli/cli_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bridge N with its own state file, USB serial number "TF-000<N+1>", a
+// controller with serial number 11 + N, and a node that can be locked.
+std::vector<std::string> BridgeLines(const VirtualController& controller, int bridge,
+                                     const std::vector<std::string>& keys) {
+    const std::string prefix = bridge == 0 ? "" : "bridge" + std::to_string(bridge) + ".";
+    const std::string node = controller.WriteFile("hidraw" + std::to_string(bridge), {});
+    std::vector<std::string> lines = {
+        prefix + "state_file = " +
+            (bridge == 0 ? "state.txt" : "state" + std::to_string(bridge) + ".txt"),
+        prefix + "bridge_serial = TF-000" + std::to_string(bridge + 1),
+        prefix + "bridge_path = " + node,
+        prefix + "restart_ms = 50",
+        prefix + "idle_start_ms = 300",
+        prefix + "app.serial_number = " + std::to_string(11 + bridge),
+        prefix + "boot.serial_number = " + std::to_string(11 + bridge),
+    };
+    for (const std::string& key : keys) {
+        lines.push_back(prefix + key);
+    }
+    return lines;
+}
+
+// A unit's line without its duration, which varies.
+std::set<std::string> LinesWithoutDuration(const std::string& out) {
+    static const std::regex duration(R"(  \d+\.\d s$)");
+    std::set<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_TRUE(std::regex_search(line, duration)) << line;
+        lines.insert(std::regex_replace(line, duration, ""));
+    }
+    return lines;
+}
+
+class CliStation : public CliTest {
+  protected:
+    // The history's records, newest first.
+    std::vector<QJsonObject> HistoryRecords(const VirtualController& controller) {
+        const CliRun run = Run(controller, {"history", "--json", "--history", history});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return Events(ParseJsonLines(run.out), "record");
+    }
+
+    TempFolder folder;
+    const std::string history = folder.File("history.sqlite");
+};
+
+TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 3"});
+    controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.app_version = 120"}));
+    controller.AddLines(BridgeLines(controller, 1, {"start_mode = app", "app.app_version = 130"}));
+    controller.AddLines(BridgeLines(
+        controller, 2, {"start_mode = app", "app.app_version = 120", "app.product_code = 9"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const CliRun run =
+        Run(controller, {"station", file, "--count", "3", "--lang", "en", "--history", history});
+
+    // A controller failed: the station's own code.
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    const std::string node = controller.FolderFile("hidraw");
+    EXPECT_EQ(LinesWithoutDuration(run.out),
+              (std::set<std::string>{
+                  node + "0  USB \"TF-0001\"  controller 11  1.20 → 1.30  updated",
+                  node + "1  USB \"TF-0002\"  controller 12  1.30 → 1.30  skipped: the controller "
+                         "already runs this version",
+                  node + "2  USB \"TF-0003\"  controller 13  1.20 → 1.30  failed: This update is "
+                         "not for this device",
+              }));
+    EXPECT_TRUE(Contains(run.err, "Passed: 1, failed: 1, skipped: 1\n")) << run.err;
+    // Only the updated controller was written; the children held each
+    // bridge's lock, the station none.
+    const std::vector<uint8_t> data = FirmwareData(130, 300);
+    const std::vector<uint8_t> flash = controller.Flash(0);
+    ASSERT_GE(flash.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
+    EXPECT_TRUE(controller.Flash(1).empty());
+    EXPECT_TRUE(controller.Flash(2).empty());
+
+    // One record each, newest first: the skipped and the refused one by the
+    // station, the update's by the update itself.
+    std::map<int, QJsonObject> bySerial;
+    for (const QJsonObject& record : HistoryRecords(controller)) {
+        bySerial[record.value("before").toObject().value("serial_number").toInt()] = record;
+    }
+    ASSERT_EQ(bySerial.size(), 3u);
+    EXPECT_EQ(Text(bySerial[11], "outcome"), "updated");
+    EXPECT_EQ(bySerial[11].value("bytes_written").toInt(), 300 + 32);
+    EXPECT_EQ(Text(bySerial[12], "outcome"), "skipped");
+    EXPECT_EQ(Text(bySerial[12].value("after").toObject(), "app_version"), "1.30");
+    EXPECT_EQ(bySerial[12].value("bytes_written").toInt(), 0);
+    EXPECT_EQ(Text(bySerial[13], "outcome"), "not-updated");
+    EXPECT_EQ(Text(bySerial[13], "result_text"), "This update is not for this device");
+    EXPECT_TRUE(bySerial[13].value("after").isNull());
+    for (auto& [serial, record] : bySerial) {
+        EXPECT_EQ(Text(record.value("bridge").toObject(), "path"),
+                  node + std::to_string(serial - 11));
+        EXPECT_EQ(Text(record.value("file").toObject(), "version"), "1.30");
+    }
+
+    // The history command shows the skipped one as such.
+    const CliRun listed = Run(controller, {"history", "--lang", "en", "--history", history});
+    EXPECT_TRUE(Contains(listed.out, "        12  1.30 → 1.30  fw.LDR  skipped\n")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "        13  1.20 → -  fw.LDR  not updated\n")) << listed.out;
+}
+
+// On a terminal each controller at work has a line of its own, rewritten in
+// place; it is taken away before the unit's line is written.
+TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
+    const VirtualController controller;
+    controller.AddLines(BridgeLines(controller, 0, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
+    const CliRun run = RunCliOnTerminal(
+        CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history", history},
+                  {controller.Environment()}},
+        {});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string node = controller.FolderFile("hidraw0");
+    EXPECT_TRUE(Contains(run.out,
+                         "\rWaiting for controllers to update with fw.LDR (version 1.30); "
+                         "Ctrl+C ends\x1b[K\r\n"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "\r" + node + "  USB \"TF-0001\"  - → 1.30  writing "))
+        << run.out;
+    EXPECT_TRUE(Contains(
+        run.out, "\x1b[2A\x1b[J" + node + "  USB \"TF-0001\"  controller 11  - → 1.30  updated  "))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "Passed: 1, failed: 0, skipped: 0\r\n")) << run.out;
+}
+
+// The unit objects of a --json run read so far, by their bridge and outcome.
+std::string Unit(const QJsonObject& unit) {
+    return Text(unit, "usb_serial") + " " + Text(unit, "outcome");
+}
+
+TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    controller.WritePlugs("bridge1.plugged = 0\n");
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    CliProcess station(
+        CliLaunch{{"station", file, "--count", "3", "--json", "--lang", "en", "--history", history},
+                  {controller.Environment()}});
+    const auto nextUnit = [&station] {
+        std::string line;
+        EXPECT_TRUE(station.ReadLine(line, 20s));
+        const std::vector<QJsonObject> objects = ParseJsonLines(line);
+        return objects.empty() ? std::string() : Unit(objects[0]);
+    };
+    EXPECT_EQ(nextUnit(), "TF-0001 failed");
+    // Bridge 0 stays plugged while bridge 1's update runs: it is not taken again.
+    controller.WritePlugs("bridge1.plugged = 1\n");
+    EXPECT_EQ(nextUnit(), "TF-0002 passed");
+    // Unplugged, seen gone (the station looks every 200 ms), plugged in again:
+    // a new controller to the station.
+    controller.WritePlugs("plugged = 0\n");
+    std::this_thread::sleep_for(1500ms);
+    controller.WritePlugs("plugged = 1\n");
+    EXPECT_EQ(nextUnit(), "TF-0001 failed");
+
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    const std::vector<QJsonObject> objects = ParseJsonLines(run.out);
+    ASSERT_EQ(objects.size(), 4u) << run.out;
+    const QJsonObject& failed = objects[0];
+    EXPECT_EQ(failed.value("code").toInt(), 4);
+    EXPECT_EQ(Text(failed, "text"), "This update is not for this device");
+    EXPECT_EQ(failed.value("serial_number").toInt(), 11);
+    EXPECT_EQ(Text(failed, "from"), "2.57");
+    EXPECT_EQ(Text(failed, "to"), "1.30");
+    EXPECT_EQ(Text(objects[1], "text"), "The device is updated to version 1.30");
+    EXPECT_TRUE(objects[1].value("from").isNull());  // a boot loader runs no application
+    const QJsonObject result = JsonResult(run);
+    EXPECT_EQ(Text(result, "text"), "Passed: 1, failed: 2, skipped: 0");
+    EXPECT_EQ(result.value("passed").toInt(), 1);
+    EXPECT_EQ(result.value("failed").toInt(), 2);
+    EXPECT_EQ(result.value("skipped").toInt(), 0);
+    EXPECT_FALSE(result.value("interrupted").toBool());
+    EXPECT_EQ(HistoryRecords(controller).size(), 3u);
+}
+
+// Whether a program holds the lock on the file at `path` (seen in
+// /proc/locks, which takes no lock itself).
+bool Locked(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    char file[64];
+    std::snprintf(file, sizeof file, " %02x:%02x:%lu ", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (Contains(line, "FLOCK") && Contains(line, file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 3", "plug_file = plugs.txt"});
+    // Slow answers: bridge 0's update is under way, bridge 1's controller
+    // is being read when the signal comes.
+    controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 100"}));
+    controller.AddLines(BridgeLines(controller, 1, {"answer_ms = 800"}));
+    controller.AddLines(BridgeLines(controller, 2, {}));
+    controller.WritePlugs("bridge1.plugged = 0\nbridge2.plugged = 0\n");
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 8182));
+    CliProcess station(CliLaunch{{"station", file, "--json", "--lang", "en", "--history", history},
+                                 {controller.Environment()}});
+    const auto flashEnd = [&controller] {
+        return std::stoul("0" + controller.State(0)["flash_end"]);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return flashEnd() >= 96; }));
+    controller.WritePlugs("bridge1.plugged = 1\nbridge2.plugged = 0\n");
+    ASSERT_TRUE(WaitUntil([&] { return Locked(controller.FolderFile("hidraw1")); }));
+    // The station alone gets the signal; a controller plugged in now is not
+    // taken while the station waits for the two units to end.
+    station.Signal(SIGINT);
+    controller.WritePlugs("bridge1.plugged = 1\nbridge2.plugged = 1\n");
+    const CliRun run = station.Wait();
+
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Stopping: no new controller is taken")) << run.err;
+    std::map<std::string, QJsonObject> units;
+    for (const QJsonObject& unit : Events(ParseJsonLines(run.out), "unit")) {
+        units[Text(unit, "usb_serial")] = unit;
+    }
+    ASSERT_EQ(units.size(), 2u) << run.out;
+    EXPECT_EQ(Unit(units["TF-0001"]), "TF-0001 failed");
+    EXPECT_EQ(units["TF-0001"].value("code").toInt(), 130);
+    EXPECT_EQ(Unit(units["TF-0002"]), "TF-0002 failed");
+    EXPECT_EQ(Text(units["TF-0002"], "text"), "stopped before anything was written");
+    const QJsonObject result = JsonResult(run);
+    EXPECT_EQ(Text(result, "text"), "Interrupted. Passed: 0, failed: 2, skipped: 0");
+    EXPECT_TRUE(result.value("interrupted").toBool());
+
+    // The update stopped before its next chunk and recorded what it wrote;
+    // the unit read but not written is recorded by the station.
+    std::map<std::string, QJsonObject> records;
+    for (const QJsonObject& record : HistoryRecords(controller)) {
+        records[Text(record.value("bridge").toObject(), "serial_number")] = record;
+    }
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Text(records["TF-0001"], "outcome"), "interrupted");
+    const int written = records["TF-0001"].value("bytes_written").toInt();
+    EXPECT_GE(written, 96);
+    EXPECT_LT(written, 8182);
+    EXPECT_EQ(controller.Flash(0).size(), static_cast<std::size_t>(written));
+    EXPECT_EQ(Text(records["TF-0002"], "outcome"), "not-updated");
+    EXPECT_EQ(records["TF-0002"].value("bytes_written").toInt(), 0);
+}
+
+// A second Ctrl+C ends the station at once; the update it had asked to stop
+// stops before its next chunk all the same, and records what it wrote.
+TEST_F(CliStation, ASecondCtrlCEndsTheStationYetTheStoppedUpdateRecords) {
+    const VirtualController controller;
+    controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 100"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 8182));
+    CliProcess station(CliLaunch{{"station", file, "--json", "--lang", "en", "--history", history},
+                                 {controller.Environment()}});
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::stoul("0" + controller.State(0)["flash_end"]) >= 96; }));
+    station.Signal(SIGINT);
+    ASSERT_TRUE(WaitUntil([&] { return Contains(station.ErrorSoFar(), "Stopping:"); }));
+    station.Signal(SIGINT);
+    EXPECT_EQ(station.Wait().exitCode, -1);  // ended by the signal
+
+    // The update's process outlives the station and ends on its own.
+    ASSERT_TRUE(WaitUntil([&] { return !Locked(controller.FolderFile("hidraw0")); }));
+    const std::vector<QJsonObject> records = HistoryRecords(controller);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Text(records[0], "outcome"), "interrupted");
+    const int written = records[0].value("bytes_written").toInt();
+    EXPECT_LT(written, 8182);
+    EXPECT_EQ(controller.Flash(0).size(), static_cast<std::size_t>(written));
+}
+
+}  // namespace
