@@ -56,22 +56,12 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges, BridgeProbe probe) {
 
 LinkResult FindPresentBridges(std::vector<BridgeIdentity>& bridges) {
     bridges.clear();
-    const LinkResult bound = BindHidLibrary();
-    if (bound != LinkResult::kOk) {
-        return bound;
-    }
-    const HidApi& hid = BoundHid();
-    hid_device_info* list = hid.enumerate(kBridgeVendorId, kBridgeProductId);
-    for (hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
-        if (entry->path == nullptr || !FirstEntryOfPath(list, *entry) ||
-            WideToUtf8(entry->manufacturer_string) != kBridgeManufacturer ||
-            WideToUtf8(entry->product_string) != kBridgeProduct) {
-            continue;
+    std::vector<BridgeListing> listed;
+    const LinkResult r = ListBridges(listed, BridgeProbe::kNone);
+    for (const BridgeListing& bridge : listed) {
+        if (bridge.isBridge) {
+            bridges.push_back({bridge.path, bridge.serialNumber});
         }
-        bridges.push_back({entry->path, WideToUtf8(entry->serial_number)});
     }
-    if (list != nullptr) {
-        hid.freeEnumeration(list);
-    }
-    return LinkResult::kOk;
+    return r;
 }

@@ -1,7 +1,7 @@
 #include "link/plugged_bridges.h"
 
-#include "base/utf8.h"
 #include "link/bridge.h"
+#include "link/bridge_list.h"
 #include "link/bridge_lock.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"
@@ -10,27 +10,20 @@
 
 std::vector<PluggedBridge> ListPluggedBridges() {
     std::vector<PluggedBridge> bridges;
-    if (BindHidLibrary() != LinkResult::kOk) {
+    std::vector<BridgeListing> listed;
+    if (ListBridges(listed, BridgeProbe::kNone) != LinkResult::kOk) {
         return bridges;
     }
     const LinkState& link = LinkRunState();
-    const HidApi& hid = BoundHid();
-    hid_device_info* list = hid.enumerate(kBridgeVendorId, kBridgeProductId);
-    for (hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
-        if (entry->path == nullptr || !FirstEntryOfPath(list, *entry)) {
-            continue;
-        }
+    for (const BridgeListing& listing : listed) {
         PluggedBridge bridge;
-        bridge.path = entry->path;
-        bridge.serialNumber = WideToUtf8(entry->serial_number);
+        bridge.path = listing.path;
+        bridge.serialNumber = listing.serialNumber;
         if (link.handle != nullptr && link.openedBridge.path == bridge.path) {
             bridge.use = BridgeUse::kOpenHere;
         }
         bridge.preferred = IsPreferred({bridge.path, bridge.serialNumber});
         bridges.push_back(std::move(bridge));
-    }
-    if (list != nullptr) {
-        hid.freeEnumeration(list);
     }
     return bridges;
 }
