@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 namespace {
 
 // Long enough for another program's record to be written meanwhile, many
 // times over.
 constexpr int kBusyTimeoutMs = 10000;
+// Between two tries of the set-up of a history another program sets up too.
+constexpr auto kSetUpRetryPause = std::chrono::milliseconds(5);
 // 2: the record's kind (an update, or a controller skipped or not updated).
 constexpr int kSchemaVersion = 2;
 
@@ -188,6 +192,54 @@ HistoryResult UpgradeSchema(sqlite3* db) {
     return Execute(db, commit.c_str());
 }
 
+// True when SQLite's last answer on `db` was that another program holds the file.
+bool HeldByAnother(sqlite3* db) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// The log mode, the tables and their version, as this program writes them.
+// `held`: it failed because another program held the file.
+HistoryResult SetUpDatabase(sqlite3* db, bool& held) {
+    held = false;
+    // The write-ahead log lets readers and one writer at a time work side by
+    // side. A committed record outlives a crash of the program; the log is
+    // synced to the disk at its checkpoints, not at every record, which keeps
+    // a record's writing well under a millisecond on a busy disk.
+    for (const char* setup : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                              "PRAGMA journal_size_limit=1048576"}) {
+        if (HistoryResult r = Execute(db, setup); !r.Ok()) {
+            held = HeldByAnother(db);
+            return r;
+        }
+    }
+    int version = 0;
+    {
+        // Finished before anything is written: an open read would keep this
+        // program from writing while another one waits for it to let go.
+        Statement select(db, "PRAGMA user_version");
+        if (!select.Prepared() || sqlite3_step(select.Get()) != SQLITE_ROW) {
+            held = HeldByAnother(db);
+            return Failure(db);
+        }
+        version = static_cast<int>(select.Integer(0));
+    }
+    if (version == kSchemaVersion) {
+        return {};
+    }
+    // The first program to come creates the tables, or adds what an older
+    // program's tables lack; a second one waits for the first to finish,
+    // then finds them. An older program that opens the file afterwards puts
+    // its own version number back and keeps writing its columns; the added
+    // ones take their defaults, and the next newer program finds them there.
+    if (HistoryResult r = UpgradeSchema(db); !r.Ok()) {
+        held = HeldByAnother(db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    }
+    return {};
+}
+
 }  // namespace
 
 HistoryResult HistoryStore::Open(const std::string& path) {
@@ -218,37 +270,24 @@ HistoryResult HistoryStore::Open(const std::string& path) {
     // database and sync it at every update; the log is taken over in the
     // background of later commits (every 1000 pages) instead.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // The write-ahead log lets readers and one writer at a time work side by
-    // side. A committed record outlives a crash of the program; the log is
-    // synced to the disk at its checkpoints, not at every record, which keeps
-    // a record's writing well under a millisecond on a busy disk.
-    for (const char* setup : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                              "PRAGMA journal_size_limit=1048576"}) {
-        if (HistoryResult r = Execute(db, setup); !r.Ok()) {
+    // Programs that open a new history together: where waiting could end in
+    // a deadlock (the change to the write-ahead log, a read that must become
+    // a write), SQLite answers "locked" at once instead of waiting, so the
+    // set-up is tried again until the busy timeout has passed.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        bool held = false;
+        const HistoryResult r = SetUpDatabase(db, held);
+        if (r.Ok()) {
+            return {};
+        }
+        if (!held || std::chrono::steady_clock::now() >= deadline) {
             db_.reset();
             return {path + ": " + r.error};
         }
+        std::this_thread::sleep_for(kSetUpRetryPause);
     }
-    Statement version(db, "PRAGMA user_version");
-    if (!version.Prepared() || sqlite3_step(version.Get()) != SQLITE_ROW) {
-        HistoryResult failed = Failure(db);
-        db_.reset();
-        return {path + ": " + failed.error};
-    }
-    if (version.Integer(0) == kSchemaVersion) {
-        return {};
-    }
-    // The first program to come creates the tables, or adds what an older
-    // program's tables lack; a second one waits for the first to finish,
-    // then finds them. An older program that opens the file afterwards puts
-    // its own version number back and keeps writing its columns; the added
-    // ones take their defaults, and the next newer program finds them there.
-    if (HistoryResult r = UpgradeSchema(db); !r.Ok()) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        db_.reset();
-        return {path + ": " + r.error};
-    }
-    return {};
 }
 
 HistoryResult HistoryStore::Append(const UpdateRecord& record) {

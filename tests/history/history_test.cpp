@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -226,6 +227,48 @@ TEST_F(History, FourProcessesWritingAtOnceLoseNothing) {
     }
     EXPECT_EQ(serials.size(), static_cast<std::size_t>(kProcesses * kEach));
     EXPECT_EQ(Read({}).size(), static_cast<std::size_t>(kProcesses * kEach));
+}
+
+// Programs that start together on a history that does not exist yet (a
+// station's first units): each makes or finds the tables, and every record
+// is kept. Several rounds, each on a new file, each started at one signal.
+TEST(HistoryFile, ProgramsCreatingTheHistoryTogetherLoseNothing) {
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 8;
+    TempFolder folder;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string path = folder.File("round-" + std::to_string(round) + "/history.sqlite");
+        std::array<int, 2> start{};
+        ASSERT_EQ(pipe(start.data()), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            const pid_t pid = fork();
+            ASSERT_NE(pid, -1);
+            if (pid == 0) {
+                close(start[1]);
+                char go = 0;
+                // Every child waits here until the parent closes its end.
+                [[maybe_unused]] const ssize_t read = ::read(start[0], &go, 1);
+                const UpdateRecord r =
+                    SampleRecord(static_cast<uint32_t>(p), "2026-12-16T10:00:00.000Z");
+                _exit(AppendToHistory(path, r).Ok() ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        close(start[0]);
+        close(start[1]);
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+        }
+        HistoryStore store;
+        ASSERT_TRUE(store.Open(path).Ok());
+        std::vector<UpdateRecord> records;
+        ASSERT_TRUE(store.Read({}, records).Ok());
+        EXPECT_EQ(records.size(), static_cast<std::size_t>(kProcesses));
+    }
 }
 
 // A folder that cannot be made (a file stands in its place, which stops root
