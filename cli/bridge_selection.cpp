@@ -129,7 +129,8 @@ CommandResult SelectionRefusal(const BridgeSelection& selection, const BridgeReq
     std::string text = RefusalHead(selection, request);
     std::vector<JsonObject> shown;
     for (const SurveyedBridge& bridge : selection.shown) {
-        text += "\n" + CandidateLine(bridge, selection.surveyed);
+        text += '\n';
+        text += CandidateLine(bridge, selection.surveyed);
         shown.push_back(BridgeJson(bridge, selection.surveyed));
     }
     CommandResult result(selection.end == SelectionEnd::kSeveral ? ExitCode::kSeveralControllers

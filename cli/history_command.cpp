@@ -44,7 +44,10 @@ std::string CsvLine(std::initializer_list<std::string> fields) {
 std::string ForgivenText(const std::vector<ForgivenWrite>& writes) {
     std::string text;
     for (const ForgivenWrite& write : writes) {
-        text += (text.empty() ? "" : " ") + std::to_string(write.offset);
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::to_string(write.offset);
     }
     return text;
 }

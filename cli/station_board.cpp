@@ -46,7 +46,9 @@ void StationBoard::Show(const std::vector<std::string>& lines, bool now) {
         text += "\r\x1b[" + std::to_string(shown_) + "A";
     }
     for (const std::string& line : lines) {
-        text += "\r" + FitToColumns(line, columns_) + "\x1b[K\n";
+        text += '\r';
+        text += FitToColumns(line, columns_);
+        text += "\x1b[K\n";
     }
     // Lines of units that ended, below the new ones.
     text += "\x1b[J";
