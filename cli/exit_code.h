@@ -21,10 +21,10 @@ enum class ExitCode : int {
     kSeveralControllers = 10,
     kUnitsFailed = 11,  // station
     // 128 + the signal's number, as shells report a command a signal ended.
-    kHungUp = 129,       // SIGHUP: the terminal was closed
+    kHungUp = 129,  // SIGHUP: the terminal was closed
     // SIGINT (Ctrl+C), and SIGTERM, which scripts have always seen end so.
     kInterrupted = 130,
-    kPipeClosed = 141,   // SIGPIPE: the reader of the output went away
+    kPipeClosed = 141,  // SIGPIPE: the reader of the output went away
 };
 
 // Every code, in the order of the table.

@@ -217,14 +217,13 @@ TEST_F(CliTest, HelpAndVersion) {
     const CliRun help = Run(controller, {"--help", "--lang", "en"});
     EXPECT_EQ(help.exitCode, 0);
     // The table of exit codes: every code the program uses, one line each.
-    for (const char* row :
-         {"\n  0    success", "\n  1    link failure", "\n  2    usage error",
-          "\n  3    firmware file refused", "\n  4    the file is not for",
-          "\n  5    the same or an older version", "\n  6    no access",
-          "\n  7    the bridge is in use", "\n  8    no controller",
-          "\n  9    the update is not confirmed", "\n  10   several controllers",
-          "\n  129  interrupted by a closed", "\n  130  interrupted by Ctrl+C",
-          "\n  141  interrupted by a closed"}) {
+    for (const char* row : {"\n  0    success", "\n  1    link failure", "\n  2    usage error",
+                            "\n  3    firmware file refused", "\n  4    the file is not for",
+                            "\n  5    the same or an older version", "\n  6    no access",
+                            "\n  7    the bridge is in use", "\n  8    no controller",
+                            "\n  9    the update is not confirmed", "\n  10   several controllers",
+                            "\n  129  interrupted by a closed", "\n  130  interrupted by Ctrl+C",
+                            "\n  141  interrupted by a closed"}) {
         EXPECT_TRUE(Contains(help.out, row)) << row;
     }
     const CliRun russian = Run(controller, {"-h", "--lang", "ru"});
