@@ -5,43 +5,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
+
+#include "sim/key_value_file.h"
 
 namespace sim {
 
 namespace {
 
-using Settings = std::map<std::string, std::string>;
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-// "key = value" lines; blank lines and lines starting with '#' are skipped.
-std::optional<Settings> ReadSettings(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
-        return std::nullopt;
-    }
-    Settings settings;
-    std::string line;
-    while (std::getline(file, line)) {
-        const std::string trimmed = Trim(line);
-        const auto equals = trimmed.find('=');
-        if (trimmed.empty() || trimmed[0] == '#' || equals == std::string::npos) {
-            continue;
-        }
-        settings[Trim(trimmed.substr(0, equals))] = Trim(trimmed.substr(equals + 1));
-    }
-    return settings;
-}
+using Settings = KeyValues;
 
 // Decimal, or hexadecimal after "0x".
 std::optional<unsigned long> ParseNumber(const std::string& text) {
@@ -141,7 +114,7 @@ std::vector<uint8_t> ParseHex(const std::string& text) {
 }
 
 void LoadState(const std::string& statePath, Bridge& bridge, TimePoint now) {
-    const std::optional<Settings> state = ReadSettings(statePath);
+    const std::optional<Settings> state = ReadKeyValueFile(statePath);
     if (!state) {
         return;  // the first run: the state file comes with the first change
     }
@@ -239,7 +212,7 @@ std::string InConfigFolder(const std::string& configPath, const std::string& pat
 
 DemoFiles ConfigureDemo(const std::string& configPath, Model& model) {
     DemoFiles files;
-    const std::optional<Settings> config = ReadSettings(configPath);
+    const std::optional<Settings> config = ReadKeyValueFile(configPath);
     if (!config) {
         Warn(configPath, "cannot read the configuration; running without it");
         return files;

@@ -2,8 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <utility>
+
+#include "sim/key_value_file.h"
 
 namespace sim {
 
@@ -12,15 +13,6 @@ namespace {
 // The file is looked at no more often than this: the model is entered at
 // every HID call, thousands of times a second while a program polls.
 constexpr auto kLookInterval = std::chrono::milliseconds(10);
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // The bridge a key names ("plugged", "bridgeN.plugged"), or -1.
 int BridgeOfKey(const std::string& key) {
@@ -65,16 +57,12 @@ void PlugFile::Apply(Model& model) {
         return;
     }
     read_ = stamp;
-    std::ifstream file(path_);
-    std::string line;
-    while (std::getline(file, line)) {
-        const std::string trimmed = Trim(line);
-        const auto equals = trimmed.find('=');
-        if (trimmed.empty() || trimmed[0] == '#' || equals == std::string::npos) {
-            continue;
-        }
-        const std::string value = Trim(trimmed.substr(equals + 1));
-        Bridge* bridge = model.FindBridge(BridgeOfKey(Trim(trimmed.substr(0, equals))));
+    const std::optional<KeyValues> keys = ReadKeyValueFile(path_);
+    if (!keys) {
+        return;
+    }
+    for (const auto& [key, value] : *keys) {
+        Bridge* bridge = model.FindBridge(BridgeOfKey(key));
         if (bridge != nullptr && (value == "0" || value == "1")) {
             bridge->SetPlugged(value == "1");
         }
