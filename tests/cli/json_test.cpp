@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <string>
+#include <vector>
 
 #include "cli/json_reader.h"
 
@@ -16,8 +18,9 @@ QJsonObject Parse(const std::string& text) {
     return document.object();
 }
 
-TEST(CliJson, EveryTextParsesBackAsItWas) {
-    const std::string texts[] = {
+// Texts that a JSON writer must escape, or must leave as they are.
+std::vector<std::string> RoundTripTexts() {
+    return {
         "plain",
         "quote \" and backslash \\",
         "two\nlines\tand\rreturn",
@@ -26,7 +29,10 @@ TEST(CliJson, EveryTextParsesBackAsItWas) {
         "Контроллер \"QOR\" подключен",
         "€ and 😀",
     };
-    for (const std::string& text : texts) {
+}
+
+TEST(CliJson, EveryTextParsesBackAsItWas) {
+    for (const std::string& text : RoundTripTexts()) {
         const QJsonObject object = Parse(JsonObject().Add("text", text).Text());
         EXPECT_EQ(object.value("text").toString().toStdString(), text);
     }
@@ -53,16 +59,7 @@ TEST(CliJson, Members) {
 // A station reads its children's lines back: every text the writer makes,
 // nested objects and arrays, numbers in any locale.
 TEST(CliJsonReader, ReadsBackWhatTheWriterWrites) {
-    const std::string texts[] = {
-        "plain",
-        "quote \" and backslash \\",
-        "two\nlines\tand\rreturn",
-        std::string("nul \0 inside", 12),
-        "bell \x07 and delete \x7f",
-        "Контроллер \"QOR\" подключен",
-        "€ and 😀",
-    };
-    for (const std::string& text : texts) {
+    for (const std::string& text : RoundTripTexts()) {
         const std::optional<JsonValue> read = ParseJson(JsonObject().Add("text", text).Text());
         ASSERT_TRUE(read) << JsonString(text);
         EXPECT_EQ(read->TextOf("text"), text);
