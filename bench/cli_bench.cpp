@@ -49,29 +49,13 @@ class CliRunner {
 
     CliRunFigures Run(const std::vector<std::string>& args) {
         CliRunFigures figures;
-        std::vector<std::string> env;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("TOUCHFLASH_", 0) != 0 && text.rfind("LD_LIBRARY_PATH=", 0) != 0) {
-                env.push_back(text);
-            }
-        }
-        env.push_back("LD_LIBRARY_PATH=" + paths_.simFolder);
-        env.push_back("TOUCHFLASH_SIM_CONFIG=" + config_);
         // The updates it measures are recorded in its own scratch history.
-        env.push_back("TOUCHFLASH_HISTORY=" + (folder_.Path() / "history.sqlite").string());
+        std::vector<std::string> env =
+            CliEnvironment(paths_, config_, (folder_.Path() / "history.sqlite").string());
         std::vector<std::string> argv{paths_.cli};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> envp;
-        for (std::string& text : env) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<char*> argp;
-        for (std::string& text : argv) {
-            argp.push_back(text.data());
-        }
-        argp.push_back(nullptr);
+        std::vector<char*> envp = SpawnList(env);
+        std::vector<char*> argp = SpawnList(argv);
 
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) {
@@ -337,6 +321,30 @@ void AddUpdateFromApplication(BenchReport& report, const CliBenchPaths& paths) {
 }
 
 }  // namespace
+
+std::vector<std::string> CliEnvironment(const CliBenchPaths& paths, const std::string& config,
+                                        const std::string& history) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("TOUCHFLASH_", 0) != 0 && text.rfind("LD_LIBRARY_PATH=", 0) != 0) {
+            env.push_back(text);
+        }
+    }
+    env.push_back("LD_LIBRARY_PATH=" + paths.simFolder);
+    env.push_back("TOUCHFLASH_SIM_CONFIG=" + config);
+    env.push_back("TOUCHFLASH_HISTORY=" + history);
+    return env;
+}
+
+std::vector<char*> SpawnList(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 void RunCliBenches(BenchReport& report, const CliBenchPaths& paths) {
     if (paths.cli.empty() || paths.simFolder.empty()) {

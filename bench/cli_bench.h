@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bench/bench_report.h"
 
@@ -13,3 +14,12 @@ struct CliBenchPaths {
 };
 
 void RunCliBenches(BenchReport& report, const CliBenchPaths& paths);
+
+// The environment of a touchflash-cli the benchmarks start: this process's
+// without its TOUCHFLASH_ variables and library path, then the virtual
+// controller's library, its configuration `config`, and a scratch `history`.
+std::vector<std::string> CliEnvironment(const CliBenchPaths& paths, const std::string& config,
+                                        const std::string& history);
+// Pointers to `texts` followed by a null pointer, as posix_spawn takes
+// arguments and environment; valid while `texts` is unchanged.
+std::vector<char*> SpawnList(std::vector<std::string>& texts);

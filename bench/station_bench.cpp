@@ -10,11 +10,10 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/cli_bench.h"
 #include "bench/measure.h"
 #include "bench/update_bench.h"
 #include "tests/device/test_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,28 +49,12 @@ class StationRunner {
                     << prefix << "bridge_serial = TF-000" << i + 1 << "\n";
             }
         }
-        std::vector<std::string> env;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("TOUCHFLASH_", 0) != 0 && text.rfind("LD_LIBRARY_PATH=", 0) != 0) {
-                env.push_back(text);
-            }
-        }
-        env.push_back("LD_LIBRARY_PATH=" + paths_.simFolder);
-        env.push_back("TOUCHFLASH_SIM_CONFIG=" + config);
-        env.push_back("TOUCHFLASH_HISTORY=" + (folder_.Path() / "history.sqlite").string());
+        std::vector<std::string> env =
+            CliEnvironment(paths_, config, (folder_.Path() / "history.sqlite").string());
         std::vector<std::string> argv{
             paths_.cli, "station", firmware_, "--count", std::to_string(bridges), "--json"};
-        std::vector<char*> envp;
-        for (std::string& text : env) {
-            envp.push_back(text.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<char*> argp;
-        for (std::string& text : argv) {
-            argp.push_back(text.data());
-        }
-        argp.push_back(nullptr);
+        std::vector<char*> envp = SpawnList(env);
+        std::vector<char*> argp = SpawnList(argv);
 
         const std::string outPath = (folder_.Path() / "out.json").string();
         posix_spawn_file_actions_t actions;
