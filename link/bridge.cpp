@@ -133,11 +133,10 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
     // Only devices with the sought IDs are listed: the same results as
     // walking every HID interface, without opening all of them.
     hid_device_info* list = hid.enumerate(vendorId, productId);
+    const bool preferredListed = ListHoldsPreferredBridge(list);
     for (hid_device_info* entry = list; entry != nullptr && found == nullptr; entry = entry->next) {
-        if (entry->path == nullptr || !FirstEntryOfPath(list, *entry) || !IsChosenBridge(*entry)) {
-            continue;
-        }
-        if (!IsPreferredBridge(list, *entry)) {
+        if (entry->path == nullptr || !FirstEntryOfPath(list, *entry) || !IsChosenBridge(*entry) ||
+            !IsPreferredBridge(*entry, preferredListed)) {
             continue;
         }
         // Locked before it is opened: a bridge another program holds is not

@@ -41,12 +41,8 @@ bool IsPreferred(const BridgeIdentity& bridge) {
     return HasPreference(preferred) && IsThePreferredOne(preferred, bridge);
 }
 
-bool IsPreferredBridge(const hid_device_info* list, const hid_device_info& entry) {
-    const BridgeIdentity& preferred = PreferredBridge();
-    if (!HasPreference(preferred) || IsThePreferredOne(preferred, IdentityOf(entry))) {
-        return true;
-    }
-    return !ListHoldsPreferredBridge(list);
+bool IsPreferredBridge(const hid_device_info& entry, bool preferredListed) {
+    return !preferredListed || IsThePreferredOne(PreferredBridge(), IdentityOf(entry));
 }
 
 bool ListHoldsPreferredBridge(const hid_device_info* list) {

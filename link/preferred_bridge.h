@@ -17,8 +17,9 @@ const BridgeIdentity& PreferredBridge();
 bool HasPreferredBridge();
 // True when a preference is set and `bridge` is the preferred bridge.
 bool IsPreferred(const BridgeIdentity& bridge);
-// True when `entry` (of the HID library's `list`) may be taken: there is no
-// preference, none of the list is the preferred bridge, or `entry` is.
-bool IsPreferredBridge(const hid_device_info* list, const hid_device_info& entry);
+// True when `entry` may be taken: the preferred bridge is not listed
+// (`preferredListed`, from ListHoldsPreferredBridge, once per list) or
+// `entry` is it.
+bool IsPreferredBridge(const hid_device_info& entry, bool preferredListed);
 // True when a preference is set and `list` holds the preferred bridge.
 bool ListHoldsPreferredBridge(const hid_device_info* list);
