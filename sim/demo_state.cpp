@@ -14,8 +14,6 @@ namespace sim {
 
 namespace {
 
-using Settings = KeyValues;
-
 // Decimal, or hexadecimal after "0x".
 std::optional<unsigned long> ParseNumber(const std::string& text) {
     if (text.empty()) {
@@ -37,7 +35,7 @@ void Warn(const std::string& path, const std::string& what) {
 
 class SettingsReader {
   public:
-    SettingsReader(const Settings& settings, std::string path)
+    SettingsReader(const KeyValues& settings, std::string path)
         : settings_(settings), path_(std::move(path)) {}
 
     template <typename T>
@@ -93,7 +91,7 @@ class SettingsReader {
     }
 
   private:
-    const Settings& settings_;
+    const KeyValues& settings_;
     std::string path_;
 };
 
@@ -114,7 +112,7 @@ std::vector<uint8_t> ParseHex(const std::string& text) {
 }
 
 void LoadState(const std::string& statePath, Bridge& bridge, TimePoint now) {
-    const std::optional<Settings> state = ReadKeyValueFile(statePath);
+    const std::optional<KeyValues> state = ReadKeyValueFile(statePath);
     if (!state) {
         return;  // the first run: the state file comes with the first change
     }
@@ -212,7 +210,7 @@ std::string InConfigFolder(const std::string& configPath, const std::string& pat
 
 DemoFiles ConfigureDemo(const std::string& configPath, Model& model) {
     DemoFiles files;
-    const std::optional<Settings> config = ReadKeyValueFile(configPath);
+    const std::optional<KeyValues> config = ReadKeyValueFile(configPath);
     if (!config) {
         Warn(configPath, "cannot read the configuration; running without it");
         return files;
