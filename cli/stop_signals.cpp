@@ -84,9 +84,9 @@ int StopSignal() {
 }
 
 void ReleaseStopSignals() {
-    SetAction(SIGINT, SIG_DFL);
-    SetAction(SIGTERM, SIG_DFL);
-    SetAction(SIGHUP, SIG_DFL);
+    for (const int signal : kStopSignals) {
+        SetAction(signal, SIG_DFL);
+    }
     IgnoreClosedPipes();
     stopSignal = 0;
     ClearFirmwareStop();
