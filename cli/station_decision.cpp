@@ -1,23 +1,20 @@
 #include "cli/station_decision.h"
 
+#include "cli/arguments.h"
+#include "device/update_plan.h"
+
 UnitDecision DecideUnit(const FirmwareHeader& header, const DeviceInfo& info,
                         StationConsents consents) {
+    const UpdatePlan plan = PlanUpdate(info, header, {consents.reinstall, consents.older});
     UnitDecision decision;
-    decision.fit = CheckImageFits(header, info);
-    if (decision.fit != ImageFit::kFits) {
+    decision.fit = plan.fit;
+    if (plan.fit != ImageFit::kFits) {
         decision.plan = UnitPlan::kRefuseMisfit;
-        return decision;
+    } else if (!plan.consented) {
+        decision.plan =
+            plan.change == VersionChange::kSame ? UnitPlan::kSkip : UnitPlan::kRefuseOlder;
+    } else if (plan.change != VersionChange::kNewer) {
+        decision.consentOption = ConsentOption(plan.change);
     }
-    const uint16_t running = InfoAppVersion(info);
-    const uint16_t file = HeaderAppVersion(header);
-    if (running < file) {
-        return decision;  // a newer version: the update asks nothing
-    }
-    const bool allowed = running == file ? consents.reinstall : consents.older;
-    if (!allowed) {
-        decision.plan = running == file ? UnitPlan::kSkip : UnitPlan::kRefuseOlder;
-        return decision;
-    }
-    decision.consentOption = running == file ? "--allow-reinstall" : "--allow-older";
     return decision;
 }

@@ -26,11 +26,6 @@ std::string LastError(const CliShell& shell) {
     return shell.LastError().value_or(std::string());
 }
 
-// The option that allows `change` without a question.
-const char* ConsentOption(VersionChange change) {
-    return change == VersionChange::kSame ? "--allow-reinstall" : "--allow-older";
-}
-
 // The question about the version was answered No, or could not be asked.
 CommandResult Declined(VersionChange change, const CliShell& shell, const Output& output) {
     const std::string& question = shell.LastQuestionText();
