@@ -143,9 +143,9 @@ std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven)
     if (deviceGiven && options.serialNumber) {
         return UsageError{kTextCliOptionsExclusive, "--device", "--serial"};
     }
+    // A watch waits for controllers by itself.
     if (options.wait &&
-        (options.command == Command::kList || options.command == Command::kWatch ||
-         options.command == Command::kHistory || options.command == Command::kStation)) {
+        (!ActsOnAController(options.command) || options.command == Command::kWatch)) {
         return UsageError{kTextCliOptionNotFor, "--wait", options.commandWord};
     }
     const char* historyOption = HistoryOptionGiven(options);
