@@ -106,9 +106,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), STDERR_FILENO);
     const SpawnAttributes attributes;
     // The child starts with SIGPIPE ignored, as it is here for that moment:
-    // should the parent end (a second Ctrl+C, a crash), the child's output
-    // fails instead of ending it, and an update goes on to its end (or to
-    // the stop it was asked for) and writes its record.
+    // should the parent end (a second Ctrl+C, a crash) before the child has
+    // set its own signals, a write to the gone parent fails instead of
+    // ending the child. From then on the child's own rule holds: a closed
+    // pipe stops an update before its next chunk, and its record is written.
     struct sigaction ignore {};
     struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
