@@ -11,6 +11,11 @@
 
 namespace {
 
+// How long after its bridge appeared a unit reads a controller it could not
+// reach again, and how long it pauses between two reads.
+constexpr auto kFirstReadGrace = std::chrono::seconds(5);
+constexpr auto kReadAgainPause = std::chrono::milliseconds(500);
+
 // A child's text may hold several lines (a box's caption and its reason,
 // after ": "), as may an exit code's meaning (its lines go on, after " "): a
 // unit's text is one line.
@@ -87,6 +92,13 @@ StationUnit::StationUnit(BridgeIdentity bridge, const StationSetup& setup)
       startedEpochMs_(NowEpochMs()) {}
 
 void StationUnit::Begin() {
+    StartReading();
+}
+
+void StationUnit::StartReading() {
+    stage_ = Stage::kReading;
+    childResult_.reset();
+    info_.reset();
     std::vector<std::string> words{"info", "--device", bridge_.path, "--json"};
     words.insert(words.end(), setup_.childWords.begin(), setup_.childWords.end());
     if (!child_.Start(setup_.program, words)) {
@@ -97,6 +109,15 @@ void StationUnit::Begin() {
 
 void StationUnit::Pump(bool stopping) {
     if (Ended()) {
+        return;
+    }
+    if (stage_ == Stage::kPausing) {
+        if (stopping) {
+            Finish(UnitOutcome::kFailed, ExitCode::kInterrupted,
+                   SelectText(kTextStationStoppedBefore), English(kTextStationStoppedBefore));
+        } else if (std::chrono::steady_clock::now() >= readAgainAt_) {
+            StartReading();
+        }
         return;
     }
     std::vector<std::string> lines;
@@ -172,8 +193,20 @@ void StationUnit::TakeLine(const std::string& line) {
     }
 }
 
+bool StationUnit::ReadsAgain(ExitCode code) const {
+    const bool unreached = code == ExitCode::kNoAccess || code == ExitCode::kNoController ||
+                           code == ExitCode::kLinkFailure;
+    return unreached && std::chrono::steady_clock::now() < start_ + kFirstReadGrace;
+}
+
 void StationUnit::EndReading(const ChildEnd& end, bool stopping) {
     if (!childResult_ || childResult_->IntegerOf("code", -1) != 0 || !info_) {
+        if (!stopping && childResult_ &&
+            ReadsAgain(static_cast<ExitCode>(childResult_->IntegerOf("code")))) {
+            stage_ = Stage::kPausing;
+            readAgainAt_ = std::chrono::steady_clock::now() + kReadAgainPause;
+            return;
+        }
         FailFromChild(end);
         return;
     }

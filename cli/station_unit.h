@@ -2,7 +2,10 @@
 // bridge appears until its end. Two child processes of the command line do
 // the work, one after the other under the bridge's lock as any command is:
 // `info` reads the controller, and, when the station decides to write,
-// `update` writes the file. The unit reads their JSON lines.
+// `update` writes the file. The unit reads their JSON lines. A bridge just
+// plugged in may not be reachable yet (udev grants access to its node a
+// moment later, its controller may still be starting): for its first
+// seconds a read that fails so is made again.
 #pragma once
 
 #include <chrono>
@@ -68,8 +71,11 @@ class StationUnit {
     std::string LiveText() const;
 
   private:
-    enum class Stage { kReading, kWriting, kEnded };
+    enum class Stage { kReading, kPausing, kWriting, kEnded };
 
+    void StartReading();
+    // True when the read that failed with `code` is made again after a pause.
+    bool ReadsAgain(ExitCode code) const;
     void TakeLine(const std::string& line);
     void EndReading(const ChildEnd& end, bool stopping);
     void EndWriting(const ChildEnd& end);
@@ -85,6 +91,7 @@ class StationUnit {
     ChildProcess child_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point end_;
+    std::chrono::steady_clock::time_point readAgainAt_;
     int64_t startedEpochMs_ = 0;
 
     // What the running child said.

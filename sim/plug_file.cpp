@@ -14,13 +14,14 @@ namespace {
 // every HID call, thousands of times a second while a program polls.
 constexpr auto kLookInterval = std::chrono::milliseconds(10);
 
-// The bridge a key names ("plugged", "bridgeN.plugged"), or -1.
-int BridgeOfKey(const std::string& key) {
-    if (key == "plugged") {
+// The bridge a key names for `name` ("plugged" or "bridgeN.plugged" for
+// "plugged"), or -1.
+int BridgeOfKey(const std::string& key, const std::string& name) {
+    if (key == name) {
         return 0;
     }
     const std::string prefix = "bridge";
-    const std::string suffix = ".plugged";
+    const std::string suffix = "." + name;
     if (key.size() != prefix.size() + 1 + suffix.size() || key.rfind(prefix, 0) != 0 ||
         key.compare(prefix.size() + 1, suffix.size(), suffix) != 0) {
         return -1;
@@ -62,9 +63,16 @@ void PlugFile::Apply(Model& model) {
         return;
     }
     for (const auto& [key, value] : *keys) {
-        Bridge* bridge = model.FindBridge(BridgeOfKey(key));
-        if (bridge != nullptr && (value == "0" || value == "1")) {
+        if (value != "0" && value != "1") {
+            continue;
+        }
+        if (Bridge* bridge = model.FindBridge(BridgeOfKey(key, "plugged"))) {
             bridge->SetPlugged(value == "1");
+        }
+        // Whether its node may be opened: udev grants access a moment after
+        // a bridge is plugged in.
+        if (Bridge* bridge = model.FindBridge(BridgeOfKey(key, "openable"))) {
+            bridge->identity.openable = value == "1";
         }
     }
 }

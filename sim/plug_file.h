@@ -1,7 +1,8 @@
 // Demo mode's plug file: which bridges are plugged in, reread whenever it
 // changes, so that a test can plug and unplug bridges while programs run.
 // Lines as in the configuration: "plugged = 0|1" for bridge 0,
-// "bridgeN.plugged = 0|1" for bridge N; a bridge not named keeps its state.
+// "bridgeN.plugged = 0|1" for bridge N, and "openable" likewise (whether its
+// node may be opened); a bridge not named keeps its state.
 #pragma once
 
 #include <sys/types.h>

@@ -232,6 +232,42 @@ bool WaitUntil(Condition condition) {
     return true;
 }
 
+// udev grants access to a bridge's node a moment after the bridge appears:
+// the station reads the controller again meanwhile, for a few seconds.
+TEST_F(CliStation, AControllerReachableOnlyAMomentAfterItsBridgeAppearsIsUpdated) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    controller.WritePlugs("plugged = 0\nbridge1.plugged = 0\n");
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    CliProcess station(
+        CliLaunch{{"station", file, "--count", "2", "--json", "--lang", "en", "--history", history},
+                  {controller.Environment()}});
+    // Bridge 0 gains access after 1.5 s; bridge 1 never does.
+    controller.WritePlugs("plugged = 1\nopenable = 0\nbridge1.plugged = 1\nbridge1.openable = 0\n");
+    std::this_thread::sleep_for(1500ms);
+    controller.WritePlugs("plugged = 1\nopenable = 1\nbridge1.plugged = 1\nbridge1.openable = 0\n");
+
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(units.size(), 2u) << run.out;
+    EXPECT_EQ(Unit(units[0]), "TF-0001 passed");
+    EXPECT_EQ(Text(units[0], "text"), "The device is updated to version 1.30");
+    const std::vector<uint8_t> data = FirmwareData(130, 300);
+    const std::vector<uint8_t> flash = controller.Flash(0);
+    ASSERT_GE(flash.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
+    // The one that stays out of reach fails for want of access, once the
+    // grace has passed.
+    EXPECT_EQ(Unit(units[1]), "TF-0002 failed");
+    EXPECT_EQ(units[1].value("code").toInt(), 6);
+    EXPECT_TRUE(Contains(Text(units[1], "text"), "Access to the controller was denied")) << run.out;
+    EXPECT_GE(units[1].value("duration_ms").toInt(), 5000);
+    EXPECT_TRUE(controller.Flash(1).empty());
+}
+
 TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
     const VirtualController controller;
     controller.AddLines({"bridges = 3", "plug_file = plugs.txt"});
