@@ -68,6 +68,9 @@ class Station {
     std::vector<std::unique_ptr<StationUnit>> units_;
     // Bridges whose unit has ended: not taken again until they are unplugged.
     std::set<std::string> done_;
+    // Bridges seen unplugged while their unit ran: what is there once it
+    // ends is another controller.
+    std::set<std::string> leftWhileRunning_;
     uint32_t started_ = 0;
     bool stopping_ = false;
     Tally tally_;
@@ -87,10 +90,16 @@ void Station::LookForBridges() {
     if (FindPresentBridges(present) != LinkResult::kOk) {
         return;  // bound at the start; nothing is taken while it fails
     }
-    std::erase_if(done_, [&present](const std::string& path) {
+    const auto absent = [&present](const std::string& path) {
         return std::none_of(present.begin(), present.end(),
                             [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
-    });
+    };
+    std::erase_if(done_, absent);
+    for (const auto& unit : units_) {
+        if (absent(unit->Bridge().path)) {
+            leftWhileRunning_.insert(unit->Bridge().path);
+        }
+    }
     for (const BridgeIdentity& bridge : present) {
         if (!TakesNewUnits()) {
             return;
@@ -139,7 +148,10 @@ void Station::PumpUnits() {
                 ++tally_.failed;
                 break;
         }
-        done_.insert((*unit)->Bridge().path);
+        const std::string& path = (*unit)->Bridge().path;
+        if (leftWhileRunning_.erase(path) == 0) {
+            done_.insert(path);
+        }
         unit = units_.erase(unit);
     }
 }

@@ -7,8 +7,9 @@
 
 namespace {
 
-// The record of a unit whose update wrote none: skipped, refused, or ended
-// before it sent anything (or without a word).
+// The record of a unit whose update wrote none: skipped, or refused before
+// it sent anything; or of an update that ended without a word, which may
+// have written part of the image: a failed update then.
 UpdateRecord UnitRecord(const StationUnit& unit, const FirmwareImage& image) {
     const UnitResult& result = unit.Result();
     UnsentUnit unsent;
@@ -20,7 +21,13 @@ UpdateRecord UnitRecord(const StationUnit& unit, const FirmwareImage& image) {
     unsent.durationMs = unit.DurationMs();
     unsent.resultText = result.englishText;
     unsent.shownText = result.text;
-    return RecordUnsentUnit(unsent, image);
+    UpdateRecord record = RecordUnsentUnit(unsent, image);
+    if (result.updateLeftNoResult) {
+        record.kind = RecordKind::kUpdate;
+        record.result = LinkResult::kCommError;
+        record.bytesWritten = static_cast<uint32_t>(result.bytesReported);
+    }
+    return record;
 }
 
 std::string OutcomeShown(const UnitResult& result) {

@@ -284,6 +284,8 @@ void StationUnit::FailFromChild(const ChildEnd& end) {
         return;
     }
     if (!childResult_) {
+        result_.updateLeftNoResult = stage_ == Stage::kWriting;
+        result_.bytesReported = bytes_;
         Finish(
             UnitOutcome::kFailed, ExitCode::kLinkFailure,
             FormatText(SelectText(kTextStationNoResult), HowItEnded(end, LanguageIndex()).c_str()),

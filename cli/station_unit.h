@@ -42,6 +42,10 @@ struct UnitResult {
     std::string englishText;  // the same or its reason in English, for the record
     // The update began sending: it wrote its own record (or warned why not).
     bool recordedByUpdate = false;
+    // The update ended without a result (a crash, a kill): it may have
+    // written part of the image, `bytesReported` as far as it said.
+    bool updateLeftNoResult = false;
+    uint64_t bytesReported = 0;
     std::string historyWarning;  // the update's own
 };
 

@@ -29,7 +29,7 @@ struct ControllerSnapshot {
 enum class RecordKind : int32_t {
     kUpdate = 0,
     kSkipped = 1,     // it already ran the file's version: nothing written
-    kNotUpdated = 2,  // refused before writing, or its update left no record
+    kNotUpdated = 2,  // refused before anything was written
 };
 
 struct UpdateRecord {

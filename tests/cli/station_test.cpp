@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -230,6 +232,95 @@ bool WaitUntil(Condition condition) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+// The process whose first word is `command` and that names `file`, or -1.
+pid_t CommandProcess(const std::string& command, const std::string& file) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> words;
+        for (std::string word; std::getline(in, word, '\0');) {
+            words.push_back(word);
+        }
+        if (words.size() > 2 && words[1] == command &&
+            std::find(words.begin(), words.end(), file) != words.end()) {
+            return static_cast<pid_t>(std::stol(pid));
+        }
+    }
+    return -1;
+}
+
+// An update killed mid-write leaves no result and no record of its own: the
+// station records it as a failed update with what it had written, never as
+// a controller left untouched.
+TEST_F(CliStation, AnUpdateEndedWithoutAWordIsRecordedAsAFailedUpdate) {
+    const VirtualController controller;
+    controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 100"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 8182));
+    CliProcess station(
+        CliLaunch{{"station", file, "--count", "1", "--json", "--lang", "en", "--history", history},
+                  {controller.Environment()}});
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::stoul("0" + controller.State(0)["flash_end"]) >= 96; }));
+    const pid_t update = CommandProcess("update", file);
+    ASSERT_GT(update, 0);
+    kill(update, SIGKILL);
+
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(units.size(), 1u) << run.out;
+    EXPECT_EQ(Unit(units[0]), "TF-0001 failed");
+    EXPECT_EQ(Text(units[0], "text"), "the update's process ended without a result (signal 9)");
+    const std::vector<QJsonObject> records = HistoryRecords(controller);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Text(records[0], "outcome"), "link-failure");
+    const int written = records[0].value("bytes_written").toInt();
+    EXPECT_GT(written, 0);
+    EXPECT_LE(static_cast<std::size_t>(written), controller.Flash(0).size());
+}
+
+// A controller swapped in while the unit of its bridge still runs (the node
+// came back under the same path while the update waited for the new
+// firmware) is a new controller once that unit ends.
+TEST_F(CliStation, AControllerSwappedInWhileItsBridgesUnitRunsIsTakenNext) {
+    const VirtualController controller;
+    controller.AddLines({"plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {"idle_start_ms = 3000"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    CliProcess station(
+        CliLaunch{{"station", file, "--count", "2", "--json", "--lang", "en", "--history", history},
+                  {controller.Environment()}});
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::stoul("0" + controller.State(0)["flash_end"]) >= 332; }));
+    // The update waits for the new firmware; unplugged long enough for the
+    // station to see it gone (it looks every 200 ms), then plugged in again
+    // before the new application starts.
+    std::this_thread::sleep_for(300ms);
+    controller.WritePlugs("plugged = 0\n");
+    std::this_thread::sleep_for(600ms);
+    controller.WritePlugs("plugged = 1\n");
+
+    std::vector<std::string> units;
+    std::string line;
+    while (units.size() < 2 && station.ReadLine(line, 20s)) {
+        for (const QJsonObject& unit : Events(ParseJsonLines(line), "unit")) {
+            units.push_back(Unit(unit));
+        }
+    }
+    if (units.size() < 2) {
+        station.Signal(SIGINT);
+    }
+    const CliRun run = station.Wait();
+    ASSERT_EQ(units.size(), 2u) << run.out;
+    // The second controller runs the file's version by now.
+    EXPECT_EQ(units[1], "TF-0001 skipped") << run.out;
+    EXPECT_EQ(HistoryRecords(controller).size(), 2u);
 }
 
 // udev grants access to a bridge's node a moment after the bridge appears:
