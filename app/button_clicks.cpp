@@ -37,9 +37,8 @@ void TMainForm::BuildClickGate() {
 void TMainForm::RunUpdateClick() {
     updateRunning_ = true;
     noticeGauge_->TakeLastText();
-    if (const std::optional<UpdateRecord> record = RunFirmwareUpdate()) {
-        KeepUpdateRecord(*record);
-    }
+    // Kept before the update's box, which may wait long for the user.
+    RunFirmwareUpdate(kFirmwareCheckBoundMs, KeepUpdateRecord);
     updateRunning_ = false;
     stopQuestionDue_ = false;
     // A close waits for the update's end; the update's outcome is shown

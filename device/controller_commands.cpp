@@ -22,6 +22,11 @@ LinkResult ReadDeviceInfo(DeviceInfo& info) {
     return LinkResult::kOk;
 }
 
+LinkResult ReadDeviceInfoAgain(DeviceInfo& info) {
+    HoldOffMonitor();
+    return ReadDeviceInfoRecord(info);
+}
+
 LinkResult WriteControllerCommand(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {
     HoldOffMonitor();
     return WriteCommand(command, offset, data);

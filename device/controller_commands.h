@@ -17,6 +17,9 @@
 // The device information (read command 1) for an operation; once read, it
 // replaces the log with its banner and lines.
 [[nodiscard]] LinkResult ReadDeviceInfo(DeviceInfo& info);
+// The same read, the log left as it is: for an operation that has shown the
+// controller already.
+[[nodiscard]] LinkResult ReadDeviceInfoAgain(DeviceInfo& info);
 // A write command that is no firmware write; no retry.
 [[nodiscard]] LinkResult WriteControllerCommand(uint8_t command, uint16_t offset,
                                                 std::span<const uint8_t> data);

@@ -6,6 +6,8 @@
 #include "base/text_format.h"
 #include "device/connection.h"
 #include "device/controller_commands.h"
+#include "link/bridge.h"
+#include "link/bridge_choice.h"
 #include "link/clock.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
@@ -95,6 +97,20 @@ bool RunsApplication(const DeviceInfo& info) {
     return InfoRawName(info) == kApplicationSignature;
 }
 
+// For its lifetime the link opens only the bridge at `path`, then what was
+// chosen before: while the file chooser is up or the controller restarts, the
+// monitor may find another bridge, and the update must not go there.
+class BridgePin {
+  public:
+    explicit BridgePin(const std::string& path) : before_(ChosenBridge()) { ChooseBridge(path); }
+    ~BridgePin() { ChooseBridge(before_); }
+    BridgePin(const BridgePin&) = delete;
+    BridgePin& operator=(const BridgePin&) = delete;
+
+  private:
+    std::string before_;
+};
+
 // Sends the image and waits for the controller to run it; `seen` gets what
 // the check last saw of it. Says nothing of how it ended.
 UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
@@ -102,23 +118,24 @@ UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, ui
 
 }  // namespace
 
-std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs) {
+std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs, const RecordKeeper& keep) {
     BeginOperation();
     // The controller restarting into its boot loader and into the new
     // application is announced below the update's lines, which stay.
     KeepLogUntilNextOperation();
-    std::optional<UpdateRecord> record = UpdateFirmware(checkBoundMs);
+    std::optional<UpdateRecord> record = UpdateFirmware(checkBoundMs, keep);
     EndOperation();
     return record;
 }
 
-std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs) {
+std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs, const RecordKeeper& keep) {
     DeviceInfo info{};
-    const LinkResult r = ReadDeviceInfo(info);
+    LinkResult r = ReadDeviceInfo(info);
     if (r != LinkResult::kOk) {
         ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
         return std::nullopt;
     }
+    const BridgePin pin(LastOpenedBridge().path);
     const std::string path = CurrentShell().AskForFirmwareFile();
     if (path.empty()) {
         return std::nullopt;
@@ -130,11 +147,20 @@ std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs) {
         ShowFileRefusal(load.refusal, path);
         return std::nullopt;
     }
-    return WriteFirmware(info, load.image, checkBoundMs).record;
+    // The chooser may have been up for long: another controller may stand
+    // behind the bridge by now, and the file is checked against that one.
+    r = ReadDeviceInfoAgain(info);
+    if (r != LinkResult::kOk) {
+        ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
+        return std::nullopt;
+    }
+    return WriteFirmware(info, load.image, checkBoundMs, ControllerWatch::kMonitor, {}, keep)
+        .record;
 }
 
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
-                           uint32_t checkBoundMs, ControllerWatch watch, VersionConsent consent) {
+                           uint32_t checkBoundMs, ControllerWatch watch, VersionConsent consent,
+                           const RecordKeeper& keep) {
     if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
         return {UpdateEnd::kNothingToWrite};
     }
@@ -161,6 +187,9 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
             ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
             : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
     result.record = recorder.Finish(seen, ended, shown);
+    if (keep) {
+        keep(*result.record);
+    }
     if (ended == LinkResult::kOk) {
         ShowNotice(kNoticeShowMs, kNoticeFlashMs, "%s", shown.c_str());
     } else {

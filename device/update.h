@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "device/confirm.h"
@@ -16,11 +17,19 @@
 // controller to run the new firmware (see device/confirm.h). `watch`: how it
 // sees a restarting controller again, there and after the first block.
 
+// Keeps an update's record (in the history), called as soon as the update
+// knows how it ended, before the box or the notice that waits for the user.
+using RecordKeeper = std::function<void(const UpdateRecord&)>;
+
 // What a click on the update button does: gate, update, gate. The record of
-// the update when it began sending.
-std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
-// Reads the controller, lets the user choose a file, loads it and writes it.
-std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs = kFirmwareCheckBoundMs);
+// the update when it began sending, kept by `keep` before it is returned.
+std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs = kFirmwareCheckBoundMs,
+                                              const RecordKeeper& keep = {});
+// Reads the controller, lets the user choose a file, loads it and writes it,
+// all on the bridge it read the controller from; the file is checked against
+// the controller as it is once the file is chosen.
+std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs = kFirmwareCheckBoundMs,
+                                           const RecordKeeper& keep = {});
 // How a firmware write ended. The user has been told the same by the notice
 // or a box; a front end that needs to act on it reads it here.
 enum class UpdateEnd {
@@ -48,8 +57,8 @@ struct UpdateResult {
 // Checks `image` against the controller described by `info` (serial number,
 // product, type, then the version: a question unless `consent` allows the
 // change), writes it with the gauge, waits for the controller to run it,
-// makes the record and shows the notice or the box.
+// makes the record, hands it to `keep`, and shows the notice or the box.
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
                            uint32_t checkBoundMs = kFirmwareCheckBoundMs,
                            ControllerWatch watch = ControllerWatch::kMonitor,
-                           VersionConsent consent = {});
+                           VersionConsent consent = {}, const RecordKeeper& keep = {});

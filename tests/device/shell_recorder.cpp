@@ -92,5 +92,8 @@ void DeviceShellRecorder::ProcessPendingEvents() {
 
 std::string DeviceShellRecorder::AskForFirmwareFile() {
     ++chooserCalls;
+    if (onChooser) {
+        onChooser();
+    }
     return chosenFile;
 }

@@ -98,6 +98,8 @@ class DeviceShellRecorder : public Shell {
     // What the file chooser returns; counts its uses.
     std::string chosenFile;
     int chooserCalls = 0;
+    // Runs while the chooser is up, before it returns.
+    std::function<void()> onChooser;
 
     // Waits `ms` of pumped time the way an operation's waits do.
     void Pump(uint32_t ms) { Wait(ms); }

@@ -207,15 +207,17 @@ TEST_F(Update, ApplicationRefusesTheFirstBlockRestartsAndGetsTheImage) {
     EXPECT_EQ(writes[1].data, CountingData());
     EXPECT_EQ(writes[2].offset, 32);
     EXPECT_EQ(writes[2].data, SampleTail());
-    // The device read, the first block alone, the monitor's polls until it saw
-    // the controller again, the image, then the monitor's polls of the check.
+    // The device read, the read again once the file is chosen, the first
+    // block alone, the monitor's polls until it saw the controller again, the
+    // image, then the monitor's polls of the check.
     const std::vector<uint8_t> commands = SentCommandBytes();
     const auto lastWrite = std::find(commands.rbegin(), commands.rend(), kFirmwareWrite).base() - 1;
     const std::size_t image = static_cast<std::size_t>(lastWrite - commands.begin()) - 1;
-    ASSERT_GE(image, 3u);
+    ASSERT_GE(image, 4u);
     EXPECT_EQ(commands[0], kReadInfo);
-    EXPECT_EQ(commands[1], kFirmwareWrite);
-    EXPECT_EQ(commands[2], kReadInfo);
+    EXPECT_EQ(commands[1], kReadInfo);
+    EXPECT_EQ(commands[2], kFirmwareWrite);
+    EXPECT_EQ(commands[3], kReadInfo);
     EXPECT_EQ(commands[image - 1], kReadInfo);
     EXPECT_EQ(commands[image], kFirmwareWrite);
     EXPECT_TRUE(std::all_of(lastWrite + 1, commands.end(),
@@ -398,11 +400,13 @@ TEST_F(Update, FirstBlockWhoseAnswerIsLostWaitsForTheController) {
 
     EXPECT_TRUE(shell.boxes.empty());
     ASSERT_EQ(shell.notices.size(), 1u);
-    // The first block, then the image once the monitor announced the boot loader.
+    // The two reads, the first block, then the image once the monitor
+    // announced the boot loader.
     const std::vector<uint8_t> commands = SentCommandBytes();
     const auto lastWrite = std::find(commands.rbegin(), commands.rend(), kFirmwareWrite).base() - 1;
-    ASSERT_GE(lastWrite - commands.begin(), 3);
-    EXPECT_EQ(commands[1], kFirmwareWrite);
+    ASSERT_GE(lastWrite - commands.begin(), 4);
+    EXPECT_EQ(commands[1], kReadInfo);
+    EXPECT_EQ(commands[2], kFirmwareWrite);
     EXPECT_EQ(*(lastWrite - 2), kReadInfo);
     std::vector<uint8_t> expected = data;
     expected.push_back(file[file.size() - 2]);
@@ -1015,6 +1019,132 @@ TEST_F(Reset, FailureShowsItsBoxWithTheResultText) {
         // After the box the buttons follow the connection again.
         EXPECT_TRUE(shell.buttonsEnabled);
         EXPECT_FALSE(OperationRunning());
+    }
+}
+
+// The update acts on the controller it checked the file against. While the
+// chooser is up the monitor goes on: the controller behind the bridge may be
+// swapped, or the bridge lost with another one plugged in.
+class UpdateOnItsBridge : public Update {
+  protected:
+    void SetUp() override {
+        Update::SetUp();
+        sim_set_bridge_count(2);
+        sim_set_restart_ms(1, 50);
+        sim_set_idle_start_ms(1, 300);
+    }
+    // Bridge `bridge`'s controller, in its boot loader and its application.
+    static void SetController(int bridge, unsigned serial, uint8_t product) {
+        for (const int mode : {SIM_MODE_BOOT, SIM_MODE_APP}) {
+            sim_device_info info{};
+            sim_get_device_info(bridge, mode, &info);
+            info.serial_number = serial;
+            info.product_code = product;
+            sim_set_device_info(bridge, mode, &info);
+        }
+    }
+    static std::size_t WritesTo(int bridge) {
+        std::size_t writes = 0;
+        for (int i = 0; i < sim_trace_count(); ++i) {
+            sim_trace_entry entry{};
+            if (sim_trace_get(i, &entry) && entry.direction == SIM_TRACE_SENT &&
+                entry.bridge == bridge && entry.report[1] == kFirmwareWrite) {
+                ++writes;
+            }
+        }
+        return writes;
+    }
+};
+
+TEST_F(UpdateOnItsBridge, AControllerSwappedWhileTheFileIsChosenIsCheckedAsItIsThen) {
+    Announce();
+    Choose(SampleFile42());  // product 1
+    sim_trace_clear();
+    shell.onChooser = [this] {
+        SetController(0, 4242, 9);
+        shell.Pump(3000);
+    };
+
+    RunFirmwareUpdate();
+
+    EXPECT_EQ(WritesTo(0), 0u);
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].text, "This update is not for this device");
+    EXPECT_TRUE(shell.notices.empty());
+}
+
+TEST_F(UpdateOnItsBridge, ABridgeLostWhileTheFileIsChosenIsNotExchangedForAnother) {
+    Announce();
+    Choose(SampleFile42());  // the other bridge's controller would take it too
+    sim_trace_clear();
+    shell.onChooser = [this] {
+        sim_set_plugged(0, 0);
+        shell.Pump(3000);
+    };
+
+    const std::optional<UpdateRecord> record = RunFirmwareUpdate();
+
+    EXPECT_EQ(WritesTo(1), 0u);
+    EXPECT_FALSE(record.has_value());
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].text,
+              "Error reading the device configuration\nController is disconnected");
+    EXPECT_TRUE(shell.notices.empty());
+}
+
+TEST_F(UpdateOnItsBridge, TheCheckCountsOnlyTheControllerWritten) {
+    // The other bridge's controller already runs the file's version.
+    SetController(1, 7777, 1);
+    sim_set_mode(1, SIM_MODE_APP);
+    Announce();
+    Choose(SampleFile42());
+    sim_device_info running{};
+    sim_get_device_info(1, SIM_MODE_APP, &running);
+    running.app_version = 123;
+    sim_set_device_info(1, SIM_MODE_APP, &running);
+    // The bridge written to goes away once its image went out.
+    shell.onPumpWait = [this](uint32_t) {
+        if (shell.status == kChecking) {
+            sim_set_plugged(0, 0);
+        }
+    };
+
+    const std::optional<UpdateRecord> record = RunFirmwareUpdate();
+
+    EXPECT_EQ(WritesTo(1), 0u);
+    EXPECT_TRUE(shell.notices.empty());
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->result, LinkResult::kNotStarted);
+    EXPECT_EQ(record->before.serialNumber, 1u);
+    EXPECT_FALSE(record->after.has_value());
+}
+
+// The record is kept before the box that says how the update ended: a
+// program killed while the box waits for the user has its record.
+TEST_F(Update, TheRecordIsKeptBeforeTheBoxOrTheNotice) {
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed" : "updated");
+        sim_reset();
+        sim_set_restart_ms(0, 50);
+        sim_set_idle_start_ms(0, 300);
+        ResetDeviceState();
+        shell.boxes.clear();
+        shell.notices.clear();
+        Announce();
+        Choose(SampleFile42());
+        if (fails) {
+            sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_STATUS_FE, 1, 1);  // the second chunk
+        }
+        std::size_t shownWhenKept = 99;
+        int kept = 0;
+        RunFirmwareUpdate(kFirmwareCheckBoundMs, [&](const UpdateRecord&) {
+            ++kept;
+            shownWhenKept = shell.boxes.size() + shell.notices.size();
+        });
+        EXPECT_EQ(kept, 1);
+        EXPECT_EQ(shownWhenKept, 0u);
+        EXPECT_EQ(shell.boxes.size() + shell.notices.size(), 1u);
     }
 }
 
