@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -25,12 +26,12 @@ std::string TemporaryName(const std::string& target, int number) {
     return target + ".~" + std::to_string(number);
 }
 
-// Writes the whole of `content` from the start of the file.
-bool WriteAll(int fd, const std::string& content) {
+// Writes the whole of `content` at `offset` (from the start of the file).
+bool WriteAll(int fd, const std::string& content, off_t offset = 0) {
     std::size_t done = 0;
     while (done < content.size()) {
-        const ssize_t written =
-            ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        const ssize_t written = ::pwrite(fd, content.data() + done, content.size() - done,
+                                         offset + static_cast<off_t>(done));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -134,13 +135,13 @@ Replaced ReplaceThroughTemporary(const std::string& target, const std::string& c
             return discard(Replaced::kFailed);
         }
     }
-    if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || !file.Close()) {
+    // Still open, and so still locked, until it has its new name: another
+    // instance's cleaner would take an unlocked temporary file away.
+    if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 ||
+        ::rename(temporary->c_str(), target.c_str()) != 0) {
         return discard(Replaced::kFailed);
     }
-    if (::rename(temporary->c_str(), target.c_str()) != 0) {
-        ::unlink(temporary->c_str());
-        return Replaced::kFailed;
-    }
+    file.Close();
     SyncFolderOf(target);
     return Replaced::kDone;
 }
@@ -150,14 +151,11 @@ Replaced ReplaceThroughTemporary(const std::string& target, const std::string& c
 // A full disk then refuses the save instead of cutting the file.
 bool RewriteInPlace(int fd, off_t oldSize, const std::string& content) {
     const auto newSize = static_cast<off_t>(content.size());
-    if (newSize > oldSize && ::posix_fallocate(fd, 0, newSize) != 0) {
-        struct stat now {};
-        if (::fstat(fd, &now) == 0 && now.st_size != oldSize) {
-            [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
-        }
+    if (newSize > oldSize && !GrowWithBlankLines(fd, oldSize, newSize)) {
         return false;
     }
-    return WriteOverInPlace(fd, oldSize, content) && ::ftruncate(fd, newSize) == 0 &&
+    const off_t grown = std::max(oldSize, newSize);
+    return WriteOverInPlace(fd, grown, content) && ::ftruncate(fd, newSize) == 0 &&
            ::fsync(fd) == 0;
 }
 
@@ -169,6 +167,18 @@ std::string PaddedToLength(const std::string& content, std::size_t length) {
         padded.append(length - padded.size(), '\n');
     }
     return padded;
+}
+
+bool GrowWithBlankLines(int fd, off_t oldSize, off_t newSize) {
+    // Line ends rather than the zero bytes a reservation of room would add:
+    // a file with a zero byte is no settings file, and is never rewritten.
+    // Written and synced, the room is the file's; a full disk says so here.
+    const std::string blank(static_cast<std::size_t>(newSize - oldSize), '\n');
+    if (WriteAll(fd, blank, oldSize) && ::fsync(fd) == 0) {
+        return true;
+    }
+    [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
+    return false;
 }
 
 bool WriteOverInPlace(int fd, off_t oldSize, const std::string& content) {

@@ -30,3 +30,10 @@ std::string PaddedToLength(const std::string& content, std::size_t length);
 // A stop before the file is cut to its new length then leaves whole settings
 // followed by blank lines, never the new content followed by the old tail.
 bool WriteOverInPlace(int fd, off_t oldSize, const std::string& content);
+
+// The first step of a rewrite in place that makes the file longer: the open
+// file `fd` of `oldSize` bytes grown to `newSize` with blank lines after its
+// old content, on disk, so that the new content is sure to fit. A stop
+// before the content is written leaves the old settings whole; false (the
+// file cut back to its old length) when the disk takes no more.
+bool GrowWithBlankLines(int fd, off_t oldSize, off_t newSize);

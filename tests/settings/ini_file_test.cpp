@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -565,6 +566,58 @@ TEST_F(IniFileTest, AnInPlaceRewriteStoppedBeforeTheCutLeavesWholeSettings) {
     EXPECT_EQ(ini.ReadInteger("MainSettings", "MainTop", -1), 7);
     EXPECT_EQ(ini.ReadInteger("MainSettings", "MainLeft", -1), -1);
     EXPECT_EQ(ini.ReadInteger("MainSettings", "Debug", -1), -1);
+}
+
+// A rewrite in place that makes the file longer first grows it with blank
+// lines: stopped there, the file holds the old settings whole, and later
+// saves take it as settings.
+TEST_F(IniFileTest, AnInPlaceRewriteThatGrowsStoppedBeforeTheWriteLeavesWholeSettings) {
+    const std::string old = "[MainSettings]\nMainTop=100\nLang=1\n";
+    WriteBytes(SettingsPath(), old);
+    {
+        const int fd = ::open(SettingsPath().c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(GrowWithBlankLines(fd, static_cast<off_t>(old.size()),
+                                       static_cast<off_t>(old.size() + 20)));
+        ::close(fd);
+    }
+    EXPECT_EQ(ReadBytes(SettingsPath()), old + std::string(20, '\n'));
+    IniFile ini(SettingsPath());
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "MainTop", -1), 100);
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "Lang", -1), 1);
+    EXPECT_TRUE(ini.WriteInteger("MainSettings", "MainTop", 7));
+    EXPECT_EQ(ini.ReadInteger("MainSettings", "MainTop", -1), 7);
+}
+
+// Two programs saving the same file at once: each save either lands whole or
+// is replaced by the other's, and none fails (a running save's temporary
+// file is never taken away by the other's clean-up).
+TEST_F(IniFileTest, TwoProgramsSavingAtOnceNeverFail) {
+    constexpr int kSaves = 300;
+    ASSERT_TRUE(SaveFileContent(SettingsPath(), "[S]\nK=start\n"));
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < 2; ++writer) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failed = 0;
+            for (int i = 0; i < kSaves; ++i) {
+                const std::string content =
+                    "[S]\nK=" + std::to_string(writer) + "_" + std::to_string(i) + "\n";
+                failed += SaveFileContent(SettingsPath(), content) ? 0 : 1;
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    const std::string last = ReadBytes(SettingsPath());
+    EXPECT_TRUE(last == "[S]\nK=0_299\n" || last == "[S]\nK=1_299\n") << last;
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"touchflash.ini"});
 }
 
 TEST_F(IniFileTest, PaddingReachesTheOldLengthAndNeverCutsTheNewContent) {
