@@ -221,6 +221,10 @@ UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, ui
     if (RunsApplication(info)) {
         const LinkResult first = WriteFirstFirmwareChunk(data.first(kBlockSize));
         began = ReachedTheBridge(first);
+        // Held back by a stop: nothing went out, and no restart is coming.
+        if (first == LinkResult::kStopped) {
+            return UpdateFailed(first, began);
+        }
         if (first != LinkResult::kOk) {
             SetConnected(false);
             if (!WaitForController(watch)) {

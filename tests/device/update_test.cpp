@@ -15,6 +15,7 @@
 #include "device/reset.h"
 #include "link/clock.h"
 #include "link/result.h"
+#include "link/stop_request.h"
 #include "tests/device/device_sim_fixture.h"
 #include "ui/shell.h"
 
@@ -1146,6 +1147,30 @@ TEST_F(Update, TheRecordIsKeptBeforeTheBoxOrTheNotice) {
         EXPECT_EQ(shownWhenKept, 0u);
         EXPECT_EQ(shell.boxes.size() + shell.notices.size(), 1u);
     }
+}
+
+// A stop asked for before the first block (the window closing while the
+// file is chosen) holds it back: nothing goes out, and no restart of the
+// controller is waited for.
+TEST_F(Update, AStopBeforeTheFirstBlockEndsAtOnce) {
+    RunApplication();
+    Announce();
+    Choose(SampleFile42());
+    sim_trace_clear();
+    shell.onChooser = [] { RequestFirmwareStop(); };
+    const uint64_t pumpedBefore = shell.pumpedMs;
+
+    const std::optional<UpdateRecord> record = RunFirmwareUpdate();
+    ClearFirmwareStop();
+
+    EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
+    EXPECT_LT(shell.pumpedMs - pumpedBefore, 1000u);
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].text,
+              "Failed to update the firmware\nFirmware writing stopped on request");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->result, LinkResult::kStopped);
+    EXPECT_EQ(record->bytesWritten, 0u);
 }
 
 }  // namespace
