@@ -10,7 +10,8 @@
 
 #include "app/update_history.h"
 #include "history/history_store.h"
-#include "tests/app/form_fixture.h"
+#include "sim/ldr_file.h"
+#include "tests/app/sim_form_fixture.h"
 
 namespace {
 
@@ -127,6 +128,56 @@ TEST_F(HistoryWindowTest, RecordThatCannotBeKeptIsSaidInTheLog) {
 
     EXPECT_TRUE(form.Memo->toPlainText().contains("The update is not recorded in the history: "))
         << form.Memo->toPlainText().toStdString();
+}
+
+// An update from the window is in the history as soon as it has ended,
+// while its box still waits for the user: a program killed then keeps it.
+class HistoryOfAnUpdateTest : public SimFormTest {
+  protected:
+    void SetUp() override {
+        SimFormTest::SetUp();
+        const char* before = std::getenv("TOUCHFLASH_HISTORY");
+        previous_ = before != nullptr ? before : "";
+        setenv("TOUCHFLASH_HISTORY", HistoryPath().c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("TOUCHFLASH_HISTORY", previous_.c_str(), 1);
+        SimFormTest::TearDown();
+    }
+    std::string HistoryPath() const { return folder_.filePath("history.sqlite").toStdString(); }
+    std::size_t Records() const {
+        HistoryStore store;
+        std::vector<UpdateRecord> records;
+        if (!store.Open(HistoryPath()).Ok() || !store.Read({std::nullopt, {}, 10}, records).Ok()) {
+            return 0;
+        }
+        return records.size();
+    }
+
+    std::string previous_;
+};
+
+TEST_F(HistoryOfAnUpdateTest, TheRecordIsKeptBeforeTheUpdatesBoxIsAnswered) {
+    TMainForm& form = MakeForm();
+    ASSERT_TRUE(WaitFor([&] { return form.SpeedButtonUpdateDevice->isEnabled(); }, 5000));
+    sim::LdrContents contents;
+    contents.appVersion = 123;
+    contents.data = sim::MarkedFirmwareData(123, 32 * 3);
+    const std::string file = folder_.filePath("board.LDR").toStdString();
+    ASSERT_TRUE(sim::WriteBytesToFile(file, sim::BuildLdrFile(contents)));
+    sim_inject_fault(0, kFirmwareRequest, SIM_FAULT_STATUS_FE, 1, 1);  // the second chunk
+    std::size_t recordsAtTheBox = 99;
+    SetBoxResponder([&](const BoxRequest& request) {
+        boxes_.push_back(request);
+        recordsAtTheBox = Records();
+        return BoxAnswer::kOk;
+    });
+
+    form.UpdateWithFile(file);
+
+    ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); }, 10000));
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kError);
+    EXPECT_EQ(recordsAtTheBox, 1u);
 }
 
 }  // namespace
