@@ -37,15 +37,22 @@ void TMainForm::UpdateWithFile(const std::string& path) {
 }
 
 std::string TMainForm::TakeGivenFile() {
-    return std::exchange(givenFile_, std::string());
+    return std::exchange(offeredFile_, std::string());
 }
 
 void TMainForm::OfferGivenFile() {
-    // Without a controller nothing happens until one is announced.
-    if (givenFile_.empty() || !SpeedButtonUpdateDevice->isEnabled() || OperationRunning()) {
+    // Without a controller nothing happens until one is announced. With the
+    // link free the click runs at once: the gate keeps no click for later.
+    if (givenFile_.empty() || !SpeedButtonUpdateDevice->isEnabled() || OperationRunning() ||
+        LinkOrPollRunning()) {
         return;
     }
+    // For this one update, whatever becomes of it: one that cannot read the
+    // controller never asks for the file, and must not start again on every
+    // tick while the controller is not yet seen gone.
+    offeredFile_ = std::exchange(givenFile_, std::string());
     SpeedButtonUpdateDeviceClick();
+    offeredFile_.clear();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

@@ -74,12 +74,17 @@ void TMainForm::CarryOutPendingClose() {
         }
         stopQuestionDue_ = false;
         // The update waits here, below this box, until it is answered.
-        if (!AskYesNo("%s", SelectText(kTextStopUpdateQuestion))) {
+        const bool stop = AskYesNo("%s", SelectText(kTextStopUpdateQuestion));
+        // A signal dismissed the box: its No is nobody's answer. The
+        // signal's close stands, and the update runs to its end first.
+        if (!stop && !closingOnSignal_) {
             closePending_ = false;
             return;
         }
-        // As the command line's Ctrl+C: the next chunk is held back whole.
-        RequestFirmwareStop();
+        if (stop) {
+            // As the command line's Ctrl+C: the next chunk is held back whole.
+            RequestFirmwareStop();
+        }
     }
     stopQuestionDue_ = false;
     if (OperationRunning() || LinkOrPollRunning()) {

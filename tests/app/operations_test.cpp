@@ -2,7 +2,9 @@
 // shut-down, and the decisions about clicks, closes and language switches
 // that arrive while a poll or a button's operation is under way.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
@@ -360,6 +362,49 @@ TEST_P(SignalDuringUpdateTest, TheUpdateFinishesItsOutcomeGoesToStandardErrorAnd
 
 INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, SignalDuringUpdateTest,
                          testing::Values(SIGTERM, SIGHUP));
+
+// A signal that comes while the question is up dismisses it: that is no one's
+// No, so the close still stands, and the update goes on to its end.
+TEST_F(CloseDuringUpdateTest, ASignalWhileTheQuestionIsUpFinishesTheUpdateAndCloses) {
+    TMainForm& form = MakeConnectedForm();
+    form.show();
+    CloseOnTerminationSignal(&form);
+    SetBoxResponder(nullptr);
+    ChooseFile(WriteFirmwareFile(123, kDataSize));
+    // Raises SIGTERM once the question's own box is up.
+    bool raisedOverTheQuestion = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr && box->text() == QString::fromStdString(kQuestion)) {
+            watch.stop();
+            raisedOverTheQuestion = true;
+            ::raise(SIGTERM);
+        }
+    });
+    int steps = 0;
+    Hooks().afterProgressStep = [&](int32_t) {
+        if (++steps == 3) {
+            form.close();
+            watch.start();
+        }
+    };
+    testing::internal::CaptureStderr();
+    form.SpeedButtonUpdateDevice->click();
+    WaitFor([&] { return !form.isVisible(); }, 5000);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(raisedOverTheQuestion);
+    EXPECT_TRUE(form.ClosingOnSignal());
+    EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
+    EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
+    EXPECT_NE(said.find("touchflash: Устройство обновлено до версии 1.23"), std::string::npos)
+        << said;
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ShutDownBegun());
+    EXPECT_NE(ReadSettings().find("[MainSettings]"), std::string::npos);
+}
 
 // After the last chunk the update waits for the controller to run the new
 // firmware: the window says so, keeps the gauge full and the buttons disabled,

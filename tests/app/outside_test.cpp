@@ -146,3 +146,30 @@ TEST_F(OutsideTest, ADroppedLdrFileIsUpdatedAndOtherDropsAreRefused) {
     EXPECT_EQ(dialogs_, 0);
     EXPECT_EQ(Flash(), sim::MarkedFirmwareData(123, kDataSize));
 }
+
+TEST_F(OutsideTest, AGivenFileWhoseUpdateCannotReadTheControllerIsOfferedToThatUpdateAlone) {
+    TMainForm& form = MakeForm();
+    ASSERT_TRUE(WaitFor([&] { return form.SpeedButtonUpdateDevice->isEnabled(); }, 5000));
+    // Gone before the monitor has seen it go: the update's own read fails.
+    sim_set_plugged(0, 0);
+    form.UpdateWithFile(WriteFirmwareFile("given.LDR", 123));
+    ASSERT_TRUE(WaitFor([&] { return !form.SpeedButtonUpdateDevice->isEnabled(); }, 5000));
+    EXPECT_FALSE(IsConnected());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kError);
+    EXPECT_EQ(boxes_[0].text.rfind("Ошибка чтения конфигурации устройства\n", 0), 0u)
+        << boxes_[0].text;
+    EXPECT_EQ(dialogs_, 0);
+
+    // Nor is it kept for the controller that comes next.
+    sim_set_plugged(0, 1);
+    ASSERT_TRUE(WaitFor([&] { return form.SpeedButtonUpdateDevice->isEnabled(); }, 5000));
+    WaitProcessingEvents(400);
+    EXPECT_EQ(CountSent(kFirmwareRequest), 0);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(dialogs_, 0);
+    // A click of the user's own asks for the file.
+    form.SpeedButtonUpdateDevice->click();
+    EXPECT_EQ(dialogs_, 1);
+    EXPECT_EQ(CountSent(kFirmwareRequest), 0);
+}
