@@ -7,6 +7,7 @@
 #include "app/main_form.h"
 #include "base/program_version.h"
 #include "base/text_format.h"
+#include "device/connection.h"
 #include "link/hid_library_facts.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
@@ -29,6 +30,17 @@ void TMainForm::UpdateMenuTexts() {
     MenuItemAbout->setText(QString::fromUtf8(SelectText(kTextMenuAbout)));
 }
 
+void TMainForm::GateAboutItem() {
+    // Its box waits for the reader, and the operation's next exchange with
+    // it: a firmware write held back that long may outlast the controller's
+    // patience.
+    MenuItemAbout->setEnabled(!OperationRunning());
+}
+
 void TMainForm::MenuItemAboutClick() {
+    // A menu filled before an operation began offers a stale item.
+    if (OperationRunning()) {
+        return;
+    }
     ShowBox(BoxKind::kInformation, AboutText());
 }

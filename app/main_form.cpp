@@ -347,7 +347,10 @@ void TMainForm::ConnectHandlers() {
     connect(PanelMenu, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PanelMenuContextMenu(pos); });
 
-    connect(PopupMenu, &QMenu::aboutToShow, this, [this] { FillBridgeMenu(); });
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
+        FillBridgeMenu();
+        GateAboutItem();
+    });
     connect(MenuItemDebug, &QAction::triggered, this, [this] { MenuItemDebugClick(); });
     connect(MenuItemHistory, &QAction::triggered, this, [this] { MenuItemHistoryClick(); });
     connect(MenuItemLanguageRussianx, &QAction::triggered, this,

@@ -110,6 +110,8 @@ class TMainForm : public QMainWindow {
 
     // ---- The menu's own items and the About box (about_box.cpp) ----
     void UpdateMenuTexts();
+    // Greyed while an update or a reset runs.
+    void GateAboutItem();
     void MenuItemAboutClick();
 
     // ---- Keyboard and screen readers (accessibility.cpp) ----

@@ -470,6 +470,32 @@ TEST_F(OperationsTest, LanguageSwitchDuringAnUpdateLetsItGoOnInTheNewLanguage) {
     EXPECT_TRUE(WaitFor([&] { return IsConnected(); }, 5000));
 }
 
+// The About box waits for its reader; during an update it would hold the
+// next chunk back as long: the item is greyed while an operation runs.
+TEST_F(OperationsTest, AboutIsGreyedWhileAnUpdateRuns) {
+    TMainForm& form = MakeConnectedForm();
+    ChooseFile(WriteFirmwareFile(123, 32 * 4));
+    bool greyedDuringUpdate = false;
+    int steps = 0;
+    Hooks().afterProgressStep = [&](int32_t) {
+        if (++steps == 1) {
+            emit form.PopupMenu->aboutToShow();
+            greyedDuringUpdate = !form.MenuItemAbout->isEnabled();
+            form.MenuItemAbout->trigger();  // as from a menu shown before the update
+        }
+    };
+    form.SpeedButtonUpdateDevice->click();
+    EXPECT_TRUE(greyedDuringUpdate);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии 1.23"));
+
+    emit form.PopupMenu->aboutToShow();
+    EXPECT_TRUE(form.MenuItemAbout->isEnabled());
+    form.MenuItemAbout->trigger();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kInformation);
+}
+
 TEST_F(OperationsTest, ButtonsStayDisabledWhileAnUpdateWaitsForTheRestartedController) {
     sim_device_info app{};
     sim_get_device_info(0, SIM_MODE_APP, &app);
