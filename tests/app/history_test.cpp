@@ -29,20 +29,30 @@ UpdateRecord Stored(uint32_t serial, const char* started, LinkResult result, boo
     return r;
 }
 
-class HistoryWindowTest : public FormTest {
+// A window test whose update history is a file in the test's own folder.
+template <typename Fixture>
+class WithOwnHistory : public Fixture {
   protected:
     void SetUp() override {
-        FormTest::SetUp();
+        Fixture::SetUp();
         const char* before = std::getenv("TOUCHFLASH_HISTORY");
         previous_ = before != nullptr ? before : "";
         setenv("TOUCHFLASH_HISTORY", HistoryPath().c_str(), 1);
     }
     void TearDown() override {
         setenv("TOUCHFLASH_HISTORY", previous_.c_str(), 1);
-        FormTest::TearDown();
+        Fixture::TearDown();
     }
-    std::string HistoryPath() const { return folder_.filePath("history.sqlite").toStdString(); }
+    std::string HistoryPath() const {
+        return this->folder_.filePath("history.sqlite").toStdString();
+    }
 
+  private:
+    std::string previous_;
+};
+
+class HistoryWindowTest : public WithOwnHistory<FormTest> {
+  protected:
     // Opens the list from the menu, as a person would.
     HistoryDialog* OpenList(TMainForm& form) {
         form.MenuItemHistory->trigger();
@@ -55,8 +65,6 @@ class HistoryWindowTest : public FormTest {
         }
         return cells;
     }
-
-    std::string previous_;
 };
 
 TEST_F(HistoryWindowTest, ListShowsTheLastUpdatesNewestFirstInTheLanguageInForce) {
@@ -132,19 +140,8 @@ TEST_F(HistoryWindowTest, RecordThatCannotBeKeptIsSaidInTheLog) {
 
 // An update from the window is in the history as soon as it has ended,
 // while its box still waits for the user: a program killed then keeps it.
-class HistoryOfAnUpdateTest : public SimFormTest {
+class HistoryOfAnUpdateTest : public WithOwnHistory<SimFormTest> {
   protected:
-    void SetUp() override {
-        SimFormTest::SetUp();
-        const char* before = std::getenv("TOUCHFLASH_HISTORY");
-        previous_ = before != nullptr ? before : "";
-        setenv("TOUCHFLASH_HISTORY", HistoryPath().c_str(), 1);
-    }
-    void TearDown() override {
-        setenv("TOUCHFLASH_HISTORY", previous_.c_str(), 1);
-        SimFormTest::TearDown();
-    }
-    std::string HistoryPath() const { return folder_.filePath("history.sqlite").toStdString(); }
     std::size_t Records() const {
         HistoryStore store;
         std::vector<UpdateRecord> records;
@@ -153,8 +150,6 @@ class HistoryOfAnUpdateTest : public SimFormTest {
         }
         return records.size();
     }
-
-    std::string previous_;
 };
 
 TEST_F(HistoryOfAnUpdateTest, TheRecordIsKeptBeforeTheUpdatesBoxIsAnswered) {

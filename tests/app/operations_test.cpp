@@ -258,6 +258,18 @@ class CloseDuringUpdateTest : public OperationsTest {
         form.SpeedButtonUpdateDevice->click();
     }
 
+    // The whole image written, the outcome on standard error (where
+    // `said` was caught), the window closed and its settings saved.
+    void ExpectUpdatedThenClosed(const TMainForm& form, const std::string& said) {
+        EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
+        EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
+        EXPECT_NE(said.find("touchflash: Устройство обновлено до версии 1.23"), std::string::npos)
+            << said;
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(form.ShutDownBegun());
+        EXPECT_NE(ReadSettings().find("[MainSettings]"), std::string::npos);
+    }
+
     const std::string kQuestion =
         "Идёт обновление прошивки. Остановить его и закрыть программу? Контроллер останется без "
         "рабочей прошивки до следующего обновления.";
@@ -351,13 +363,7 @@ TEST_P(SignalDuringUpdateTest, TheUpdateFinishesItsOutcomeGoesToStandardErrorAnd
 
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(form.ClosingOnSignal());
-    EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
-    EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
-    EXPECT_NE(said.find("touchflash: Устройство обновлено до версии 1.23"), std::string::npos)
-        << said;
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(form.ShutDownBegun());
-    EXPECT_NE(ReadSettings().find("[MainSettings]"), std::string::npos);
+    ExpectUpdatedThenClosed(form, said);
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, SignalDuringUpdateTest,
@@ -397,13 +403,7 @@ TEST_F(CloseDuringUpdateTest, ASignalWhileTheQuestionIsUpFinishesTheUpdateAndClo
 
     EXPECT_TRUE(raisedOverTheQuestion);
     EXPECT_TRUE(form.ClosingOnSignal());
-    EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
-    EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
-    EXPECT_NE(said.find("touchflash: Устройство обновлено до версии 1.23"), std::string::npos)
-        << said;
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(form.ShutDownBegun());
-    EXPECT_NE(ReadSettings().find("[MainSettings]"), std::string::npos);
+    ExpectUpdatedThenClosed(form, said);
 }
 
 // After the last chunk the update waits for the controller to run the new
