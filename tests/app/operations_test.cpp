@@ -332,12 +332,7 @@ TEST_F(CloseDuringUpdateTest, ASignalAsksNothingFinishesTheUpdateAndSaysHowOnSta
     const std::string said = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
-    EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
-    EXPECT_NE(said.find("touchflash: Устройство обновлено до версии 1.23"), std::string::npos)
-        << said;
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(form.ShutDownBegun());
+    ExpectUpdatedThenClosed(form, said);
 }
 
 // The signal itself, raised mid-update: SIGHUP (the terminal the window was
