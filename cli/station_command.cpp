@@ -68,8 +68,8 @@ class Station {
     std::vector<std::unique_ptr<StationUnit>> units_;
     // Bridges whose unit has ended: not taken again until they are unplugged.
     std::set<std::string> done_;
-    // Bridges seen unplugged while their unit ran: what is there once it
-    // ends is another controller.
+    // Bridges seen unplugged while their unit's update ran: what is there
+    // once it ends is another controller.
     std::set<std::string> leftWhileRunning_;
     uint32_t started_ = 0;
     bool stopping_ = false;
@@ -95,8 +95,10 @@ void Station::LookForBridges() {
                             [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
     };
     std::erase_if(done_, absent);
+    // Gone once its controller was read: what comes back is another one.
+    // Gone while it is read, the read is made again (and reads what is there).
     for (const auto& unit : units_) {
-        if (absent(unit->Bridge().path)) {
+        if (unit->Writing() && absent(unit->Bridge().path)) {
             leftWhileRunning_.insert(unit->Bridge().path);
         }
     }

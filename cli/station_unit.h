@@ -64,6 +64,8 @@ class StationUnit {
     void StopUpdate();
 
     bool Ended() const { return stage_ == Stage::kEnded; }
+    // The controller is read and its update runs.
+    bool Writing() const { return stage_ == Stage::kWriting; }
     std::vector<int> OutputFds() const { return child_.OutputFds(); }
     const BridgeIdentity& Bridge() const { return bridge_; }
     // The controller as read before writing; none when it could not be read.

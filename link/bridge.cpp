@@ -133,7 +133,10 @@ LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer, uint16_t p
     // Only devices with the sought IDs are listed: the same results as
     // walking every HID interface, without opening all of them.
     hid_device_info* list = hid.enumerate(vendorId, productId);
-    const bool preferredListed = ListHoldsPreferredBridge(list);
+    // A chosen bridge is the one bridge that may be opened: the preference
+    // has no say then (an update pinned to its bridge goes on there even
+    // when the preferred bridge is plugged in meanwhile).
+    const bool preferredListed = ChosenBridge().empty() && ListHoldsPreferredBridge(list);
     for (hid_device_info* entry = list; entry != nullptr && found == nullptr; entry = entry->next) {
         if (entry->path == nullptr || !FirstEntryOfPath(list, *entry) || !IsChosenBridge(*entry) ||
             !IsPreferredBridge(*entry, preferredListed)) {

@@ -67,7 +67,11 @@ void RemoveLeftoverTemporaries(const std::string& target) {
         if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             continue;
         }
-        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+        // Locked, and still under its name: a running save may have renamed
+        // it into place meanwhile and made a new temporary file of that name.
+        struct stat named {};
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+            named.st_ino == info.st_ino && named.st_dev == info.st_dev) {
             ::unlink(name.c_str());
         }
     }

@@ -476,7 +476,9 @@ TEST_F(OperationsTest, AboutIsGreyedWhileAnUpdateRuns) {
         if (++steps == 1) {
             emit form.PopupMenu->aboutToShow();
             greyedDuringUpdate = !form.MenuItemAbout->isEnabled();
-            form.MenuItemAbout->trigger();  // as from a menu shown before the update
+            // As from a menu shown before the update began.
+            form.MenuItemAbout->setEnabled(true);
+            form.MenuItemAbout->trigger();
         }
     };
     form.SpeedButtonUpdateDevice->click();

@@ -14,6 +14,7 @@
 #include "device/firmware_file.h"
 #include "device/reset.h"
 #include "link/clock.h"
+#include "link/preferred_bridge.h"
 #include "link/result.h"
 #include "link/stop_request.h"
 #include "tests/device/device_sim_fixture.h"
@@ -1171,6 +1172,33 @@ TEST_F(Update, AStopBeforeTheFirstBlockEndsAtOnce) {
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->result, LinkResult::kStopped);
     EXPECT_EQ(record->bytesWritten, 0u);
+}
+
+// The window's preferred bridge plugged in while an update runs on another
+// one (taken while the preferred one was away): the update stays on its own
+// bridge, which it must still be able to open again.
+TEST_F(UpdateOnItsBridge, APreferredBridgePluggedInMeanwhileLeavesTheUpdateOnItsOwn) {
+    sim_set_bridge_serial(1, L"TF-0002");
+    sim_set_plugged(1, 0);
+    PreferBridge({"", "TF-0002"});
+    RunApplication();
+    Announce();
+    Choose(SampleFile42());
+    sim_trace_clear();
+    shell.onChooser = [this] {
+        sim_set_plugged(1, 1);
+        shell.Pump(3000);
+        // The first block's answer lost: the bridge is opened anew.
+        sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_POLL_FAILS, 0, 1);
+    };
+
+    RunFirmwareUpdate();
+    PreferBridge({});
+
+    EXPECT_TRUE(shell.boxes.empty());
+    ASSERT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(shell.notices[0].text, "The device is updated to version 1.23");
+    EXPECT_EQ(WritesTo(1), 0u);
 }
 
 }  // namespace
