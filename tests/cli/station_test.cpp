@@ -323,6 +323,34 @@ TEST_F(CliStation, AControllerSwappedInWhileItsBridgesUnitRunsIsTakenNext) {
     EXPECT_EQ(HistoryRecords(controller).size(), 2u);
 }
 
+// A bridge gone for a moment while its controller is still being read is the
+// same unit: the read is made again, and once the update has passed the
+// controller is not taken a second time.
+TEST_F(CliStation, ABridgeGoneForAMomentWhileItsControllerIsReadIsOneUnit) {
+    const VirtualController controller;
+    controller.AddLines({"plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {}));
+    controller.WritePlugs("plugged = 1\nopenable = 0\n");
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    CliProcess station(CliLaunch{{"station", file, "--json", "--lang", "en", "--history", history},
+                                 {controller.Environment()}});
+    std::this_thread::sleep_for(600ms);
+    controller.WritePlugs("plugged = 0\nopenable = 0\n");
+    std::this_thread::sleep_for(600ms);
+    controller.WritePlugs("plugged = 1\nopenable = 1\n");
+
+    std::string line;
+    ASSERT_TRUE(station.ReadLine(line, 20s));
+    ASSERT_EQ(Events(ParseJsonLines(line), "unit").size(), 1u) << line;
+    EXPECT_EQ(Unit(Events(ParseJsonLines(line), "unit")[0]), "TF-0001 passed");
+    // Looked at every 200 ms: a second unit would start at once.
+    std::this_thread::sleep_for(1s);
+    station.Signal(SIGINT);
+    const CliRun run = station.Wait();
+    EXPECT_EQ(Events(ParseJsonLines(run.out), "unit").size(), 1u) << run.out;
+    EXPECT_EQ(HistoryRecords(controller).size(), 1u);
+}
+
 // udev grants access to a bridge's node a moment after the bridge appears:
 // the station reads the controller again meanwhile, for a few seconds.
 TEST_F(CliStation, AControllerReachableOnlyAMomentAfterItsBridgeAppearsIsUpdated) {
