@@ -89,7 +89,7 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
     DeviceInfo info{};
     const LinkResult read = ReadDeviceInfo(info);
     if (read != LinkResult::kOk) {
-        ShowError(SelectText(kTextReadConfigError), LinkResultText(read).c_str());
+        ShowReadFailure(read);
         return LinkFailed(read, false, shell, output);
     }
     // The controller as it was before anything is written.

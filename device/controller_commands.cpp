@@ -11,8 +11,7 @@ constexpr uint8_t kWriteFirmwareCommand = 2;
 }  // namespace
 
 LinkResult ReadDeviceInfo(DeviceInfo& info) {
-    HoldOffMonitor();
-    const LinkResult r = ReadDeviceInfoRecord(info);
+    const LinkResult r = ReadDeviceInfoAgain(info);
     if (r != LinkResult::kOk) {
         return r;
     }
@@ -25,6 +24,10 @@ LinkResult ReadDeviceInfo(DeviceInfo& info) {
 LinkResult ReadDeviceInfoAgain(DeviceInfo& info) {
     HoldOffMonitor();
     return ReadDeviceInfoRecord(info);
+}
+
+void ShowReadFailure(LinkResult r) {
+    ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
 }
 
 LinkResult WriteControllerCommand(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {

@@ -132,7 +132,7 @@ std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs, const RecordKe
     DeviceInfo info{};
     LinkResult r = ReadDeviceInfo(info);
     if (r != LinkResult::kOk) {
-        ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
+        ShowReadFailure(r);
         return std::nullopt;
     }
     const BridgePin pin(LastOpenedBridge().path);
@@ -151,7 +151,7 @@ std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs, const RecordKe
     // behind the bridge by now, and the file is checked against that one.
     r = ReadDeviceInfoAgain(info);
     if (r != LinkResult::kOk) {
-        ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
+        ShowReadFailure(r);
         return std::nullopt;
     }
     return WriteFirmware(info, load.image, checkBoundMs, ControllerWatch::kMonitor, {}, keep)
