@@ -12,10 +12,7 @@ namespace {
 // The application's version, or "-" when there is none (a boot loader, or
 // the controller unseen after the update).
 std::string ShownVersion(const std::optional<ControllerSnapshot>& controller) {
-    if (!controller || !controller->application || controller->appVersion == 0) {
-        return "-";
-    }
-    return VersionText(controller->appVersion);
+    return VersionOrDash(controller && controller->application ? controller->appVersion : 0);
 }
 
 // One field of a CSV line: quoted when it holds a comma, a quote or a line end.

@@ -23,6 +23,10 @@ std::string VersionText(uint16_t version) {
     return FormatText("%u.%02u", version / 100u, version % 100u);
 }
 
+std::string VersionOrDash(uint16_t version) {
+    return version != 0 ? VersionText(version) : "-";
+}
+
 JsonObject ControllerJson(const ControllerSnapshot& controller) {
     JsonObject object;
     return AddControllerFields(object, controller);

@@ -8,6 +8,8 @@
 
 // "1.24"; the application's version 0 is no application and stands as null.
 std::string VersionText(uint16_t version);
+// The same, or "-" for version 0 (no application).
+std::string VersionOrDash(uint16_t version);
 
 // The controller's fields: name, serial_number, app_version, boot_version,
 // mode ("application" or "boot-loader").

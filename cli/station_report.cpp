@@ -45,8 +45,7 @@ std::string OutcomeShown(const UnitResult& result) {
 std::string UnitLine(const StationUnit& unit, uint16_t fileVersion) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
     const std::string serial = before ? std::to_string(before->serialNumber) : "?";
-    const std::string from =
-        before && before->appVersion != 0 ? VersionText(before->appVersion) : "-";
+    const std::string from = VersionOrDash(before ? before->appVersion : 0);
     const std::string to = VersionText(fileVersion);
     // Tenths of a second, rounded, with a point whatever the locale.
     const uint64_t tenths = (unit.DurationMs() + 50) / 100;

@@ -61,10 +61,6 @@ std::string HowItEnded(const ChildEnd& end, int32_t language) {
                       : FormatText(SelectTextFor(kTextStationSignal, language), end.signal);
 }
 
-std::string VersionShown(uint16_t version) {
-    return version != 0 ? VersionText(version) : "-";
-}
-
 }  // namespace
 
 uint16_t VersionOfText(const std::string& text) {
@@ -102,8 +98,7 @@ void StationUnit::StartReading() {
     std::vector<std::string> words{"info", "--device", bridge_.path, "--json"};
     words.insert(words.end(), setup_.childWords.begin(), setup_.childWords.end());
     if (!child_.Start(setup_.program, words)) {
-        Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, SelectText(kTextStationCannotStart),
-               English(kTextStationCannotStart));
+        Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, kTextStationCannotStart);
     }
 }
 
@@ -113,8 +108,7 @@ void StationUnit::Pump(bool stopping) {
     }
     if (stage_ == Stage::kPausing) {
         if (stopping) {
-            Finish(UnitOutcome::kFailed, ExitCode::kInterrupted,
-                   SelectText(kTextStationStoppedBefore), English(kTextStationStoppedBefore));
+            Finish(UnitOutcome::kFailed, ExitCode::kInterrupted, kTextStationStoppedBefore);
         } else if (std::chrono::steady_clock::now() >= readAgainAt_) {
             StartReading();
         }
@@ -152,8 +146,8 @@ uint64_t StationUnit::DurationMs() const {
 std::string StationUnit::LiveText() const {
     std::string doing = SelectText(kTextStationReading);
     if (stage_ == Stage::kWriting && before_) {
-        const std::string from = VersionShown(before_->appVersion);
-        const std::string to = VersionShown(HeaderAppVersion(setup_.header));
+        const std::string from = VersionOrDash(before_->appVersion);
+        const std::string to = VersionOrDash(HeaderAppVersion(setup_.header));
         if (total_ == 0) {
             // The update reads the controller again before its gauge starts.
             doing = FormatText(SelectText(kTextStationVersions), from.c_str(), to.c_str(),
@@ -211,8 +205,7 @@ void StationUnit::EndReading(const ChildEnd& end, bool stopping) {
         return;
     }
     if (stopping) {
-        Finish(UnitOutcome::kFailed, ExitCode::kInterrupted, SelectText(kTextStationStoppedBefore),
-               English(kTextStationStoppedBefore));
+        Finish(UnitOutcome::kFailed, ExitCode::kInterrupted, kTextStationStoppedBefore);
         return;
     }
     const UnitDecision decision = DecideUnit(setup_.header, *info_, setup_.consents);
@@ -223,13 +216,11 @@ void StationUnit::EndReading(const ChildEnd& end, bool stopping) {
             StartUpdate(decision.consentOption);
             return;
         case UnitPlan::kSkip:
-            Finish(UnitOutcome::kSkipped, ExitCode::kSuccess, SelectText(kTextStationAlreadyRuns),
-                   English(kTextStationAlreadyRuns));
+            Finish(UnitOutcome::kSkipped, ExitCode::kSuccess, kTextStationAlreadyRuns);
             return;
         case UnitPlan::kRefuseMisfit:
             Finish(UnitOutcome::kFailed, ExitCode::kNotForController,
-                   SelectText(ImageMisfitText(decision.fit)),
-                   English(ImageMisfitText(decision.fit)));
+                   ImageMisfitText(decision.fit));
             return;
         case UnitPlan::kRefuseOlder: {
             const std::string fileText = VersionText(file);
@@ -255,8 +246,7 @@ void StationUnit::StartUpdate(const char* consentOption) {
         words.emplace_back(consentOption);
     }
     if (!child_.Start(setup_.program, words)) {
-        Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, SelectText(kTextStationCannotStart),
-               English(kTextStationCannotStart));
+        Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, kTextStationCannotStart);
     }
 }
 
@@ -279,8 +269,7 @@ void StationUnit::FailFromChild(const ChildEnd& end) {
     // An update stopped so early that it had not yet taken the signal: it
     // had sent nothing.
     if (!childResult_ && stopSent_ && !end.exited && end.signal == SIGINT) {
-        Finish(UnitOutcome::kFailed, ExitCode::kInterrupted, SelectText(kTextStationStoppedBefore),
-               English(kTextStationStoppedBefore));
+        Finish(UnitOutcome::kFailed, ExitCode::kInterrupted, kTextStationStoppedBefore);
         return;
     }
     if (!childResult_) {
@@ -300,6 +289,10 @@ void StationUnit::FailFromChild(const ChildEnd& end) {
     }
     Finish(UnitOutcome::kFailed, code, OneLine(childResult_->TextOf("text")),
            OneLine(SelectTextFor(ExitCodeMeaning(code), kLanguageEnglish), " "));
+}
+
+void StationUnit::Finish(UnitOutcome outcome, ExitCode code, LocalizedText text) {
+    Finish(outcome, code, SelectText(text), English(text));
 }
 
 void StationUnit::Finish(UnitOutcome outcome, ExitCode code, std::string text,

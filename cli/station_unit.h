@@ -90,6 +90,8 @@ class StationUnit {
     // The unit fails for the child's own result, or for its missing one.
     void FailFromChild(const ChildEnd& end);
     void Finish(UnitOutcome outcome, ExitCode code, std::string text, std::string englishText);
+    // The same with a text of the table, in the run's language and in English.
+    void Finish(UnitOutcome outcome, ExitCode code, LocalizedText text);
 
     BridgeIdentity bridge_;
     const StationSetup& setup_;
