@@ -26,6 +26,7 @@
 
 // One request as the controller received it.
 struct SentRequest {
+    int bridge = 0;
     uint8_t command = 0;
     uint16_t offset = 0;
     std::vector<uint8_t> data;
@@ -42,6 +43,7 @@ inline std::vector<SentRequest> SentRequests(uint8_t commandByte) {
             continue;
         }
         SentRequest request;
+        request.bridge = entry.bridge;
         request.command = entry.report[1];
         request.offset = static_cast<uint16_t>(entry.report[2] | (entry.report[3] << 8));
         const std::size_t length = std::min<std::size_t>(entry.report[4], 32);

@@ -1046,15 +1046,10 @@ class UpdateOnItsBridge : public Update {
         }
     }
     static std::size_t WritesTo(int bridge) {
-        std::size_t writes = 0;
-        for (int i = 0; i < sim_trace_count(); ++i) {
-            sim_trace_entry entry{};
-            if (sim_trace_get(i, &entry) && entry.direction == SIM_TRACE_SENT &&
-                entry.bridge == bridge && entry.report[1] == kFirmwareWrite) {
-                ++writes;
-            }
-        }
-        return writes;
+        const std::vector<SentRequest> writes = SentRequests(kFirmwareWrite);
+        return static_cast<std::size_t>(
+            std::count_if(writes.begin(), writes.end(),
+                          [bridge](const SentRequest& write) { return write.bridge == bridge; }));
     }
 };
 
