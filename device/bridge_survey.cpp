@@ -28,7 +28,8 @@ void ReadBridge(SurveyedBridge& surveyed, uint32_t patienceMs) {
 }  // namespace
 
 std::vector<SurveyedBridge> SurveyBridges(const std::vector<BridgeListing>& bridges) {
-    const std::string chosen = ChosenBridge();
+    // Each read chooses its bridge; the caller's choice comes back at the end.
+    const ScopedBridgeChoice keepChoice(ChosenBridge());
     CloseBridge();
     const uint64_t start = MonotonicMicroseconds();
     std::vector<SurveyedBridge> surveyed;
@@ -49,6 +50,5 @@ std::vector<SurveyedBridge> SurveyBridges(const std::vector<BridgeListing>& brid
             ReadBridge(bridge, left);
         }
     }
-    ChooseBridge(chosen);
     return surveyed;
 }

@@ -97,20 +97,6 @@ bool RunsApplication(const DeviceInfo& info) {
     return InfoRawName(info) == kApplicationSignature;
 }
 
-// For its lifetime the link opens only the bridge at `path`, then what was
-// chosen before: while the file chooser is up or the controller restarts, the
-// monitor may find another bridge, and the update must not go there.
-class BridgePin {
-  public:
-    explicit BridgePin(const std::string& path) : before_(ChosenBridge()) { ChooseBridge(path); }
-    ~BridgePin() { ChooseBridge(before_); }
-    BridgePin(const BridgePin&) = delete;
-    BridgePin& operator=(const BridgePin&) = delete;
-
-  private:
-    std::string before_;
-};
-
 // Sends the image and waits for the controller to run it; `seen` gets what
 // the check last saw of it. Says nothing of how it ended.
 UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
@@ -135,7 +121,10 @@ std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs, const RecordKe
         ShowReadFailure(r);
         return std::nullopt;
     }
-    const BridgePin pin(LastOpenedBridge().path);
+    // From here on only the bridge just read: while the chooser is up or the
+    // controller restarts the monitor may find another one, and the update
+    // must not go there.
+    const ScopedBridgeChoice pin(LastOpenedBridge().path);
     const std::string path = CurrentShell().AskForFirmwareFile();
     if (path.empty()) {
         return std::nullopt;
