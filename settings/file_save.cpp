@@ -55,6 +55,16 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
+// Locks the open temporary file `fd` and tells whether `name` still names it:
+// another instance may have removed or renamed it since it was opened.
+bool LockIfStillNamed(int fd, const std::string& name) {
+    struct stat opened {};
+    struct stat named {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+           ::lstat(name.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+           opened.st_dev == named.st_dev;
+}
+
 // Temporary files of an earlier run that ended half-way through a save would
 // otherwise take the names one by one. A save in progress holds a lock on its
 // temporary file, so another instance's running save is never taken away.
@@ -67,11 +77,9 @@ void RemoveLeftoverTemporaries(const std::string& target) {
         if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             continue;
         }
-        // Locked, and still under its name: a running save may have renamed
-        // it into place meanwhile and made a new temporary file of that name.
-        struct stat named {};
-        if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-            named.st_ino == info.st_ino && named.st_dev == info.st_dev) {
+        // A running save may have renamed it into place meanwhile and made a
+        // new temporary file of that name.
+        if (LockIfStillNamed(file.Get(), name)) {
             ::unlink(name.c_str());
         }
     }
@@ -91,13 +99,8 @@ std::optional<std::string> CreateTemporary(const std::string& target, mode_t mod
             }
             return std::nullopt;
         }
-        // Locked and still under its name: a cleaner of another instance may
-        // have removed it between the two calls.
-        struct stat opened {};
-        struct stat named {};
-        if (::flock(created.Get(), LOCK_EX | LOCK_NB) != 0 ||
-            ::fstat(created.Get(), &opened) != 0 || ::lstat(name.c_str(), &named) != 0 ||
-            opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+        // A cleaner of another instance may have removed it between the two calls.
+        if (!LockIfStillNamed(created.Get(), name)) {
             continue;
         }
         file.TakeFrom(created);
