@@ -6,6 +6,7 @@
 #include "device/connection.h"
 #include "device/reset.h"
 #include "device/update.h"
+#include "widgets/file_chooser.h"
 
 void TMainForm::SpeedButtonUpdateDeviceClick() {
     clickGate_->Offer(ToolbarClick::kUpdate);
@@ -20,7 +21,7 @@ void TMainForm::BuildClickGate() {
     hooks.refused = [this] { return shutDownBegun_ || closePending_; };
     hooks.run = [this](ToolbarClick click) {
         if (click == ToolbarClick::kUpdate) {
-            RunUpdateClick();
+            RunUpdateClick({});
         } else {
             RunDeviceReset();
         }
@@ -34,11 +35,15 @@ void TMainForm::BuildClickGate() {
     clickGate_ = new ClickGate(std::move(hooks), this);
 }
 
-void TMainForm::RunUpdateClick() {
+void TMainForm::RunUpdateClick(const std::string& givenFile) {
     updateRunning_ = true;
     noticeGauge_->TakeLastText();
+    UpdateRequest request;
+    request.file = givenFile;
+    request.chooseFile = [this] { return ChooseFirmwareFile(this); };
     // Kept before the update's box, which may wait long for the user.
-    RunFirmwareUpdate(kFirmwareCheckBoundMs, KeepUpdateRecord);
+    request.keep = KeepUpdateRecord;
+    RunFirmwareUpdate(request);
     updateRunning_ = false;
     stopQuestionDue_ = false;
     // A close waits for the update's end; the update's outcome is shown

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "app/click_gate.h"
 #include "app/main_form.h"
 #include "device/connection.h"
 
@@ -36,10 +37,6 @@ void TMainForm::UpdateWithFile(const std::string& path) {
     OfferGivenFile();
 }
 
-std::string TMainForm::TakeGivenFile() {
-    return std::exchange(offeredFile_, std::string());
-}
-
 void TMainForm::OfferGivenFile() {
     // Without a controller nothing happens until one is announced. With the
     // link free the click runs at once: the gate keeps no click for later.
@@ -48,11 +45,15 @@ void TMainForm::OfferGivenFile() {
         return;
     }
     // For this one update, whatever becomes of it: one that cannot read the
-    // controller never asks for the file, and must not start again on every
+    // controller never takes the file, and must not start again on every
     // tick while the controller is not yet seen gone.
-    offeredFile_ = std::exchange(givenFile_, std::string());
-    SpeedButtonUpdateDeviceClick();
-    offeredFile_.clear();
+    const std::string file = std::exchange(givenFile_, std::string());
+    // As the gate refuses a click.
+    if (shutDownBegun_ || closePending_) {
+        return;
+    }
+    RunUpdateClick(file);
+    CarryOutPendingClose();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

@@ -142,9 +142,6 @@ class TMainForm : public QMainWindow {
     // Updates with `path` as a click that chose it would, at once or once the
     // controller is announced.
     void UpdateWithFile(const std::string& path);
-    // The given file offered to the update that runs, once: the file
-    // chooser's answer for that update.
-    std::string TakeGivenFile();
 
     // ---- Toolbar buttons (button_clicks.cpp) ----
     void SpeedButtonUpdateDeviceClick();
@@ -185,7 +182,8 @@ class TMainForm : public QMainWindow {
     void BuildPopupMenu();
     void BuildKeyboardAccess();
     void BuildClickGate();
-    void RunUpdateClick();
+    // The update, with `givenFile` (empty: the user chooses one).
+    void RunUpdateClick(const std::string& givenFile);
     void OfferGivenFile();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
@@ -198,10 +196,8 @@ class TMainForm : public QMainWindow {
     NoticeGauge* noticeGauge_ = nullptr;
     ClickGate* clickGate_ = nullptr;
     GuidanceHints hints_;
-    // A given file waiting for the controller, then the one offered to the
-    // update that runs (until its file chooser takes it).
+    // A given file waiting for the controller.
     std::string givenFile_;
-    std::string offeredFile_;
     // The bridge items, one checked (Qt-parented to the submenu).
     QActionGroup* bridgeItems_ = nullptr;
     // The serial number the settings file held at start: a save clears it

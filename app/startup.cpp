@@ -48,12 +48,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         // running exchange, would leave the controller or the link broken:
         // the close is carried out as soon as they have ended. A person is
         // asked first whether to stop a running update; a signal asks nobody.
-        if (updateRunning_ && !closingOnSignal_ && !closePending_) {
-            stopQuestionDue_ = true;
-        }
+        const bool askNow = updateRunning_ && !closingOnSignal_ && !closePending_;
         closePending_ = true;
-        pendingCloseTimer_->start();
         event->ignore();
+        if (askNow) {
+            stopQuestionDue_ = true;
+            CarryOutPendingClose();
+        } else {
+            pendingCloseTimer_->start();
+        }
         return;
     }
     closePending_ = false;
@@ -66,9 +69,10 @@ void TMainForm::CarryOutPendingClose() {
         return;
     }
     if (stopQuestionDue_ && updateRunning_ && !closingOnSignal_) {
-        // Asked between two exchanges, never inside one: an answer awaited
-        // from the controller must not outlast its deadline behind the box.
-        if (LinkBusy()) {
+        // Never while an answer is awaited from the controller: it must not
+        // outlast its deadline behind the box. Between two exchanges, or in
+        // the pause before a firmware write, the update waits below the box.
+        if (AnswerAwaited()) {
             pendingCloseTimer_->start();
             return;
         }

@@ -7,7 +7,6 @@
 
 #include "app/main_form.h"
 #include "app/pump_wait.h"
-#include "widgets/file_chooser.h"
 
 std::unique_ptr<Shell> MakeWindowShell(TMainForm& form) {
     return std::make_unique<WindowShell>(form);
@@ -35,10 +34,6 @@ void WindowShell::StartProgress(int32_t maximum, const std::string& caption) {
 
 void WindowShell::StepProgress(int32_t step) {
     form_.Notices().StepProgress(step);
-    // A chunk has just been written and the link is idle: the moment to ask
-    // whether a close should stop the update, before the next chunk goes.
-    // The close timer alone may only ever fire while an answer is awaited.
-    form_.CarryOutPendingClose();
 }
 
 void WindowShell::HideProgress() {
@@ -77,12 +72,4 @@ bool WindowShell::MonitorTimerOn() const {
 
 void WindowShell::SetMonitorTimer(bool on) {
     form_.SetMonitorTimer(on);
-}
-
-std::string WindowShell::AskForFirmwareFile() {
-    std::string given = form_.TakeGivenFile();
-    if (!given.empty()) {
-        return given;
-    }
-    return ChooseFirmwareFile(&form_);
 }

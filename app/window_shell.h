@@ -26,7 +26,6 @@ class WindowShell final : public Shell {
     bool ExchangeLogOn() const override;
     bool MonitorTimerOn() const override;
     void SetMonitorTimer(bool on) override;
-    std::string AskForFirmwareFile() override;
 
   private:
     TMainForm& form_;

@@ -6,6 +6,7 @@
 #include "bench/measure.h"
 #include "device/connection.h"
 #include "device/update.h"
+#include "tests/device/update_requests.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
 
@@ -145,7 +146,7 @@ UpdateRun RunUpdate(const UpdateCase& updateCase) {
     sim_trace_clear();
 
     const double start = WallSeconds();
-    RunFirmwareUpdate();
+    ClickUpdate(world.shell);
     run.seconds = WallSeconds() - start;
     if (world.shell.lastStepAt > start) {
         run.writeSeconds = world.shell.lastStepAt - start;

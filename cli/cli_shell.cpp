@@ -70,8 +70,9 @@ BoxAnswer CliShell::ShowBox(BoxKind kind, const std::string& text) {
         case BoxKind::kWarning:
             return AskYesNo(text) ? BoxAnswer::kYes : BoxAnswer::kNo;
         case BoxKind::kError:
-            // The command's result says it, once, at the end.
-            lastError_ = text;
+            // The commands' own failures come back as their results; any
+            // other is said at once rather than lost.
+            output_.Warning(text);
             return BoxAnswer::kOk;
         case BoxKind::kInformation:
             output_.Log(text);
@@ -81,7 +82,6 @@ BoxAnswer CliShell::ShowBox(BoxKind kind, const std::string& text) {
 }
 
 bool CliShell::AskYesNo(const std::string& text) {
-    lastQuestionText_ = text;
     if (questions_.yes) {
         output_.Answer(text, "yes", "y (--yes)");
         lastQuestion_ = QuestionOutcome::kYes;
@@ -171,8 +171,5 @@ void CliShell::SetMonitorTimer(bool on) {
 }
 
 void CliShell::ClearOutcome() {
-    lastError_.reset();
-    notice_.reset();
     lastQuestion_ = QuestionOutcome::kNone;
-    lastQuestionText_.clear();
 }

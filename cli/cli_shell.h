@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "cli/output.h"
@@ -33,14 +32,12 @@ class CliShell final : public Shell {
     // ---- The shell ----
     void AppendLogLine(const std::string& line) override;
     void SetStatusLine(const std::string& text) override;
-    // Errors are kept for the command's result; questions are asked or
-    // answered by policy; information goes to the log.
+    // Questions are asked or answered by policy; information goes to the
+    // log, an error to the warnings.
     BoxAnswer ShowBox(BoxKind kind, const std::string& text) override;
     void StartProgress(int32_t maximum, const std::string& caption) override;
     void StepProgress(int32_t step) override;
     void HideProgress() override { output_.HideProgress(); }
-    // Kept for the command's result.
-    void ShowNoticeText(int32_t, int32_t, const std::string& text) override { notice_ = text; }
     // Sleeps `milliseconds`, running the monitor's tick every 200 ms while
     // its timer is on, as the window's event loop would.
     void Wait(uint32_t milliseconds) override;
@@ -50,11 +47,7 @@ class CliShell final : public Shell {
     void SetMonitorTimer(bool on) override;
 
     // ---- What the command learns of the operation ----
-    // The last error box's text, if any was shown.
-    const std::optional<std::string>& LastError() const { return lastError_; }
-    const std::optional<std::string>& Notice() const { return notice_; }
     QuestionOutcome LastQuestion() const { return lastQuestion_; }
-    const std::string& LastQuestionText() const { return lastQuestionText_; }
     void ClearOutcome();
 
   private:
@@ -75,8 +68,5 @@ class CliShell final : public Shell {
     bool monitorTimerOn_ = false;
     Clock::time_point nextTick_{};
 
-    std::optional<std::string> lastError_;
-    std::optional<std::string> notice_;
     QuestionOutcome lastQuestion_ = QuestionOutcome::kNone;
-    std::string lastQuestionText_;
 };

@@ -31,11 +31,12 @@ CommandResult RunReset();
 // Until a stop signal comes.
 CommandResult RunWatch(CliShell& shell);
 // The update of `options.file` (the record into `options.historyFile`, empty:
-// the usual place), or with `options.check` only its checks.
+// the usual place).
 CommandResult RunUpdate(const CliOptions& options, CliShell& shell, Output& output);
 // The version changes the options allow without a question (--yes: both).
 VersionConsent UpdateConsent(const CliOptions& options);
-CommandResult RunUpdateCheck(const CliOptions& options, CliShell& shell, Output& output);
+// update --check: the update's checks of `options.file` alone.
+CommandResult RunUpdateCheck(const CliOptions& options, Output& output);
 CommandResult RunHistory(const CliOptions& options, Output& output);
 // Until --count units have ended, or a stop signal; the live lines go to
 // `err` when it is a terminal.

@@ -28,7 +28,8 @@ CommandResult RunOnController(const CliOptions& options, CliShell& shell, Output
         case Command::kInfo:
             return RunInfo(output);
         case Command::kUpdate:
-            return RunUpdate(options, shell, output);
+            return options.check ? RunUpdateCheck(options, output)
+                                 : RunUpdate(options, shell, output);
         case Command::kReset:
             return RunReset();
         case Command::kWatch:

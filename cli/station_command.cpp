@@ -242,8 +242,7 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
     const FirmwareLoad load = LoadFirmwareFile(options.file);
     shell.Install();
     if (load.refusal != FileRefusal::kNone) {
-        ShowFileRefusal(load.refusal, options.file);
-        return {ExitCode::kFileRefused, shell.LastError().value_or(std::string())};
+        return {ExitCode::kFileRefused, FileRefusalText(load.refusal, options.file)};
     }
     std::vector<BridgeIdentity> present;
     if (const LinkResult bound = FindPresentBridges(present); bound != LinkResult::kOk) {

@@ -4,8 +4,8 @@
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/record_json.h"
-#include "device/controller_commands.h"
 #include "device/firmware_file.h"
+#include "device/update.h"
 #include "texts/language.h"
 
 namespace {
@@ -85,14 +85,11 @@ std::string NotAllowedText(VersionChange change, uint16_t controller, uint16_t f
 }
 
 // The decision once file and controller are both known.
-CommandResult DecidePlan(const UpdatePlan& plan, uint16_t controller, uint16_t file,
-                         const CliShell& shell) {
+CommandResult DecidePlan(const UpdatePlan& plan, uint16_t controller, uint16_t file) {
     if (plan.fit != ImageFit::kFits) {
-        // The box the update would show.
-        ShowImageMisfit(plan.fit);
-        CommandResult result =
-            Decided(ExitCode::kNotForController, shell.LastError().value_or(std::string()),
-                    "not-for-controller");
+        // The text the update would say.
+        CommandResult result = Decided(ExitCode::kNotForController,
+                                       SelectText(ImageMisfitText(plan.fit)), "not-for-controller");
         result.extra.Add("mismatch", MisfitWord(plan.fit));
         return result;
     }
@@ -108,27 +105,28 @@ CommandResult DecidePlan(const UpdatePlan& plan, uint16_t controller, uint16_t f
 
 }  // namespace
 
-CommandResult RunUpdateCheck(const CliOptions& options, CliShell& shell, Output& output) {
-    shell.ClearOutcome();
-    DeviceInfo info{};
-    const LinkResult read = ReadDeviceInfo(info);
-    if (read != LinkResult::kOk) {
-        return Decided(ExitCodeForLink(read), CommandFailureText(Command::kUpdate, read),
-                       "not-checked");
+VersionConsent UpdateConsent(const CliOptions& options) {
+    return {options.yes || options.allowReinstall, options.yes || options.allowOlder};
+}
+
+CommandResult RunUpdateCheck(const CliOptions& options, Output& output) {
+    UpdateRequest request;
+    request.file = options.file;
+    request.controllerRead = [&output](const DeviceInfo& info) { output.Event(DeviceEvent(info)); };
+    request.consent = UpdateConsent(options);
+    const UpdateOpening opening = OpenUpdate(request);
+    if (opening.ended && opening.ended->end == UpdateEnd::kNotRead) {
+        return Decided(ExitCodeForLink(opening.ended->link), opening.ended->message, "not-checked");
     }
-    output.Event(DeviceEvent(info));
-    const FirmwareLoad load = LoadFirmwareFile(options.file);
-    if (load.refusal != FileRefusal::kNone) {
-        ShowFileRefusal(load.refusal, options.file);
-        CommandResult result = Decided(ExitCode::kFileRefused,
-                                       shell.LastError().value_or(std::string()), "file-refused");
-        result.extra.Add("refusal", RefusalWord(load.refusal));
+    if (opening.ended) {
+        CommandResult result =
+            Decided(ExitCode::kFileRefused, opening.ended->message, "file-refused");
+        result.extra.Add("refusal", RefusalWord(opening.ended->refusal));
         return result;
     }
-    const uint16_t controller = InfoAppVersion(info);
-    const uint16_t file = HeaderAppVersion(load.image.header);
-    CommandResult result = DecidePlan(PlanUpdate(info, load.image.header, UpdateConsent(options)),
-                                      controller, file, shell);
+    const uint16_t controller = InfoAppVersion(opening.info);
+    const uint16_t file = HeaderAppVersion(opening.image.header);
+    CommandResult result = DecidePlan(opening.plan, controller, file);
     result.extra.Add("file_version", VersionText(file));
     if (controller != 0) {
         result.extra.Add("controller_version", VersionText(controller));

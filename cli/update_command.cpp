@@ -7,7 +7,6 @@
 #include "cli/record_json.h"
 #include "cli/stop_signals.h"
 #include "device/connection.h"
-#include "device/controller_commands.h"
 #include "device/update.h"
 #include "history/history_location.h"
 #include "history/history_store.h"
@@ -21,14 +20,9 @@ CommandResult Interrupted(const Output& output) {
                                                static_cast<unsigned>(output.ProgressDone()))};
 }
 
-// The error box the update showed last: the command's result says it.
-std::string LastError(const CliShell& shell) {
-    return shell.LastError().value_or(std::string());
-}
-
 // The question about the version was answered No, or could not be asked.
 CommandResult Declined(VersionChange change, const CliShell& shell, const Output& output) {
-    const std::string& question = shell.LastQuestionText();
+    const std::string question = SelectText(VersionQuestion(change));
     const std::string firstLine = question.substr(0, question.find('\n'));
     if (shell.LastQuestion() == QuestionOutcome::kUnasked) {
         return {ExitCode::kVersionNotConfirmed,
@@ -43,37 +37,40 @@ CommandResult Declined(VersionChange change, const CliShell& shell, const Output
             FormatText(SelectText(kTextCliQuestionDeclined), firstLine.c_str())};
 }
 
-// The link result that ended the update, with the box that said it.
-CommandResult LinkFailed(LinkResult r, bool began, const CliShell& shell, const Output& output) {
-    const ExitCode code = ExitCodeForUpdate(r, began);
+// The link result that ended the update, with the text that says it.
+CommandResult LinkFailed(const UpdateResult& ended, const Output& output) {
+    const ExitCode code = ExitCodeForUpdate(ended.link, ended.began);
     if (StopSignalled() && (code == ExitCode::kInterrupted || code == ExitCode::kLinkFailure)) {
         return Interrupted(output);
     }
-    return {code, LastError(shell)};
+    return {code, ended.message};
 }
 
-// How the write ended, as the command's result.
-CommandResult WrittenResult(const UpdateResult& written, VersionChange change,
-                            const CliShell& shell, const Output& output) {
-    switch (written.end) {
+// How the update ended, as the command's result.
+CommandResult UpdateCommandResult(const UpdateResult& ended, const CliShell& shell,
+                                  const Output& output) {
+    switch (ended.end) {
         case UpdateEnd::kUpdated:
-            return {ExitCode::kSuccess, shell.Notice().value_or(std::string())};
+            return {ExitCode::kSuccess, ended.message};
         case UpdateEnd::kNotForController:
-            return {ExitCode::kNotForController, LastError(shell)};
+            return {ExitCode::kNotForController, ended.message};
         case UpdateEnd::kDeclined:
-            return Declined(change, shell, output);
+            return Declined(ended.plan.change, shell, output);
+        case UpdateEnd::kNotRead:
         case UpdateEnd::kLinkFailed:
-            return LinkFailed(written.link, written.began, shell, output);
+            return LinkFailed(ended, output);
+        case UpdateEnd::kNoFile:
+        case UpdateEnd::kFileRefused:
         case UpdateEnd::kNothingToWrite:
             break;
     }
-    return {ExitCode::kFileRefused, LastError(shell)};  // a loaded file always has data
+    return {ExitCode::kFileRefused, ended.message};
 }
 
 // A change the options allow is not asked about; the answer they give is
 // shown where the question would have been.
 void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& output) {
-    if (plan.fit != ImageFit::kFits || plan.change == VersionChange::kNewer) {
+    if (!plan.consented || plan.fit != ImageFit::kFits || plan.change == VersionChange::kNewer) {
         return;
     }
     const std::string shown =
@@ -85,33 +82,28 @@ void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& outp
 // command line, and no folder is remembered for a next time. The record of
 // an update that began sending goes into the history and the result.
 CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, Output& output) {
-    const std::string& file = options.file;
-    DeviceInfo info{};
-    const LinkResult read = ReadDeviceInfo(info);
-    if (read != LinkResult::kOk) {
-        ShowReadFailure(read);
-        return LinkFailed(read, false, shell, output);
-    }
-    // The controller as it was before anything is written.
-    output.Event(DeviceEvent(info));
-    // The log shows this controller now: the update's polls announce it
-    // again only when it has changed (restarted, or running the new firmware).
-    TakeAsAnnounced(info);
-    const FirmwareLoad load = LoadFirmwareFile(file);
-    if (load.refusal != FileRefusal::kNone) {
-        ShowFileRefusal(load.refusal, file);
-        return {ExitCode::kFileRefused, LastError(shell)};
-    }
+    UpdateRequest request;
+    request.file = options.file;
+    request.controllerRead = [&output](const DeviceInfo& info) {
+        // The controller as it was before anything is written.
+        output.Event(DeviceEvent(info));
+        // The log shows this controller now: the update's polls announce it
+        // again only when it has changed (restarted, or running the new firmware).
+        TakeAsAnnounced(info);
+    };
+    request.consent = UpdateConsent(options);
     // Nobody watches a steady status line here: the update reads the
     // restarting controller itself rather than wait out the monitor's hold-off.
-    const VersionConsent consent = UpdateConsent(options);
-    const UpdatePlan plan = PlanUpdate(info, load.image.header, consent);
-    if (plan.consented) {
-        ShowConsent(plan, options, output);
+    request.watch = ControllerWatch::kOwnPolls;
+    const UpdateOpening opening = OpenUpdate(request);
+    UpdateResult written;
+    if (opening.ended) {
+        written = *opening.ended;
+    } else {
+        ShowConsent(opening.plan, options, output);
+        written = WriteFirmware(opening.info, opening.image, opening.plan, request);
     }
-    const UpdateResult written =
-        WriteFirmware(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls, consent);
-    CommandResult result = WrittenResult(written, plan.change, shell, output);
+    CommandResult result = UpdateCommandResult(written, shell, output);
     if (written.record) {
         UpdateRecord record = *written.record;
         // The command line shows its own result text in place of the box.
@@ -131,14 +123,7 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
 
 }  // namespace
 
-VersionConsent UpdateConsent(const CliOptions& options) {
-    return {options.yes || options.allowReinstall, options.yes || options.allowOlder};
-}
-
 CommandResult RunUpdate(const CliOptions& options, CliShell& shell, Output& output) {
-    if (options.check) {
-        return RunUpdateCheck(options, shell, output);
-    }
     shell.ClearOutcome();
     // As in the window, the monitor runs (the update's own polls of a
     // restarting controller leave it nothing to see first).

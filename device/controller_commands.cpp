@@ -1,5 +1,6 @@
 #include "device/controller_commands.h"
 
+#include "base/text_format.h"
 #include "device/connection.h"
 #include "link/commands.h"
 #include "link/exchange.h"
@@ -26,8 +27,8 @@ LinkResult ReadDeviceInfoAgain(DeviceInfo& info) {
     return ReadDeviceInfoRecord(info);
 }
 
-void ShowReadFailure(LinkResult r) {
-    ShowError(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
+std::string ReadFailureText(LinkResult r) {
+    return FormatText(SelectText(kTextReadConfigError), LinkResultText(r).c_str());
 }
 
 LinkResult WriteControllerCommand(uint8_t command, uint16_t offset, std::span<const uint8_t> data) {

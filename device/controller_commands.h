@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "device/device_info.h"
 #include "link/result.h"
@@ -20,8 +21,8 @@
 // The same read, the log left as it is: for an operation that has shown the
 // controller already.
 [[nodiscard]] LinkResult ReadDeviceInfoAgain(DeviceInfo& info);
-// The error box of a read of the device information that failed with `r`.
-void ShowReadFailure(LinkResult r);
+// What tells that a read of the device information failed with `r`.
+std::string ReadFailureText(LinkResult r);
 // A write command that is no firmware write; no retry.
 [[nodiscard]] LinkResult WriteControllerCommand(uint8_t command, uint16_t offset,
                                                 std::span<const uint8_t> data);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/file_descriptor.h"
+#include "base/text_format.h"
 #include "link/byte_order.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -58,8 +59,19 @@ ShownName ShownNameOf(const std::string& path) {
     return {p.stem().string(), p.extension().string()};
 }
 
-void ShowFileError(LocalizedText text, const ShownName& shown) {
-    ShowError(SelectText(text), shown.name.c_str(), shown.extension.c_str());
+LocalizedText RefusalText(FileRefusal refusal) {
+    switch (refusal) {
+        case FileRefusal::kUnopenable:
+            return kTextFileOpenError;
+        case FileRefusal::kBadSize:
+            return kTextFileSizeError;
+        case FileRefusal::kUnreadable:
+            return kTextFileReadError;
+        case FileRefusal::kDamaged:
+        case FileRefusal::kNone:
+            break;
+    }
+    return kTextFileCrcError;
 }
 
 // The file's length, or -1 when it cannot be told.
@@ -147,24 +159,13 @@ FirmwareLoad LoadFirmwareFile(const std::string& path) {
     return load;
 }
 
-void ShowFileRefusal(FileRefusal refusal, const std::string& path) {
-    const ShownName shown = ShownNameOf(path);
-    switch (refusal) {
-        case FileRefusal::kUnopenable:
-            ShowFileError(kTextFileOpenError, shown);
-            return;
-        case FileRefusal::kBadSize:
-            ShowFileError(kTextFileSizeError, shown);
-            return;
-        case FileRefusal::kUnreadable:
-            ShowFileError(kTextFileReadError, shown);
-            return;
-        case FileRefusal::kDamaged:
-            ShowFileError(kTextFileCrcError, shown);
-            return;
-        case FileRefusal::kNone:
-            return;
+std::string FileRefusalText(FileRefusal refusal, const std::string& path) {
+    if (refusal == FileRefusal::kNone) {
+        return {};
     }
+    const ShownName shown = ShownNameOf(path);
+    return FormatText(SelectText(RefusalText(refusal)), shown.name.c_str(),
+                      shown.extension.c_str());
 }
 
 ImageFit CheckImageFits(const FirmwareHeader& header, const DeviceInfo& info) {
@@ -192,10 +193,4 @@ LocalizedText ImageMisfitText(ImageFit fit) {
             break;
     }
     return kTextWrongProduct;
-}
-
-void ShowImageMisfit(ImageFit fit) {
-    if (fit != ImageFit::kFits) {
-        ShowError("%s", SelectText(ImageMisfitText(fit)));
-    }
 }

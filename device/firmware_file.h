@@ -63,11 +63,11 @@ struct FirmwareLoad {
 
 // Reads the file at `path` and checks its size and CRC; a file that passes
 // is described in the log (banner, name, version). Shows no box: the caller
-// says a refusal with ShowFileRefusal.
+// says a refusal with FileRefusalText.
 FirmwareLoad LoadFirmwareFile(const std::string& path);
-// The error box for a file refused for `refusal` (not kNone), naming the
-// file by its name and extension only.
-void ShowFileRefusal(FileRefusal refusal, const std::string& path);
+// What tells that the file at `path` was refused for `refusal` (empty for
+// kNone), naming the file by its name and extension only.
+std::string FileRefusalText(FileRefusal refusal, const std::string& path);
 
 // Whether a firmware image is meant for a controller, and if not, the first
 // thing that tells it is not.
@@ -83,5 +83,3 @@ enum class ImageFit {
 ImageFit CheckImageFits(const FirmwareHeader& header, const DeviceInfo& info);
 // What tells that an image does not fit (not kFits), as its error box says it.
 LocalizedText ImageMisfitText(ImageFit fit);
-// The error box for an image that does not fit (not kFits).
-void ShowImageMisfit(ImageFit fit);

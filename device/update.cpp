@@ -1,7 +1,9 @@
 #include "device/update.h"
 
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "base/text_format.h"
 #include "device/connection.h"
@@ -23,6 +25,14 @@ constexpr uint64_t kReconnectLimitUs = 5000000;
 constexpr uint32_t kOwnPollPauseMs = 50;
 constexpr int32_t kNoticeShowMs = 3000;
 constexpr int32_t kNoticeFlashMs = 250;
+
+UpdateResult NotRead(LinkResult r) {
+    UpdateResult result;
+    result.end = UpdateEnd::kNotRead;
+    result.link = r;
+    result.message = ReadFailureText(r);
+    return result;
+}
 
 UpdateResult UpdateFailed(LinkResult r, bool began) {
     UpdateResult result;
@@ -104,85 +114,113 @@ UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, ui
 
 }  // namespace
 
-std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs, const RecordKeeper& keep) {
+UpdateOpening OpenUpdate(const UpdateRequest& request) {
+    UpdateOpening opening;
+    LinkResult r = ReadDeviceInfo(opening.info);
+    if (r != LinkResult::kOk) {
+        opening.ended = NotRead(r);
+        return opening;
+    }
+    opening.pin = std::make_shared<ScopedBridgeChoice>(LastOpenedBridge().path);
+    if (request.controllerRead) {
+        request.controllerRead(opening.info);
+    }
+    opening.file = request.file;
+    if (opening.file.empty() && request.chooseFile) {
+        opening.file = request.chooseFile();
+    }
+    if (opening.file.empty()) {
+        opening.ended = UpdateResult{UpdateEnd::kNoFile};
+        return opening;
+    }
+    if (request.chooseFile) {
+        // Remembering the folder for next time must not stand in the way of this update.
+        StoreFirmwarePath(opening.file);
+    }
+    FirmwareLoad load = LoadFirmwareFile(opening.file);
+    if (load.refusal != FileRefusal::kNone) {
+        UpdateResult refused{UpdateEnd::kFileRefused};
+        refused.refusal = load.refusal;
+        refused.message = FileRefusalText(load.refusal, opening.file);
+        opening.ended = refused;
+        return opening;
+    }
+    opening.image = std::move(load.image);
+    if (request.chooseFile) {
+        // The chooser may have been up for long: another controller may stand
+        // behind the bridge by now, and the file is checked against that one.
+        r = ReadDeviceInfoAgain(opening.info);
+        if (r != LinkResult::kOk) {
+            opening.ended = NotRead(r);
+            return opening;
+        }
+    }
+    opening.plan = PlanUpdate(opening.info, opening.image.header, request.consent);
+    return opening;
+}
+
+UpdateResult UpdateFirmware(const UpdateRequest& request) {
+    const UpdateOpening opening = OpenUpdate(request);
+    if (opening.ended) {
+        return *opening.ended;
+    }
+    return WriteFirmware(opening.info, opening.image, opening.plan, request);
+}
+
+UpdateResult RunFirmwareUpdate(const UpdateRequest& request) {
     BeginOperation();
     // The controller restarting into its boot loader and into the new
     // application is announced below the update's lines, which stay.
     KeepLogUntilNextOperation();
-    std::optional<UpdateRecord> record = UpdateFirmware(checkBoundMs, keep);
+    const UpdateResult result = UpdateFirmware(request);
+    ShowUpdateEnd(result);
     EndOperation();
-    return record;
+    return result;
 }
 
-std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs, const RecordKeeper& keep) {
-    DeviceInfo info{};
-    LinkResult r = ReadDeviceInfo(info);
-    if (r != LinkResult::kOk) {
-        ShowReadFailure(r);
-        return std::nullopt;
+void ShowUpdateEnd(const UpdateResult& result) {
+    if (result.end == UpdateEnd::kUpdated) {
+        ShowNotice(kNoticeShowMs, kNoticeFlashMs, "%s", result.message.c_str());
+    } else if (!result.message.empty()) {
+        ShowError("%s", result.message.c_str());
     }
-    // From here on only the bridge just read: while the chooser is up or the
-    // controller restarts the monitor may find another one, and the update
-    // must not go there.
-    const ScopedBridgeChoice pin(LastOpenedBridge().path);
-    const std::string path = CurrentShell().AskForFirmwareFile();
-    if (path.empty()) {
-        return std::nullopt;
-    }
-    // Remembering the folder for next time must not stand in the way of this update.
-    StoreFirmwarePath(path);
-    const FirmwareLoad load = LoadFirmwareFile(path);
-    if (load.refusal != FileRefusal::kNone) {
-        ShowFileRefusal(load.refusal, path);
-        return std::nullopt;
-    }
-    // The chooser may have been up for long: another controller may stand
-    // behind the bridge by now, and the file is checked against that one.
-    r = ReadDeviceInfoAgain(info);
-    if (r != LinkResult::kOk) {
-        ShowReadFailure(r);
-        return std::nullopt;
-    }
-    return WriteFirmware(info, load.image, checkBoundMs, ControllerWatch::kMonitor, {}, keep)
-        .record;
 }
 
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
-                           uint32_t checkBoundMs, ControllerWatch watch, VersionConsent consent,
-                           const RecordKeeper& keep) {
+                           const UpdatePlan& plan, const UpdateRequest& request) {
     if (image.size <= kFirmwareOverhead || image.size > kFirmwareMaxSize) {
         return {UpdateEnd::kNothingToWrite};
     }
-    const UpdatePlan plan = PlanUpdate(info, image.header, consent);
     if (plan.fit != ImageFit::kFits) {
-        ShowImageMisfit(plan.fit);
-        return {UpdateEnd::kNotForController, LinkResult::kOk, plan.fit};
+        UpdateResult misfit{UpdateEnd::kNotForController};
+        misfit.fit = plan.fit;
+        misfit.plan = plan;
+        misfit.message = SelectText(ImageMisfitText(plan.fit));
+        return misfit;
     }
     if (!VersionAccepted(plan)) {
-        return {UpdateEnd::kDeclined};
+        UpdateResult declined{UpdateEnd::kDeclined};
+        declined.plan = plan;
+        return declined;
     }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
 
     // From here on the update sends, and so ends in a record, made before
-    // the box or the notice says how it ended (a box waits for the user).
+    // anything says how it ended (a box waits for the user).
     UpdateRecorder recorder(info, image);
     std::optional<DeviceInfo> seen;
-    UpdateResult result = SendFirmware(info, image, checkBoundMs, watch, seen);
+    UpdateResult result = SendFirmware(info, image, request.checkBoundMs, request.watch, seen);
+    result.plan = plan;
     const LinkResult ended = result.end == UpdateEnd::kUpdated ? LinkResult::kOk : result.link;
     const std::string reason =
         result.backInApplication ? SelectText(kTextStillInApplication) : LinkResultText(ended);
-    const std::string shown =
+    result.message =
         ended == LinkResult::kOk
             ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
             : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
-    result.record = recorder.Finish(seen, ended, shown);
-    if (keep) {
-        keep(*result.record);
-    }
-    if (ended == LinkResult::kOk) {
-        ShowNotice(kNoticeShowMs, kNoticeFlashMs, "%s", shown.c_str());
-    } else {
-        ShowError("%s", shown.c_str());
+    result.record = recorder.Finish(seen, ended, result.message);
+    if (request.keep) {
+        request.keep(*result.record);
     }
     return result;
 }

@@ -1,10 +1,17 @@
 // The firmware update, from reading the controller to the flashing notice,
 // which comes only once the controller runs the new firmware.
+//
+// A front end asks for an update with an UpdateRequest and gets an
+// UpdateResult back: how it ended, why, the text that says so and the
+// record. The update shows its progress and asks its version question
+// through the shell; how it ended is the front end's to show.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "device/confirm.h"
 #include "device/device_info.h"
@@ -13,36 +20,57 @@
 #include "device/update_record.h"
 #include "link/result.h"
 
-// `checkBoundMs`: how long the update waits, after the last chunk, for the
-// controller to run the new firmware (see device/confirm.h). `watch`: how it
-// sees a restarting controller again, there and after the first block.
+class ScopedBridgeChoice;
 
 // Keeps an update's record (in the history), called as soon as the update
-// knows how it ended, before the box or the notice that waits for the user.
+// knows how it ended, before anything waits for the user.
 using RecordKeeper = std::function<void(const UpdateRecord&)>;
 
-// What a click on the update button does: gate, update, gate. The record of
-// the update when it began sending, kept by `keep` before it is returned.
-std::optional<UpdateRecord> RunFirmwareUpdate(uint32_t checkBoundMs = kFirmwareCheckBoundMs,
-                                              const RecordKeeper& keep = {});
-// Reads the controller, lets the user choose a file, loads it and writes it,
-// all on the bridge it read the controller from; the file is checked against
-// the controller as it is once the file is chosen.
-std::optional<UpdateRecord> UpdateFirmware(uint32_t checkBoundMs = kFirmwareCheckBoundMs,
-                                           const RecordKeeper& keep = {});
-// How a firmware write ended. The user has been told the same by the notice
-// or a box; a front end that needs to act on it reads it here.
+struct UpdateRequest {
+    // The firmware file (named on the command line, dropped on the window);
+    // empty: `chooseFile` is asked once the controller is read.
+    std::string file;
+    // The user's choice of a file; empty when cancelled. A front end that
+    // lets the user choose has the controller read again after the choice
+    // (another controller may stand behind the bridge by then), and has the
+    // file's folder remembered for next time.
+    std::function<std::string()> chooseFile;
+    // Called once the controller is read, before the file is loaded.
+    std::function<void(const DeviceInfo&)> controllerRead;
+    // The version changes allowed beforehand; the others are asked about.
+    VersionConsent consent;
+    // How a restarting controller is seen again (the window: its monitor).
+    ControllerWatch watch = ControllerWatch::kMonitor;
+    // How long the update waits, after the last chunk, for the controller to
+    // run the new firmware (see device/confirm.h).
+    uint32_t checkBoundMs = kFirmwareCheckBoundMs;
+    RecordKeeper keep;
+};
+
+// How an update ended.
 enum class UpdateEnd {
-    kUpdated,           // the controller runs the new firmware; the notice is shown
-    kNothingToWrite,    // `image` holds no loaded file
+    kUpdated,           // the controller runs the new firmware
+    kNotRead,           // the controller could not be read: `link` says why
+    kNoFile,            // the user chose no file
+    kFileRefused,       // the file could not be loaded: `refusal` says why
+    kNothingToWrite,    // the image holds no loaded file
     kNotForController,  // the file is another controller's: `fit` says why
     kDeclined,          // the same or an older version, and the question got No
     kLinkFailed,        // writing or the check failed: `link` says why
 };
+
 struct UpdateResult {
     UpdateEnd end = UpdateEnd::kUpdated;
-    LinkResult link = LinkResult::kOk;  // for kLinkFailed (kNotStarted: the check)
-    ImageFit fit = ImageFit::kFits;     // for kNotForController
+    // For kNotRead and kLinkFailed (kNotStarted: the check).
+    LinkResult link = LinkResult::kOk;
+    FileRefusal refusal = FileRefusal::kNone;  // for kFileRefused
+    ImageFit fit = ImageFit::kFits;            // for kNotForController
+    // What the update would do with the file on the controller, once both
+    // were known.
+    UpdatePlan plan;
+    // What the user is told: the notice of kUpdated, the error of every other
+    // end but kNoFile and kDeclined (which say nothing).
+    std::string message;
     // Every update that began sending has one (kUpdated, kLinkFailed).
     std::optional<UpdateRecord> record = std::nullopt;
     // A firmware write went out to an open bridge: the controller may no
@@ -54,11 +82,36 @@ struct UpdateResult {
     bool backInApplication = false;
 };
 
-// Checks `image` against the controller described by `info` (serial number,
-// product, type, then the version: a question unless `consent` allows the
-// change), writes it with the gauge, waits for the controller to run it,
-// makes the record, hands it to `keep`, and shows the notice or the box.
+// An update's opening: the controller read, the file loaded, the plan made.
+// `ended` is empty while the update may go on to write.
+struct UpdateOpening {
+    std::optional<UpdateResult> ended;
+    DeviceInfo info{};
+    std::string file;
+    FirmwareImage image;
+    UpdatePlan plan;
+    // From the read on, only the bridge read is opened, until the opening
+    // and the write that follows it are done: while a chooser is up or the
+    // controller restarts the monitor may find another bridge, and the
+    // update must not go there.
+    std::shared_ptr<ScopedBridgeChoice> pin;
+};
+
+// Reads the controller, takes the file (given or chosen), loads it and plans
+// the update: what the update, the command line's update and its check share.
+UpdateOpening OpenUpdate(const UpdateRequest& request);
+// The whole update: its opening, then the write.
+UpdateResult UpdateFirmware(const UpdateRequest& request);
+// What a click on the update button does: gate, update, its end shown
+// (ShowUpdateEnd), gate.
+UpdateResult RunFirmwareUpdate(const UpdateRequest& request);
+// The notice of an update that ended updated, else its error box; nothing
+// for an end that has said nothing.
+void ShowUpdateEnd(const UpdateResult& result);
+
+// Writes `image` to the controller described by `info` as `plan` says (the
+// version question asked unless the plan is consented), with the gauge,
+// waits for the controller to run it, makes the record and hands it to
+// `request.keep`.
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
-                           uint32_t checkBoundMs = kFirmwareCheckBoundMs,
-                           ControllerWatch watch = ControllerWatch::kMonitor,
-                           VersionConsent consent = {}, const RecordKeeper& keep = {});
+                           const UpdatePlan& plan, const UpdateRequest& request);

@@ -50,10 +50,6 @@ bool Shell::MonitorTimerOn() const {
 
 void Shell::SetMonitorTimer(bool) {}
 
-std::string Shell::AskForFirmwareFile() {
-    return {};
-}
-
 void InstallShell(Shell* shell) {
     installed = shell != nullptr ? shell : &quietShell;
 }

@@ -12,7 +12,7 @@ enum class BoxKind { kError, kQuestion, kWarning, kInformation };
 enum class BoxAnswer { kOk, kYes, kNo };
 
 // Every member has a quiet default (nothing shown, waits sleep, questions
-// answered No, no file chosen), so a front end or a test overrides only what
+// answered No), so a front end or a test overrides only what
 // it shows or watches.
 class Shell {
   public:
@@ -43,8 +43,6 @@ class Shell {
     virtual bool ExchangeLogOn() const;
     virtual bool MonitorTimerOn() const;
     virtual void SetMonitorTimer(bool on);
-    // The firmware file the user picks; empty when cancelled.
-    virtual std::string AskForFirmwareFile();
 };
 
 // Makes `shell` the one the program talks to; nullptr puts the quiet one

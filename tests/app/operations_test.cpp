@@ -3,6 +3,7 @@
 // that arrive while a poll or a button's operation is under way.
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@
 #include "tests/app/form_fixture.h"
 #include "tests/app/paint_counter.h"
 #include "tests/app/sim_form_fixture.h"
+#include "widgets/file_chooser.h"
 
 namespace {
 
@@ -36,8 +38,6 @@ class HookedShell : public Shell {
     std::function<void(int32_t step)> afterProgressStep;
     std::function<void(uint32_t ms)> beforeWait;
     std::function<void(uint32_t ms)> afterWait;
-    // Returned by the file chooser instead of asking.
-    std::string chosenFile;
 
     void AppendLogLine(const std::string& line) override { window_->AppendLogLine(line); }
     void ClearLogLines() override { window_->ClearLogLines(); }
@@ -78,7 +78,6 @@ class HookedShell : public Shell {
     bool ExchangeLogOn() const override { return window_->ExchangeLogOn(); }
     bool MonitorTimerOn() const override { return window_->MonitorTimerOn(); }
     void SetMonitorTimer(bool on) override { window_->SetMonitorTimer(on); }
-    std::string AskForFirmwareFile() override { return chosenFile; }
 
   private:
     Shell* window_ = nullptr;
@@ -114,7 +113,18 @@ class OperationsTest : public SimFormTest {
         return path;
     }
 
-    void ChooseFile(const std::string& path) { Hooks().chosenFile = path; }
+    // The file chooser picks `path` without a person.
+    void ChooseFile(const std::string& path) {
+        SetFileDialogRunner([path](QFileDialog& dialog) {
+            dialog.selectFile(QString::fromStdString(path));
+            return true;
+        });
+    }
+
+    void TearDown() override {
+        SetFileDialogRunner(nullptr);
+        SimFormTest::TearDown();
+    }
 
     std::vector<uint8_t> Flash(std::size_t size) {
         std::vector<uint8_t> flash(size);
@@ -387,8 +397,9 @@ TEST_F(CloseDuringUpdateTest, ASignalWhileTheQuestionIsUpFinishesTheUpdateAndClo
     int steps = 0;
     Hooks().afterProgressStep = [&](int32_t) {
         if (++steps == 3) {
-            form.close();
+            // The question comes up inside the close.
             watch.start();
+            form.close();
         }
     };
     testing::internal::CaptureStderr();

@@ -355,7 +355,7 @@ TEST_F(WindowTest, FirmwareFileIsChosenInADialogOverTheMainWindow) {
         dialog.selectFile(chosen);
         return true;
     });
-    EXPECT_EQ(CurrentShell().AskForFirmwareFile(), chosen.toStdString());
+    EXPECT_EQ(ChooseFirmwareFile(&form), chosen.toStdString());
     SetFileDialogRunner(nullptr);
     EXPECT_EQ(parent, &form);
     EXPECT_EQ(title, "The choice of device firmware update file");

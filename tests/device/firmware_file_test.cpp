@@ -16,6 +16,7 @@
 #include "device/update.h"
 #include "tests/device/shell_recorder.h"
 #include "tests/device/test_files.h"
+#include "tests/device/update_requests.h"
 #include "tests/texts/language_guard.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -84,7 +85,9 @@ class LoadFirmware : public testing::Test {
     // the loader gave is in load_.
     bool Load(const std::string& path) {
         load_ = LoadFirmwareFile(path);
-        ShowFileRefusal(load_.refusal, path);
+        if (load_.refusal != FileRefusal::kNone) {
+            ShowError("%s", FileRefusalText(load_.refusal, path).c_str());
+        }
         return load_.refusal == FileRefusal::kNone;
     }
 
@@ -239,23 +242,15 @@ TEST(CheckImageFits, SerialNumberProductAndTypeInThisOrder) {
     }
 }
 
-TEST(ShowImageMisfit, OneErrorBoxSaysWhichAndNoneForAFit) {
+TEST(ImageMisfitText, SaysWhatDoesNotFit) {
     const LanguageGuard language;
-    DeviceShellRecorder shell;
     SetLanguageIndex(kLanguageEnglish);
-    ShowImageMisfit(ImageFit::kFits);
-    EXPECT_TRUE(shell.boxes.empty());
-    for (const ImageFit fit :
-         {ImageFit::kOtherSerialNumber, ImageFit::kOtherProduct, ImageFit::kOtherType}) {
-        ShowImageMisfit(fit);
-    }
-    ASSERT_EQ(shell.boxes.size(), 3u);
-    for (const auto& box : shell.boxes) {
-        EXPECT_EQ(box.kind, BoxKind::kError);
-    }
-    EXPECT_EQ(shell.boxes[0].text, "No update for this serial number");
-    EXPECT_EQ(shell.boxes[1].text, "This update is not for this device");
-    EXPECT_EQ(shell.boxes[2].text, "This update is not for this type of device");
+    EXPECT_STREQ(SelectText(ImageMisfitText(ImageFit::kOtherSerialNumber)),
+                 "No update for this serial number");
+    EXPECT_STREQ(SelectText(ImageMisfitText(ImageFit::kOtherProduct)),
+                 "This update is not for this device");
+    EXPECT_STREQ(SelectText(ImageMisfitText(ImageFit::kOtherType)),
+                 "This update is not for this type of device");
 }
 
 TEST_F(LoadFirmware, MessagesShowNameAndExtensionOnlyAndAsTheyAre) {
@@ -325,7 +320,7 @@ TEST_F(LoadFirmware, OnlyARegularFileIsOpenedAndNothingElseBlocks) {
 
 TEST_F(LoadFirmware, WritingAnImageWithoutFirmwareDataDoesNothing) {
     shell_.boxAnswers = {BoxAnswer::kYes, BoxAnswer::kYes};
-    EXPECT_EQ(WriteFirmware(device_, FirmwareImage{}).end, UpdateEnd::kNothingToWrite);
+    EXPECT_EQ(WriteAndShow(device_, FirmwareImage{}).end, UpdateEnd::kNothingToWrite);
     EXPECT_TRUE(shell_.boxes.empty());
     EXPECT_TRUE(shell_.progressStarts.empty());
 }

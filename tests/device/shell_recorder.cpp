@@ -90,7 +90,7 @@ void DeviceShellRecorder::ProcessPendingEvents() {
     }
 }
 
-std::string DeviceShellRecorder::AskForFirmwareFile() {
+std::string DeviceShellRecorder::ChooseFile() {
     ++chooserCalls;
     if (onChooser) {
         onChooser();

@@ -49,7 +49,6 @@ class DeviceShellRecorder : public Shell {
     bool ExchangeLogOn() const override { return exchangeLogOn; }
     bool MonitorTimerOn() const override { return monitorTimerOn; }
     void SetMonitorTimer(bool on) override { monitorTimerOn = on; }
-    std::string AskForFirmwareFile() override;
 
     // The log as the window would show it (cleared by ClearLog) and every
     // line ever written.
@@ -95,7 +94,9 @@ class DeviceShellRecorder : public Shell {
     std::function<void()> onPumpOnce;
     uint64_t pumpedMs = 0;
 
-    // What the file chooser returns; counts its uses.
+    // The file chooser of the window's request (tests/device/update_requests.h):
+    // returns `chosenFile` and counts its uses.
+    std::string ChooseFile();
     std::string chosenFile;
     int chooserCalls = 0;
     // Runs while the chooser is up, before it returns.

@@ -13,6 +13,7 @@
 #include "device/update.h"
 #include "link/stop_request.h"
 #include "tests/device/device_sim_fixture.h"
+#include "tests/device/update_requests.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class UpdateRecordTest : public DeviceSimTest {
         };
     }
     UpdateRecord Run(uint32_t checkBoundMs = kFirmwareCheckBoundMs) {
-        std::optional<UpdateRecord> record = RunFirmwareUpdate(checkBoundMs);
+        std::optional<UpdateRecord> record = ClickUpdate(shell, checkBoundMs).record;
         EXPECT_TRUE(record.has_value());
         return record.value_or(UpdateRecord{});
     }
@@ -202,7 +203,7 @@ TEST_F(UpdateRecordTest, RefusedUpdateHasNoRecord) {
     otherProduct.productCode = 9;
     Choose(MakeLdr(otherProduct, Pattern(40)));
 
-    EXPECT_FALSE(RunFirmwareUpdate().has_value());
+    EXPECT_FALSE(ClickUpdate(shell).record.has_value());
     EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
 }
 

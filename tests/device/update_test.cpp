@@ -18,6 +18,7 @@
 #include "link/result.h"
 #include "link/stop_request.h"
 #include "tests/device/device_sim_fixture.h"
+#include "tests/device/update_requests.h"
 #include "ui/shell.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST_F(Update, BootLoaderControllerGetsTheSampleInTwoChunks) {
     WatchButtons();
     Choose(SampleFile42());
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_TRUE(shell.boxes.empty());
     const std::vector<SentRequest> writes = SentRequests(kFirmwareWrite);
@@ -173,7 +174,7 @@ TEST_F(Update, LargestFileIsSentWithTheBlockAfterItsCrc) {
     ASSERT_EQ(file.size(), 8192u);
     Choose(file);
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_TRUE(shell.boxes.empty());
     ASSERT_EQ(shell.progressStarts.size(), 1u);
@@ -198,7 +199,7 @@ TEST_F(Update, ApplicationRefusesTheFirstBlockRestartsAndGetsTheImage) {
     WatchButtons();
     Choose(SampleFile42());
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_TRUE(shell.boxes.empty());
     const std::vector<SentRequest> writes = SentRequests(kFirmwareWrite);
@@ -257,7 +258,7 @@ TEST_F(Update, ControllerThatStaysAwayEndsWithTheFirstBlocksResult) {
     };
     Choose(SampleFile42());
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_EQ(waits, 50);
     ASSERT_EQ(shell.boxes.size(), 1u);
@@ -321,7 +322,7 @@ TEST_F(Update, ReconnectionWaitEndsAfterFiveSecondsOrFiftyWaits) {
         };
         Choose(SampleFile42());
 
-        RunFirmwareUpdate();
+        ClickUpdate(shell);
 
         EXPECT_EQ(waits, c.expectedWaits);
         // Seen in time, the image is written after the first block (the check
@@ -349,7 +350,7 @@ TEST_F(Update, ControllerAnnouncedDuringTheLastWaitIsUpdated) {
     });
     Choose(SampleFile42());
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_EQ(waits, 50);
     EXPECT_TRUE(shell.boxes.empty());
@@ -374,7 +375,7 @@ TEST_F(Update, FirstBlockThatNeverReachedTheBridgeAlsoWaits) {
     });
     Choose(SampleFile42());
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_EQ(waits, 3);
     EXPECT_TRUE(shell.boxes.empty());
@@ -398,7 +399,7 @@ TEST_F(Update, FirstBlockWhoseAnswerIsLostWaitsForTheController) {
     const std::vector<uint8_t> file = MakeLdr({}, data);
     Choose(file);
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_TRUE(shell.boxes.empty());
     ASSERT_EQ(shell.notices.size(), 1u);
@@ -447,7 +448,7 @@ TEST_F(UpdateCheck, FirstChunkLostWithoutAnAnswerIsAFailureNeverTheNotice) {
     Choose(SampleFile42());
     sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_NO_ANSWER, 0, 1);
 
-    RunFirmwareUpdate(3000);
+    ClickUpdate(shell, 3000);
 
     EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u);
     std::vector<uint8_t> flash = StoredFlash();
@@ -466,7 +467,7 @@ TEST_F(UpdateCheck, ControllerBackWithAnotherVersionIsAFailureAtOnce) {
     sim_start_other_version(0, 124);
     const uint32_t start = TickCount();
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     ExpectNotStarted("The controller reported \"QOR-ZUMEK-APPL\", application version 1.24");
     // The application it runs was announced in the log, and the check did not
@@ -495,7 +496,7 @@ TEST_F(UpdateCheck, ControllerThatNeverReturnsIsAFailureAfterTenSeconds) {
         }
     };
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u);
     ExpectNotStarted("The controller did not answer after the firmware was written");
@@ -520,7 +521,7 @@ TEST_F(UpdateCheck, TextsFollowALanguageSwitchDuringTheCheck) {
         }
     };
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     ASSERT_TRUE(switched);
     EXPECT_TRUE(shell.boxes.empty());
@@ -545,7 +546,7 @@ TEST_F(Update, NameLikeTheSignatureIsNotTheApplication) {
         sim_trace_clear();
         shell.notices.clear();
         Choose(SampleFile42());
-        RunFirmwareUpdate();
+        ClickUpdate(shell);
         EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u) << name;
         EXPECT_EQ(shell.notices.size(), 1u) << name;
     }
@@ -566,7 +567,7 @@ TEST_P(UpdateRefusal, ShowsItsOneBoxAndWritesNothing) {
     const Refusal& refusal = GetParam();
     shell.chosenFile = refusal.prepare(*this, folder);
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
@@ -619,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Update, UnreadableDeviceConfigurationOpensNoDialog) {
     sim_inject_fault(0, kReadInfo, SIM_FAULT_STATUS_FD, 0, -1);
     Choose(SampleFile42());
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
     EXPECT_EQ(shell.chooserCalls, 0);
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(shell.boxes[0].text, "Error reading the device configuration\nFailed result");
@@ -641,7 +642,7 @@ TEST_P(UpdateVersion, SameOrOlderAsksAndNoStops) {
     sim_trace_clear();
     Choose(MakeLdr({.appVersion = c.file}, CountingData()));
 
-    RunFirmwareUpdate();  // every question is answered No
+    ClickUpdate(shell);  // every question is answered No
 
     if (c.question != nullptr) {
         ASSERT_EQ(shell.boxes.size(), 1u);
@@ -694,8 +695,8 @@ TEST_F(Update, AnAllowedVersionChangeIsNotAskedAbout) {
         shell.boxes.clear();
         sim_trace_clear();
 
-        const UpdateResult result = WriteFirmware(info, load.image, kFirmwareCheckBoundMs,
-                                                  ControllerWatch::kOwnPolls, c.consent);
+        const UpdateResult result = WriteAndShow(info, load.image, kFirmwareCheckBoundMs,
+                                                 ControllerWatch::kOwnPolls, c.consent);
 
         EXPECT_EQ(result.end, c.asked ? UpdateEnd::kDeclined : UpdateEnd::kUpdated);
         EXPECT_EQ(SentRequests(kFirmwareWrite).empty(), c.asked);
@@ -713,7 +714,7 @@ TEST_F(Update, YesGoesOnAndTextsFollowALanguageSwitchDuringTheUpdate) {
     // The user switches to Russian while the question is up.
     shell.onBox = [](const RecordedBox&) { SetLanguageIndex(kLanguageRussian); };
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(shell.boxes[0].text, kSame);
@@ -727,7 +728,7 @@ TEST_F(Update, CancelledDialogEndsQuietly) {
     Announce();
     sim_trace_clear();
     shell.chosenFile.clear();
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
     EXPECT_EQ(shell.chooserCalls, 1);
     EXPECT_TRUE(shell.boxes.empty());
     EXPECT_EQ(shell.log, kDeviceLinesBoot);
@@ -753,7 +754,7 @@ TEST_F(Update, ChunkRefusedHalfwayEndsWithItsResultText) {
         Choose(MakeLdr({}, Pattern(200)));
         sim_inject_fault(0, kFirmwareWrite, c.fault, 3, 1);
 
-        RunFirmwareUpdate();
+        ClickUpdate(shell);
 
         ASSERT_EQ(shell.boxes.size(), 1u);
         EXPECT_EQ(shell.boxes[0].text, std::string("Failed to update the firmware\n") + c.text);
@@ -771,7 +772,7 @@ TEST_F(Update, UnpluggedAfterTheTenthChunkIsNeverASuccess) {
     Choose(MakeLdr({}, Pattern(400)));
     sim_unplug_after_chunks(0, 10);
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     ASSERT_EQ(shell.boxes.size(), 1u);
     const std::string prefix = "Failed to update the firmware\n";
@@ -797,7 +798,7 @@ UpdateResult WriteChosenFile(const std::string& path, ControllerWatch watch) {
         return {UpdateEnd::kNothingToWrite};
     }
     BeginOperation();
-    const UpdateResult result = WriteFirmware(info, load.image, kFirmwareCheckBoundMs, watch);
+    const UpdateResult result = WriteAndShow(info, load.image, kFirmwareCheckBoundMs, watch);
     EndOperation();
     return result;
 }
@@ -935,7 +936,7 @@ TEST_F(Update, BridgeLostSaysWhetherTheUpdateBegan) {
         }
 
         const UpdateResult result =
-            WriteFirmware(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
+            WriteAndShow(info, load.image, kFirmwareCheckBoundMs, ControllerWatch::kOwnPolls);
 
         EXPECT_EQ(result.end, UpdateEnd::kLinkFailed);
         EXPECT_EQ(result.link, LinkResult::kDisconnected);
@@ -949,7 +950,7 @@ TEST_F(Update, BridgeLostSaysWhetherTheUpdateBegan) {
 TEST_F(Update, PathThatLooksLikeAFormatShowsAsItIs) {
     Announce();
     Choose(SampleFile42(), "100%s/fw%s%n.LDR");
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
     EXPECT_TRUE(shell.boxes.empty());
     const std::string fileLine = "The update file           \"fw%s%n.LDR\"";
     EXPECT_NE(std::find(shell.everyLine.begin(), shell.everyLine.end(), fileLine),
@@ -962,7 +963,7 @@ TEST_F(Update, PathThatCannotBeStoredDoesNotStopTheUpdate) {
     SetSettingsFilePath((folder.Path() / "no such folder" / "touchflash.ini").string());
     Announce();
     Choose(SampleFile42());
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
     EXPECT_TRUE(shell.boxes.empty());
     EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u);
     EXPECT_EQ(shell.notices.size(), 1u);
@@ -1062,7 +1063,7 @@ TEST_F(UpdateOnItsBridge, AControllerSwappedWhileTheFileIsChosenIsCheckedAsItIsT
         shell.Pump(3000);
     };
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
 
     EXPECT_EQ(WritesTo(0), 0u);
     ASSERT_EQ(shell.boxes.size(), 1u);
@@ -1079,7 +1080,7 @@ TEST_F(UpdateOnItsBridge, ABridgeLostWhileTheFileIsChosenIsNotExchangedForAnothe
         shell.Pump(3000);
     };
 
-    const std::optional<UpdateRecord> record = RunFirmwareUpdate();
+    const std::optional<UpdateRecord> record = ClickUpdate(shell).record;
 
     EXPECT_EQ(WritesTo(1), 0u);
     EXPECT_FALSE(record.has_value());
@@ -1106,7 +1107,7 @@ TEST_F(UpdateOnItsBridge, TheCheckCountsOnlyTheControllerWritten) {
         }
     };
 
-    const std::optional<UpdateRecord> record = RunFirmwareUpdate();
+    const std::optional<UpdateRecord> record = ClickUpdate(shell).record;
 
     EXPECT_EQ(WritesTo(1), 0u);
     EXPECT_TRUE(shell.notices.empty());
@@ -1135,7 +1136,7 @@ TEST_F(Update, TheRecordIsKeptBeforeTheBoxOrTheNotice) {
         }
         std::size_t shownWhenKept = 99;
         int kept = 0;
-        RunFirmwareUpdate(kFirmwareCheckBoundMs, [&](const UpdateRecord&) {
+        ClickUpdate(shell, kFirmwareCheckBoundMs, [&](const UpdateRecord&) {
             ++kept;
             shownWhenKept = shell.boxes.size() + shell.notices.size();
         });
@@ -1156,7 +1157,7 @@ TEST_F(Update, AStopBeforeTheFirstBlockEndsAtOnce) {
     shell.onChooser = [] { RequestFirmwareStop(); };
     const uint64_t pumpedBefore = shell.pumpedMs;
 
-    const std::optional<UpdateRecord> record = RunFirmwareUpdate();
+    const std::optional<UpdateRecord> record = ClickUpdate(shell).record;
     ClearFirmwareStop();
 
     EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
@@ -1187,7 +1188,7 @@ TEST_F(UpdateOnItsBridge, APreferredBridgePluggedInMeanwhileLeavesTheUpdateOnIts
         sim_inject_fault(0, kFirmwareWrite, SIM_FAULT_POLL_FAILS, 0, 1);
     };
 
-    RunFirmwareUpdate();
+    ClickUpdate(shell);
     PreferBridge({});
 
     EXPECT_TRUE(shell.boxes.empty());

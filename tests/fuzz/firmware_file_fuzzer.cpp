@@ -106,9 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(shell.boxes == 0, "the loader showed a box: " + shell.lastBox);
     if (load.refusal != FileRefusal::kNone) {
         FUZZ_CHECK(shell.logLines == 0, "a refused file was logged: " + what);
-        ShowFileRefusal(load.refusal, path);
-        FUZZ_CHECK(shell.boxes == 1,
-                   "a refusal showed " + std::to_string(shell.boxes) + " boxes: " + what);
+        FUZZ_CHECK(!FileRefusalText(load.refusal, path).empty(), "a refusal has no text: " + what);
         return 0;
     }
     FUZZ_CHECK(shell.logLines == 3,

@@ -48,6 +48,7 @@
 #include "tests/device/program_state.h"
 #include "tests/device/shell_recorder.h"
 #include "tests/device/test_files.h"
+#include "tests/device/update_requests.h"
 #include "tests/soak/soak_plan.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -505,7 +506,7 @@ class Soak : public testing::Test {
                     ++outcomes_[shell_.boxes.empty() ? "reset done" : "reset failed with a box"];
                     break;
                 case SoakOp::kUpdate:
-                    RunFirmwareUpdate();
+                    ClickUpdate(shell_);
                     break;
             }
         }
