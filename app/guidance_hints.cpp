@@ -1,8 +1,6 @@
 #include "app/guidance_hints.h"
 
-#include "base/text_format.h"
-#include "texts/language.h"
-#include "texts/texts.h"
+#include "texts/guidance.h"
 
 std::optional<std::string> GuidanceHints::AfterTick(bool connected, LinkResult lastPoll) {
     if (connected) {
@@ -16,7 +14,7 @@ std::optional<std::string> GuidanceHints::AfterTick(bool connected, LinkResult l
     }
     if (lastPoll == LinkResult::kAccessDenied) {
         shown_ = true;
-        return FormatText(SelectText(kTextHintAccessDenied), kUdevRulePath);
+        return AccessDeniedGuidance();
     }
     if (lastPoll != LinkResult::kDisconnected) {
         // A bridge is there (in use, or answering badly): not a plugging matter.
@@ -27,5 +25,5 @@ std::optional<std::string> GuidanceHints::AfterTick(bool connected, LinkResult l
         return std::nullopt;
     }
     shown_ = true;
-    return FormatText(SelectText(kTextHintNoController), kUdevRulePath);
+    return NoControllerGuidance();
 }

@@ -7,9 +7,6 @@
 #include <string>
 
 #include "link/result.h"
-
-// Where the package installs the rule that gives the user at the seat access.
-inline constexpr const char* kUdevRulePath = "/usr/lib/udev/rules.d/70-touchflash.rules";
 // Monitor ticks (200 ms each) without a bridge before the hint: 3 s.
 inline constexpr int kTicksBeforeNoBridgeHint = 15;
 

@@ -12,6 +12,7 @@
 #include "cli/output.h"
 #include "cli/stop_signals.h"
 #include "link/bridge.h"
+#include "texts/guidance.h"
 #include "texts/language.h"
 
 namespace {
@@ -128,6 +129,10 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     // Which signal stopped it, as a shell would tell.
     if (result.code == ExitCode::kInterrupted && StopSignalled()) {
         result.code = ExitCodeForStopSignal(StopSignal());
+    }
+    // What to do about it, as the window says it.
+    if (result.code == ExitCode::kNoAccess) {
+        result.text += '\n' + AccessDeniedGuidance();
     }
     // The result goes out while a hang-up still cannot end the program.
     output.Result(result.code, result.text, result.extra);

@@ -3,6 +3,7 @@
 
 #include "app/guidance_hints.h"
 #include "sim/sim_control.h"
+#include "texts/guidance.h"
 #include "tests/app/sim_form_fixture.h"
 
 namespace {

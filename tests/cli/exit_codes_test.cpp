@@ -90,7 +90,9 @@ std::vector<ExitCase> Cases() {
          {},
          6,
          "Failed to reset the device\nAccess to the controller was denied: install the udev rule "
-         "described in the README"},
+         "described in the README\nAccess to the controller was denied. The udev rule: "
+         "/usr/lib/udev/rules.d/70-touchflash.rules (built from source: install it as the README "
+         "describes); then plug the controller in again."},
         {"bridge lost at the first chunk to a boot loader",
          {"unplug_after_chunks = 1"},
          {"update", "FILE"},
