@@ -37,21 +37,19 @@ void TMainForm::BuildClickGate() {
 
 void TMainForm::RunUpdateClick(const std::string& givenFile) {
     updateRunning_ = true;
-    noticeGauge_->TakeLastText();
     UpdateRequest request;
     request.file = givenFile;
     request.chooseFile = [this] { return ChooseFirmwareFile(this); };
     // Kept before the update's box, which may wait long for the user.
     request.keep = KeepUpdateRecord;
-    RunFirmwareUpdate(request);
+    const UpdateResult result = RunFirmwareUpdate(request);
     updateRunning_ = false;
     stopQuestionDue_ = false;
     // A close waits for the update's end; the update's outcome is shown
     // before the window goes. A failure has had its box; a success only its
     // notice, which the closing window would take away unseen (on a signal
     // the box goes to standard error).
-    const std::string notice = noticeGauge_->TakeLastText();
-    if (closePending_ && !notice.empty()) {
-        ShowBox(BoxKind::kInformation, notice);
+    if (closePending_ && result.end == UpdateEnd::kUpdated) {
+        ShowBox(BoxKind::kInformation, result.message);
     }
 }

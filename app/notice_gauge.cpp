@@ -44,7 +44,6 @@ void NoticeGauge::RunCallback() {
 
 void NoticeGauge::ShowText(int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text) {
     ScheduleCallback(nullptr, 0);
-    lastText_ = text;
     parts_.panel->show();
     parts_.panel->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     panelTextChanged_();
@@ -65,10 +64,6 @@ void NoticeGauge::Hide() {
     parts_.panel->show();
     parts_.panel->clear();
     panelTextChanged_();
-}
-
-std::string NoticeGauge::TakeLastText() {
-    return std::exchange(lastText_, std::string());
 }
 
 void NoticeGauge::Flash() {

@@ -31,8 +31,6 @@ class NoticeGauge : public QObject {
     void ScheduleCallback(std::function<void()> callback, uint32_t intervalMs);
     void ShowText(int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text);
     void Hide();
-    // The text of the last notice shown since the last call; empty if none.
-    std::string TakeLastText();
 
     void StartProgress(int32_t maximum, const std::string& caption);
     void StepProgress(int32_t step);
@@ -46,7 +44,6 @@ class NoticeGauge : public QObject {
     std::function<void(const std::string&)> setStatusLine_;
     std::function<void()> panelTextChanged_;
     std::function<void()> callbackSlot_;
-    std::string lastText_;
     std::string progressCaption_;
     int64_t progressTotal_ = 0;
 };
