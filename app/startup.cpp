@@ -1,4 +1,4 @@
-// Start-up and shut-down of the main window, and the monitor timer.
+// Start-up and shut-down of the main window.
 #include <QAction>
 #include <QCloseEvent>
 #include <QTimer>
@@ -96,29 +96,4 @@ void TMainForm::CarryOutPendingClose() {
         return;
     }
     close();
-}
-
-void TMainForm::SetMonitorTimer(bool on) {
-    if (on && !shutDownBegun_) {
-        if (!TimerQORZUMEKTOUCHTest->isActive()) {
-            TimerQORZUMEKTOUCHTest->start();
-        }
-    } else {
-        TimerQORZUMEKTOUCHTest->stop();
-    }
-}
-
-bool TMainForm::MonitorTimerOn() const {
-    return TimerQORZUMEKTOUCHTest->isActive();
-}
-
-void TMainForm::TimerQORZUMEKTOUCHTestTimer() {
-    MonitorTick();
-    OfferGivenFile();
-    // An operation's own waits for the controller need no hint.
-    if (!OperationRunning()) {
-        if (const auto hint = hints_.AfterTick(IsConnected(), Connection().lastPoll)) {
-            LogLine("%s", hint->c_str());
-        }
-    }
 }

@@ -1,0 +1,17 @@
+// One tick of the connection monitor's timer: the poll, then a given file
+// offered once the controller is announced, then the log's hints.
+
+#include "app/main_form.h"
+#include "device/connection.h"
+#include "ui/shell.h"
+
+void TMainForm::TimerQORZUMEKTOUCHTestTimer() {
+    MonitorTick();
+    OfferGivenFile();
+    // An operation's own waits for the controller need no hint.
+    if (!OperationRunning()) {
+        if (const auto hint = hints_.AfterTick(IsConnected(), Connection().lastPoll)) {
+            LogLine("%s", hint->c_str());
+        }
+    }
+}
