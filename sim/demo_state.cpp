@@ -243,6 +243,10 @@ DemoFiles ConfigureDemo(const std::string& configPath, Model& model) {
     if (reader.Text("plug_file", plugPath) && !plugPath.empty()) {
         files.plugFile = InConfigFolder(configPath, plugPath);
     }
+    std::string lookPath;
+    if (reader.Text("look_file", lookPath) && !lookPath.empty()) {
+        files.lookFile = InConfigFolder(configPath, lookPath);
+    }
     return files;
 }
 

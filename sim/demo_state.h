@@ -9,11 +9,13 @@
 
 namespace sim {
 
-// Where demo mode keeps each bridge's controller (empty: not kept), and the
-// plug file it follows (empty: none).
+// Where demo mode keeps each bridge's controller (empty: not kept), the
+// plug file it follows and the look file it notes enumerations in (empty:
+// none).
 struct DemoFiles {
     std::array<std::string, SIM_MAX_BRIDGES> stateFiles;
     std::string plugFile;
+    std::string lookFile;
 };
 
 // Configures the model from the configuration file and then from the state

@@ -23,7 +23,9 @@ int hid_exit(void) {
 
 struct hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
     ModelAccess model;
-    return model->Enumerate(vendor_id, product_id);
+    hid_device_info* found = model->Enumerate(vendor_id, product_id);
+    model.NoteFound(found);
+    return found;
 }
 
 void hid_free_enumeration(struct hid_device_info* devs) {
@@ -39,7 +41,9 @@ hid_device* hid_open(unsigned short vendor_id, unsigned short product_id,
 
 hid_device* hid_open_path(const char* path) {
     ModelAccess model;
-    return model->OpenPath(path);
+    hid_device* device = model->OpenPath(path);
+    model.NoteOpen(path, device != nullptr);
+    return device;
 }
 
 int hid_write(hid_device* dev, const unsigned char*, size_t) {

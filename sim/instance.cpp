@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/demo_state.h"
+#include "sim/look_file.h"
 #include "sim/plug_file.h"
 
 namespace sim {
@@ -36,7 +37,9 @@ ModelAccess::ModelAccess() : lock_(TheInstance().mutex), model_(TheInstance().mo
         }
         model_.TakeChanged();
     }
-    instance.plugs.Apply(model_);
+    if (instance.plugs.Apply(model_) && !instance.files.lookFile.empty()) {
+        NotePlugsRead(instance.files.lookFile);
+    }
     model_.Advance();
 }
 
@@ -51,6 +54,20 @@ ModelAccess::~ModelAccess() {
         if (bridge.controller.TakeChanged() && !stateFile.empty() && bridge.openedHere) {
             SaveDemoState(stateFile, model_, i);
         }
+    }
+}
+
+void ModelAccess::NoteFound(const hid_device_info* found) {
+    const std::string& file = TheInstance().files.lookFile;
+    if (!file.empty()) {
+        sim::NoteFound(file, model_, found);
+    }
+}
+
+void ModelAccess::NoteOpen(const char* path, bool opened) {
+    const std::string& file = TheInstance().files.lookFile;
+    if (!file.empty()) {
+        sim::NoteOpen(file, model_, path, opened);
     }
 }
 

@@ -22,6 +22,10 @@ class ModelAccess {
 
     // Leaves demo mode: the state file is no longer written.
     void StopDemo();
+    // Note an enumeration's list and an open by path in the look file,
+    // where demo mode has one.
+    void NoteFound(const hid_device_info* found);
+    void NoteOpen(const char* path, bool opened);
 
   private:
     std::unique_lock<std::mutex> lock_;

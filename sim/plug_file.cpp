@@ -38,13 +38,13 @@ void PlugFile::Follow(std::string path) {
     nextLook_ = {};
 }
 
-void PlugFile::Apply(Model& model) {
+bool PlugFile::Apply(Model& model) {
     if (path_.empty()) {
-        return;
+        return false;
     }
     const auto now = std::chrono::steady_clock::now();
     if (now < nextLook_) {
-        return;
+        return false;
     }
     nextLook_ = now + kLookInterval;
     struct stat info {};
@@ -55,12 +55,12 @@ void PlugFile::Apply(Model& model) {
     if (stamp.exists == read_.exists && stamp.inode == read_.inode && stamp.size == read_.size &&
         stamp.modified.tv_sec == read_.modified.tv_sec &&
         stamp.modified.tv_nsec == read_.modified.tv_nsec) {
-        return;
+        return false;
     }
     read_ = stamp;
     const std::optional<KeyValues> keys = ReadKeyValueFile(path_);
     if (!keys) {
-        return;
+        return false;
     }
     for (const auto& [key, value] : *keys) {
         if (value != "0" && value != "1") {
@@ -75,6 +75,7 @@ void PlugFile::Apply(Model& model) {
             bridge->identity.openable = value == "1";
         }
     }
+    return true;
 }
 
 }  // namespace sim

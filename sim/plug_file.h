@@ -20,8 +20,8 @@ class PlugFile {
     // Follows the file at `path` (empty: none).
     void Follow(std::string path);
     // Applies the file to `model` when it changed since it was last read;
-    // looks at it at most every few milliseconds.
-    void Apply(Model& model);
+    // looks at it at most every few milliseconds. True when it read it.
+    bool Apply(Model& model);
 
   private:
     // What tells that the file changed: written anew or renamed over.

@@ -9,6 +9,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_lines.h"
 #include "tests/cli/virtual_controller.h"
+#include "tests/support/wait_until.h"
 
 inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

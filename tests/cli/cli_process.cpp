@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 extern char** environ;
 
@@ -74,19 +75,12 @@ pid_t Spawn(const CliLaunch& launch, int in, int out, int err) {
 
 // The exit code, or -1 when the process did not end within the limit (it is killed).
 int WaitForExit(pid_t pid, int& status) {
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kRunLimit)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ class CliProcess {
     // return); false at its end or after `timeout`.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
     void Signal(int signal);
+    pid_t Pid() const { return pid_; }
     // Closes the reading end of the pipe, or the terminal's side of the
     // pseudo-terminal (it hangs up): the program's writes there fail.
     void CloseOutput();

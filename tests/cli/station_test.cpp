@@ -12,7 +12,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <thread>
 
 #include "tests/cli/cli_fixture.h"
 
@@ -155,6 +154,16 @@ std::string Unit(const QJsonObject& unit) {
     return Text(unit, "usb_serial") + " " + Text(unit, "outcome");
 }
 
+// Waits until the station's latest look for bridges found bridge `bridge`
+// plugged in or, with `plugged` false, not.
+bool WaitUntilSeen(const VirtualController& controller, const CliProcess& station, int bridge,
+                   bool plugged) {
+    return WaitUntil([&] {
+        const std::vector<std::set<int>> looks = controller.Looks(station.Pid());
+        return !looks.empty() && (looks.back().count(bridge) != 0) == plugged;
+    });
+}
+
 TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
     const VirtualController controller;
     controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
@@ -175,10 +184,10 @@ TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
     // Bridge 0 stays plugged while bridge 1's update runs: it is not taken again.
     controller.WritePlugs("bridge1.plugged = 1\n");
     EXPECT_EQ(nextUnit(), "TF-0002 passed");
-    // Unplugged, seen gone (the station looks every 200 ms), plugged in again:
-    // a new controller to the station.
+    // Unplugged, seen gone by the station, plugged in again: a new
+    // controller to the station.
     controller.WritePlugs("plugged = 0\n");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(WaitUntilSeen(controller, station, 0, false));
     controller.WritePlugs("plugged = 1\n");
     EXPECT_EQ(nextUnit(), "TF-0001 failed");
 
@@ -220,18 +229,6 @@ bool Locked(const std::string& path) {
         }
     }
     return false;
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 // The process whose first word is `command` and that names `file`, or -1.
@@ -298,12 +295,18 @@ TEST_F(CliStation, AControllerSwappedInWhileItsBridgesUnitRunsIsTakenNext) {
                   {controller.Environment()}});
     ASSERT_TRUE(
         WaitUntil([&] { return std::stoul("0" + controller.State(0)["flash_end"]) >= 332; }));
-    // The update waits for the new firmware; unplugged long enough for the
-    // station to see it gone (it looks every 200 ms), then plugged in again
-    // before the new application starts.
-    std::this_thread::sleep_for(300ms);
+    // Every chunk stored; the update has the last one's answer once it has
+    // called the library again: it reads a plug file changed now at that call.
+    const pid_t update = CommandProcess("update", file);
+    ASSERT_GT(update, 0);
+    const int reads = controller.PlugReads(update);
+    controller.WritePlugs("plugged = 1\n");
+    ASSERT_TRUE(WaitUntil([&] { return controller.PlugReads(update) > reads; }));
+    // The update waits for the new firmware; unplugged until the station
+    // has seen it gone, then plugged in again before the new application
+    // starts.
     controller.WritePlugs("plugged = 0\n");
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(WaitUntilSeen(controller, station, 0, false));
     controller.WritePlugs("plugged = 1\n");
 
     std::vector<std::string> units;
@@ -334,17 +337,24 @@ TEST_F(CliStation, ABridgeGoneForAMomentWhileItsControllerIsReadIsOneUnit) {
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
     CliProcess station(CliLaunch{{"station", file, "--json", "--lang", "en", "--history", history},
                                  {controller.Environment()}});
-    std::this_thread::sleep_for(600ms);
+    // A read failed for want of access; then the bridge goes, is seen gone
+    // by the station, and comes back with access.
+    ASSERT_TRUE(WaitUntil([&] { return controller.RefusedOpens(0) > 0; }));
     controller.WritePlugs("plugged = 0\nopenable = 0\n");
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(WaitUntilSeen(controller, station, 0, false));
     controller.WritePlugs("plugged = 1\nopenable = 1\n");
 
     std::string line;
     ASSERT_TRUE(station.ReadLine(line, 20s));
     ASSERT_EQ(Events(ParseJsonLines(line), "unit").size(), 1u) << line;
     EXPECT_EQ(Unit(Events(ParseJsonLines(line), "unit")[0]), "TF-0001 passed");
-    // Looked at every 200 ms: a second unit would start at once.
-    std::this_thread::sleep_for(1s);
+    // A second unit would start at the next look: the station looks a few
+    // times more with the bridge there.
+    const std::size_t looked = controller.Looks(station.Pid()).size();
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::set<int>> looks = controller.Looks(station.Pid());
+        return looks.size() >= looked + 3 && looks.back().count(0) != 0;
+    }));
     station.Signal(SIGINT);
     const CliRun run = station.Wait();
     EXPECT_EQ(Events(ParseJsonLines(run.out), "unit").size(), 1u) << run.out;
@@ -363,9 +373,9 @@ TEST_F(CliStation, AControllerReachableOnlyAMomentAfterItsBridgeAppearsIsUpdated
     CliProcess station(
         CliLaunch{{"station", file, "--count", "2", "--json", "--lang", "en", "--history", history},
                   {controller.Environment()}});
-    // Bridge 0 gains access after 1.5 s; bridge 1 never does.
+    // Bridge 0 gains access once a read of it failed; bridge 1 never does.
     controller.WritePlugs("plugged = 1\nopenable = 0\nbridge1.plugged = 1\nbridge1.openable = 0\n");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.RefusedOpens(0) > 0; }));
     controller.WritePlugs("plugged = 1\nopenable = 1\nbridge1.plugged = 1\nbridge1.openable = 0\n");
 
     const CliRun run = station.Wait();

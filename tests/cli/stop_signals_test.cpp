@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
-#include <thread>
 
 #include "history/history_store.h"
 #include "tests/cli/cli_fixture.h"
@@ -109,12 +108,8 @@ TEST_F(CliTest, ASecondHangUpDoesNotCutTheEndShort) {
     ASSERT_TRUE(ReadUntilUnderWay(update));
     update.Signal(SIGHUP);
     // The first one has been handled once its notice is out.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!Contains(update.ErrorSoFar(), kStopping) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_TRUE(Contains(update.ErrorSoFar(), kStopping));
+    ASSERT_TRUE(WaitUntil([&] { return Contains(update.ErrorSoFar(), kStopping); }))
+        << update.ErrorSoFar();
     update.Signal(SIGHUP);
     ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(holder);

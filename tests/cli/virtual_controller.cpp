@@ -2,16 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "sim/ldr_file.h"
 
 namespace {
 
 const char* const kDefaults[] = {
-    "state_file = state.txt",
-    "start_mode = boot",
-    "restart_ms = 50",
-    "idle_start_ms = 300",
+    "state_file = state.txt", "start_mode = boot",     "restart_ms = 50",
+    "idle_start_ms = 300",    "look_file = looks.txt",
 };
 
 }  // namespace
@@ -52,6 +51,55 @@ void VirtualController::WritePlugs(const std::string& lines) const {
     const std::filesystem::path plugs = folder_.Path() / "plugs.txt";
     std::ofstream(plugs.string() + ".new") << lines;
     std::filesystem::rename(plugs.string() + ".new", plugs);
+}
+
+std::vector<std::vector<std::string>> VirtualController::LookLines(pid_t pid) const {
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream file(folder_.Path() / "looks.txt");
+    const std::string own = std::to_string(pid);
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) {
+            words.push_back(word);
+        }
+        if (words.size() >= 2 && (pid <= 0 || words[0] == own)) {
+            lines.emplace_back(words.begin() + 1, words.end());
+        }
+    }
+    return lines;
+}
+
+std::vector<std::set<int>> VirtualController::Looks(pid_t pid) const {
+    std::vector<std::set<int>> looks;
+    for (const std::vector<std::string>& words : LookLines(pid)) {
+        if (words[0] != "found") {
+            continue;
+        }
+        std::set<int>& found = looks.emplace_back();
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            found.insert(std::stoi(words[i]));
+        }
+    }
+    return looks;
+}
+
+int VirtualController::RefusedOpens(int bridge) const {
+    const std::vector<std::string> refused = {"open", std::to_string(bridge), "refused"};
+    int count = 0;
+    for (const std::vector<std::string>& words : LookLines(0)) {
+        count += words == refused ? 1 : 0;
+    }
+    return count;
+}
+
+int VirtualController::PlugReads(pid_t pid) const {
+    const std::vector<std::string> read = {"plugs", "read"};
+    int count = 0;
+    for (const std::vector<std::string>& words : LookLines(pid)) {
+        count += words == read ? 1 : 0;
+    }
+    return count;
 }
 
 std::map<std::string, std::string> VirtualController::State(int bridge) const {

@@ -5,8 +5,11 @@
 // ("bridgeN.state_file = stateN.txt").
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,16 @@ class VirtualController {
     // Replaces the plug file "plugs.txt" at once (see sim/README.md).
     void WritePlugs(const std::string& lines) const;
 
+    // What each look for bridges by the process `pid` found, in order: the
+    // indices of the bridges plugged in then (from the look file, see
+    // sim/README.md).
+    std::vector<std::set<int>> Looks(pid_t pid) const;
+    // How often any process was refused the opening of bridge `bridge`.
+    int RefusedOpens(int bridge) const;
+    // How often the process `pid` read the plug file anew, at a call into
+    // the library.
+    int PlugReads(pid_t pid) const;
+
     // The state file's values (bridge 0: state.txt, bridge N: stateN.txt);
     // empty before the controller changed.
     std::map<std::string, std::string> State(int bridge = 0) const;
@@ -36,6 +49,10 @@ class VirtualController {
     std::vector<uint8_t> Flash(int bridge = 0) const;
 
   private:
+    // The look file's lines of the process `pid` (0: of every process),
+    // each without the process's id, as words.
+    std::vector<std::vector<std::string>> LookLines(pid_t pid) const;
+
     ScratchFolder folder_;
 };
 

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/virtual_controller.h"
 #include "tests/real/fake_bridges.h"
 #include "tests/settings/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 extern char** environ;
 
@@ -296,12 +296,13 @@ TEST_F(RealLibraryTest, TheWindowAnnouncesTheController) {
     bool announced = false;
     bool ended = false;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!announced && !ended && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-        announced = Contains(ReadBytes(report), "announced_ns=");
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-    }
+    WaitUntil(
+        [&] {
+            announced = Contains(ReadBytes(report), "announced_ns=");
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            return announced || ended;
+        },
+        30s);
     if (!ended) {
         kill(pid, SIGTERM);
         waitpid(pid, &status, 0);

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/sim/sim_host.h"
 
@@ -91,8 +93,27 @@ int RunChild(const std::string& name, const fs::path& config, const fs::path& lo
     return std::system(command.c_str());
 }
 
+// The look file's lines, each without its process's id, which goes to
+// `pids`; a run of equal lines is one.
+std::vector<std::string> Looks(const fs::path& path, std::set<std::string>& pids) {
+    std::vector<std::string> looks;
+    std::istringstream in(ReadText(path));
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t space = line.find(' ');
+        pids.insert(line.substr(0, space));
+        const std::string found = space == std::string::npos ? "" : line.substr(space + 1);
+        if (looks.empty() || looks.back() != found) {
+            looks.push_back(found);
+        }
+    }
+    return looks;
+}
+
 // Two bridges, each kept in its own state file, and a plug file: programs on
 // separate bridges run side by side, each keeping only the bridge it opened.
+// Every enumeration is noted in the look file with what it found, every
+// open by path with its bridge and whether it was opened, and every read of
+// the plug file.
 TEST(SimDemo, EachBridgeIsKeptInItsOwnFileByTheProcessThatOpenedIt) {
     const fs::path folder = kFolder.string() + "_bridges";
     fs::remove_all(folder);
@@ -101,11 +122,20 @@ TEST(SimDemo, EachBridgeIsKeptInItsOwnFileByTheProcessThatOpenedIt) {
                                           "state_file = state0.txt\n"
                                           "bridge1.state_file = state1.txt\n"
                                           "bridge1.idle_start_ms = 300\n"
-                                          "plug_file = plugs.txt\n";
+                                          "plug_file = plugs.txt\n"
+                                          "look_file = looks.txt\n";
     ASSERT_EQ(RunChild("SimDemoBridges.DISABLED_WritesBridgeOneAndFollowsThePlugFile",
                        folder / "sim.conf", folder / "first.txt"),
               0)
         << ReadText(folder / "first.txt");
+    std::set<std::string> pids;
+    EXPECT_EQ(Looks(folder / "looks.txt", pids),
+              (std::vector<std::string>{"open 1 opened", "found 0 1", "plugs read", "found 0",
+                                        "plugs read", "found 1", "plugs read", "found 0 1",
+                                        "open 1 opened"}))
+        << ReadText(folder / "looks.txt");
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_NE(*pids.begin(), std::to_string(getpid()));
     const std::string written = ReadText(folder / "state1.txt");
     // The boot loader holds the chunk: it starts it once writes stop, in
     // whichever process looks at the bridge then.
