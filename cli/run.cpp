@@ -8,9 +8,9 @@
 #include "cli/bridge_preparation.h"
 #include "cli/cli_shell.h"
 #include "cli/commands.h"
-#include "cli/exit_code.h"
 #include "cli/output.h"
 #include "cli/stop_signals.h"
+#include "contract/exit_code.h"
 #include "link/bridge.h"
 #include "texts/language.h"
 

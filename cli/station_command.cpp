@@ -12,10 +12,10 @@
 
 #include "base/text_format.h"
 #include "cli/commands.h"
-#include "cli/record_json.h"
 #include "cli/station_board.h"
 #include "cli/station_report.h"
 #include "cli/stop_signals.h"
+#include "device/version_text.h"
 #include "history/history_location.h"
 #include "link/bridge_list.h"
 #include "texts/language.h"

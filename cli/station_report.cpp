@@ -1,7 +1,7 @@
 #include "cli/station_report.h"
 
 #include "base/text_format.h"
-#include "cli/record_json.h"
+#include "device/version_text.h"
 #include "history/history_store.h"
 #include "texts/language.h"
 

@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "base/progress_percent.h"
 #include "base/text_format.h"
-#include "cli/progress_text.h"
-#include "cli/record_json.h"
+#include "device/version_text.h"
 #include "texts/language.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/json_reader.h"
 #include "cli/child_process.h"
-#include "cli/exit_code.h"
-#include "cli/json_reader.h"
 #include "cli/station_decision.h"
+#include "contract/exit_code.h"
 #include "device/update_record.h"
 #include "link/bridge_identity.h"
 
