@@ -27,8 +27,8 @@ namespace {
 // Higher numbers stand above lower ones; equal numbers in other folders
 // (the two front ends) may not include each other.
 const std::map<std::string, int> kLayers = {
-    {"app", 6},   {"cli", 6}, {"device", 4}, {"link", 3},    {"widgets", 3},  {"settings", 2},
-    {"texts", 1}, {"ui", 1},  {"base", 0},   {"history", 5}, {"contract", 5},
+    {"app", 7},  {"cli", 7},     {"station", 6},  {"history", 5}, {"contract", 5}, {"device", 4},
+    {"link", 3}, {"widgets", 3}, {"settings", 2}, {"texts", 1},   {"ui", 1},       {"base", 0},
 };
 
 // The window and its widget library: the only folders that may use Qt.

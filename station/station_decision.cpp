@@ -1,4 +1,4 @@
-#include "cli/station_decision.h"
+#include "station/station_decision.h"
 
 #include "contract/consent_option.h"
 #include "device/update_plan.h"

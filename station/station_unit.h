@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/json_reader.h"
-#include "cli/child_process.h"
-#include "cli/station_decision.h"
 #include "contract/exit_code.h"
 #include "device/update_record.h"
 #include "link/bridge_identity.h"
+#include "station/child_process.h"
+#include "station/station_decision.h"
 
 // What every unit of a station shares.
 struct StationSetup {

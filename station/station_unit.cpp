@@ -1,4 +1,4 @@
-#include "cli/station_unit.h"
+#include "station/station_unit.h"
 
 #include <signal.h>
 
