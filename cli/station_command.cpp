@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "history/history_location.h"
-#include "link/bridge_list.h"
+#include "link/bridges/bridge_list.h"
 #include "station/child_process.h"
 #include "station/station_loop.h"
 #include "texts/language.h"

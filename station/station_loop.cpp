@@ -9,7 +9,7 @@
 
 #include "base/text_format.h"
 #include "device/version_text.h"
-#include "link/bridge_list.h"
+#include "link/bridges/bridge_list.h"
 #include "station/station_report.h"
 #include "texts/language.h"
 
