@@ -12,8 +12,8 @@
 #include "app/main_form.h"
 #include "base/text_format.h"
 #include "device/connection.h"
-#include "link/plugged_bridges.h"
-#include "link/preferred_bridge.h"
+#include "link/bridges/plugged_bridges.h"
+#include "link/bridges/preferred_bridge.h"
 #include "texts/language.h"
 #include "texts/texts.h"
 

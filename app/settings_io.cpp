@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "link/preferred_bridge.h"
+#include "link/bridges/preferred_bridge.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
 #include "texts/texts.h"

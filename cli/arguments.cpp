@@ -291,7 +291,3 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     }
     return parsed;
 }
-
-const char* ConsentOption(VersionChange change) {
-    return change == VersionChange::kSame ? "--allow-reinstall" : "--allow-older";
-}

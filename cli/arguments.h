@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "device/update_plan.h"
 #include "texts/language.h"
 #include "texts/texts.h"
 
@@ -62,6 +61,3 @@ struct ParsedArguments {
 
 // `words` without the program's name.
 ParsedArguments ParseArguments(const std::vector<std::string>& words);
-
-// The option that allows `change` (not a newer version) without a question.
-const char* ConsentOption(VersionChange change);

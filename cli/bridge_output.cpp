@@ -3,6 +3,7 @@
 #include "base/text_format.h"
 #include "cli/record_json.h"
 #include "device/update_record.h"
+#include "device/version_text.h"
 #include "texts/language.h"
 
 namespace {

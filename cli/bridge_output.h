@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/json.h"
+#include "base/json.h"
 #include "device/bridge_survey.h"
 
 // A stable word for whether a listed bridge could be opened, whatever the

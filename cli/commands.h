@@ -7,8 +7,8 @@
 
 #include "cli/arguments.h"
 #include "cli/cli_shell.h"
-#include "cli/exit_code.h"
 #include "cli/output.h"
+#include "contract/exit_code.h"
 #include "device/update_plan.h"
 
 struct CommandResult {

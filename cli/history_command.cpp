@@ -3,6 +3,7 @@
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/record_json.h"
+#include "device/version_text.h"
 #include "history/history_location.h"
 #include "history/history_store.h"
 #include "texts/language.h"

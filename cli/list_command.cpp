@@ -3,7 +3,7 @@
 #include "cli/bridge_output.h"
 #include "cli/commands.h"
 #include "device/bridge_survey.h"
-#include "link/bridge_list.h"
+#include "link/bridges/bridge_list.h"
 #include "texts/language.h"
 
 CommandResult RunList(Output& output) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/progress_percent.h"
 #include "cli/progress_text.h"
 
 namespace {

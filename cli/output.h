@@ -11,8 +11,8 @@
 #include <ostream>
 #include <string>
 
-#include "cli/exit_code.h"
-#include "cli/json.h"
+#include "base/json.h"
+#include "contract/exit_code.h"
 
 class Output {
   public:

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/progress_percent.h"
 #include "base/text_format.h"
 #include "texts/language.h"
-
-int ProgressPercent(uint64_t done, uint64_t total) {
-    if (total == 0) {
-        return 100;
-    }
-    return static_cast<int>(std::min<uint64_t>(done, total) * 100 / total);
-}
 
 std::string TimeLeftText(uint64_t elapsedMs, uint64_t done, uint64_t total) {
     if (done == 0) {

@@ -9,8 +9,6 @@ inline constexpr int kProgressBarWidth = 30;
 // Plain lines come at every tenth of the way.
 inline constexpr int kPlainLineStep = 10;
 
-// Whole percent of `done` out of `total` (100 when total is 0), never above 100.
-int ProgressPercent(uint64_t done, uint64_t total);
 // "m:ss" left at the pace so far; "-:--" before anything is done.
 std::string TimeLeftText(uint64_t elapsedMs, uint64_t done, uint64_t total);
 // The bar line, e.g. "Firmware update [#######-------]  42 %  3456/8182 bytes  0:03 left".

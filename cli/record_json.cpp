@@ -1,6 +1,6 @@
 #include "cli/record_json.h"
 
-#include "base/text_format.h"
+#include "device/version_text.h"
 #include "texts/language.h"
 
 namespace {
@@ -18,14 +18,6 @@ JsonObject& AddControllerFields(JsonObject& object, const ControllerSnapshot& co
 }
 
 }  // namespace
-
-std::string VersionText(uint16_t version) {
-    return FormatText("%u.%02u", version / 100u, version % 100u);
-}
-
-std::string VersionOrDash(uint16_t version) {
-    return version != 0 ? VersionText(version) : "-";
-}
 
 JsonObject ControllerJson(const ControllerSnapshot& controller) {
     JsonObject object;

@@ -2,14 +2,9 @@
 // and result and for the history command.
 #pragma once
 
-#include "cli/json.h"
+#include "base/json.h"
 #include "device/device_info.h"
 #include "device/update_record.h"
-
-// "1.24"; the application's version 0 is no application and stands as null.
-std::string VersionText(uint16_t version);
-// The same, or "-" for version 0 (no application).
-std::string VersionOrDash(uint16_t version);
 
 // The controller's fields: name, serial_number, app_version, boot_version,
 // mode ("application" or "boot-loader").

@@ -1,228 +1,19 @@
-// station: every bridge watched, each controller that appears updated at
-// once, several side by side, each in child processes of its own; every
-// unit ends in a line and a record.
-#include <poll.h>
+// station: the command's options become the station's settings, and the
+// station (station/station_loop.h) says what it does on the command line's
+// output.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <memory>
-#include <set>
-
-#include "base/text_format.h"
 #include "cli/commands.h"
-#include "cli/record_json.h"
-#include "cli/station_board.h"
-#include "cli/station_report.h"
 #include "cli/stop_signals.h"
 #include "history/history_location.h"
-#include "link/bridge_list.h"
+#include "link/bridges/bridge_list.h"
+#include "station/child_process.h"
+#include "station/station_loop.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
 namespace {
-
-// The bridges are looked for as often as the window's monitor looks.
-constexpr auto kLookInterval = std::chrono::milliseconds(200);
-// The longest wait for a child's output: the live lines move on meanwhile.
-constexpr int kLongestWaitMs = 100;
-
-struct Tally {
-    int passed = 0;
-    int failed = 0;
-    int skipped = 0;
-    int Ended() const { return passed + failed + skipped; }
-};
-
-class Station {
-  public:
-    Station(const StationSetup& setup, const FirmwareImage& image, std::string historyPath,
-            std::optional<uint32_t> count, Output& output, StationBoard& board)
-        : setup_(setup),
-          image_(image),
-          historyPath_(std::move(historyPath)),
-          count_(count),
-          output_(output),
-          board_(board) {}
-
-    CommandResult Run();
-
-  private:
-    void LookForBridges();
-    bool Running(const std::string& path) const;
-    bool TakesNewUnits() const;
-    void WaitForOutput(std::chrono::steady_clock::time_point until) const;
-    // Reads every unit's children; reports and counts the units that ended.
-    void PumpUnits();
-    void ShowBoard();
-    CommandResult Summary() const;
-
-    const StationSetup& setup_;
-    const FirmwareImage& image_;
-    std::string historyPath_;
-    std::optional<uint32_t> count_;
-    Output& output_;
-    StationBoard& board_;
-
-    std::vector<std::unique_ptr<StationUnit>> units_;
-    // Bridges whose unit has ended: not taken again until they are unplugged.
-    std::set<std::string> done_;
-    // Bridges seen unplugged while their unit's update ran: what is there
-    // once it ends is another controller.
-    std::set<std::string> leftWhileRunning_;
-    uint32_t started_ = 0;
-    bool stopping_ = false;
-    Tally tally_;
-};
-
-bool Station::Running(const std::string& path) const {
-    return std::any_of(units_.begin(), units_.end(),
-                       [&path](const auto& unit) { return unit->Bridge().path == path; });
-}
-
-bool Station::TakesNewUnits() const {
-    return !stopping_ && (!count_ || started_ < *count_);
-}
-
-void Station::LookForBridges() {
-    std::vector<BridgeIdentity> present;
-    if (FindPresentBridges(present) != LinkResult::kOk) {
-        return;  // bound at the start; nothing is taken while it fails
-    }
-    const auto absent = [&present](const std::string& path) {
-        return std::none_of(present.begin(), present.end(),
-                            [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
-    };
-    std::erase_if(done_, absent);
-    // Gone once its controller was read: what comes back is another one.
-    // Gone while it is read, the read is made again (and reads what is there).
-    for (const auto& unit : units_) {
-        if (unit->Writing() && absent(unit->Bridge().path)) {
-            leftWhileRunning_.insert(unit->Bridge().path);
-        }
-    }
-    for (const BridgeIdentity& bridge : present) {
-        if (!TakesNewUnits()) {
-            return;
-        }
-        if (done_.count(bridge.path) != 0 || Running(bridge.path)) {
-            continue;
-        }
-        units_.push_back(std::make_unique<StationUnit>(bridge, setup_));
-        units_.back()->Begin();
-        ++started_;
-    }
-}
-
-void Station::WaitForOutput(std::chrono::steady_clock::time_point until) const {
-    std::vector<pollfd> fds;
-    for (const auto& unit : units_) {
-        for (const int fd : unit->OutputFds()) {
-            fds.push_back({fd, POLLIN, 0});
-        }
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - std::chrono::steady_clock::now())
-                          .count();
-    const int timeout = static_cast<int>(std::clamp<long long>(left, 0, kLongestWaitMs));
-    // A stop signal ends the wait early (EINTR), as it should.
-    ::poll(fds.data(), fds.size(), timeout);
-}
-
-void Station::PumpUnits() {
-    for (auto unit = units_.begin(); unit != units_.end();) {
-        (*unit)->Pump(stopping_);
-        if (!(*unit)->Ended()) {
-            ++unit;
-            continue;
-        }
-        board_.Clear();
-        ReportUnit(**unit, image_, historyPath_, output_);
-        switch ((*unit)->Result().outcome) {
-            case UnitOutcome::kPassed:
-                ++tally_.passed;
-                break;
-            case UnitOutcome::kSkipped:
-                ++tally_.skipped;
-                break;
-            case UnitOutcome::kFailed:
-                ++tally_.failed;
-                break;
-        }
-        const std::string& path = (*unit)->Bridge().path;
-        if (leftWhileRunning_.erase(path) == 0) {
-            done_.insert(path);
-        }
-        unit = units_.erase(unit);
-    }
-}
-
-void Station::ShowBoard() {
-    std::vector<std::string> lines;
-    if (!stopping_) {
-        const uint16_t version = HeaderAppVersion(image_.header);
-        const std::string name = std::filesystem::path(image_.path).filename().string();
-        lines.push_back(FormatText(SelectText(kTextStationWaiting), name.c_str(),
-                                   VersionText(version).c_str()));
-    }
-    for (const auto& unit : units_) {
-        lines.push_back(unit->LiveText());
-    }
-    board_.Show(lines, false);
-}
-
-CommandResult Station::Summary() const {
-    const std::string counts =
-        FormatText(SelectText(kTextStationSummary), tally_.passed, tally_.failed, tally_.skipped);
-    CommandResult result;
-    if (stopping_) {
-        result = {ExitCode::kInterrupted,
-                  FormatText(SelectText(kTextStationInterrupted), counts.c_str())};
-    } else if (tally_.failed > 0) {
-        result = {ExitCode::kUnitsFailed, counts};
-    } else {
-        result = {ExitCode::kSuccess, counts};
-    }
-    result.extra.Add("passed", static_cast<int64_t>(tally_.passed))
-        .Add("failed", static_cast<int64_t>(tally_.failed))
-        .Add("skipped", static_cast<int64_t>(tally_.skipped))
-        .Add("interrupted", stopping_);
-    return result;
-}
-
-CommandResult Station::Run() {
-    auto nextLook = std::chrono::steady_clock::now();
-    for (;;) {
-        if (!stopping_ && StopSignalled()) {
-            // No new unit; each running update stops before its next chunk
-            // (its process has a group of its own: the terminal's Ctrl+C
-            // reached the station alone).
-            stopping_ = true;
-            for (const auto& unit : units_) {
-                unit->StopUpdate();
-            }
-            board_.Clear();
-            output_.Warning(SelectText(kTextStationStopping));
-        }
-        if (!stopping_ && std::chrono::steady_clock::now() >= nextLook) {
-            LookForBridges();
-            nextLook = std::chrono::steady_clock::now() + kLookInterval;
-        }
-        PumpUnits();
-        const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
-        if (units_.empty() && (stopping_ || countReached)) {
-            break;
-        }
-        ShowBoard();
-        // While stopping, only the units' ends are awaited.
-        WaitForOutput(stopping_ ? std::chrono::steady_clock::now() +
-                                      std::chrono::milliseconds(kLongestWaitMs)
-                                : nextLook);
-    }
-    board_.Clear();
-    return Summary();
-}
 
 int TerminalColumns() {
     winsize size{};
@@ -231,6 +22,18 @@ int TerminalColumns() {
     }
     return size.ws_col;
 }
+
+// The station's words on the command line's output.
+class StationOnOutput final : public StationOutput {
+  public:
+    explicit StationOnOutput(Output& output) : output_(output) {}
+    void Line(const std::string& text) override { output_.Line(text); }
+    void Event(const JsonObject& event) override { output_.Event(event); }
+    void Warning(const std::string& text) override { output_.Warning(text); }
+
+  private:
+    Output& output_;
+};
 
 }  // namespace
 
@@ -248,7 +51,8 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
     if (const LinkResult bound = FindPresentBridges(present); bound != LinkResult::kOk) {
         return {ExitCodeForLink(bound), LinkResultText(bound)};
     }
-    StationSetup setup;
+    StationSettings settings;
+    StationSetup& setup = settings.setup;
     setup.program = OwnProgramPath();
     setup.file = options.file;
     setup.header = load.image.header;
@@ -260,8 +64,13 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
     if (setup.program.empty()) {
         return {ExitCode::kLinkFailure, SelectText(kTextStationCannotStart)};
     }
+    settings.historyPath = HistoryPathFromEnvironment(options.historyFile);
+    settings.count = options.count;
     StationBoard board(err, errIsTerminal, errIsTerminal ? TerminalColumns() : 0);
-    Station station(setup, load.image, HistoryPathFromEnvironment(options.historyFile),
-                    options.count, output, board);
-    return station.Run();
+    StationOnOutput stationOutput(output);
+    StationSummary summary =
+        RunStationLoop(settings, load.image, stationOutput, board, StopSignalled);
+    CommandResult result(summary.code, std::move(summary.text));
+    result.extra = std::move(summary.extra);
+    return result;
 }

@@ -6,6 +6,7 @@
 #include "cli/record_json.h"
 #include "device/firmware_file.h"
 #include "device/update.h"
+#include "device/version_text.h"
 #include "texts/language.h"
 
 namespace {

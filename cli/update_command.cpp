@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/record_json.h"
 #include "cli/stop_signals.h"
+#include "contract/consent_option.h"
 #include "device/connection.h"
 #include "device/update.h"
 #include "history/history_location.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "link/bridge.h"
-#include "link/bridge_choice.h"
-#include "link/bridge_patience.h"
+#include "link/bridges/bridge_choice.h"
+#include "link/bridges/bridge_patience.h"
 #include "link/clock.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/device_info.h"
-#include "link/bridge_list.h"
+#include "link/bridges/bridge_list.h"
 #include "link/result.h"
 
 struct SurveyedBridge {

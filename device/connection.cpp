@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/text_format.h"
+#include "link/bridges/plugged_bridges.h"
 #include "link/commands.h"
 #include "link/exchange.h"
-#include "link/plugged_bridges.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 

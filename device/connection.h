@@ -66,11 +66,11 @@ bool PollInProgress();
 // but neither write the status line nor hide the gauge.
 void HoldStatusForCheck(bool held);
 
-// Moves to the preferred bridge (link/preferred_bridge.h) when it is plugged
-// while another one is open, never during an operation or an exchange: the
-// open bridge is closed, both buttons wait for the next poll, and that poll
-// announces the controller behind the preferred bridge (or says why it
-// cannot be used). The monitor's tick calls it before each poll.
+// Moves to the preferred bridge (link/bridges/preferred_bridge.h) when it is
+// plugged while another one is open, never during an operation or an
+// exchange: the open bridge is closed, both buttons wait for the next poll,
+// and that poll announces the controller behind the preferred bridge (or
+// says why it cannot be used). The monitor's tick calls it before each poll.
 void SwitchToPreferredBridge();
 
 // Every command to the controller calls it first: the monitor skips its

@@ -9,7 +9,7 @@
 #include "device/connection.h"
 #include "device/controller_commands.h"
 #include "link/bridge.h"
-#include "link/bridge_choice.h"
+#include "link/bridges/bridge_choice.h"
 #include "link/clock.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"

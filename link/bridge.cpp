@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "base/utf8.h"
-#include "link/bridge_choice.h"
+#include "link/bridges/bridge_choice.h"
+#include "link/bridges/preferred_bridge.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"
-#include "link/preferred_bridge.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 // With `lock`, a device whose node another program has locked is left
 // alone, and the found one's lock is handed over in `lock`. `identity`, when
 // given, gets the found device's path and serial number.
-// While a preferred bridge (link/preferred_bridge.h) is listed, no other is
-// looked at.
+// While a preferred bridge (link/bridges/preferred_bridge.h) is listed, no
+// other is looked at.
 [[nodiscard]] LinkResult FindHidDevice(uint16_t vendorId, const char* manufacturer,
                                        uint16_t productId, const char* product, hid_device** handle,
                                        BridgeLock* lock = nullptr,

@@ -75,7 +75,7 @@ struct LinkState {
     // Kept after the bridge is closed: an update's record names it.
     BridgeIdentity openedBridge;
     WriteTally writeTally;
-    // The bridge the window prefers (link/preferred_bridge.h); empty: none.
+    // The bridge the window prefers (link/bridges/preferred_bridge.h); empty: none.
     BridgeIdentity preferredBridge;
 };
 

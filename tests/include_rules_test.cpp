@@ -25,11 +25,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Higher numbers stand above lower ones; equal numbers in other folders
-// (the two front ends) may not include each other.
+// (the two front ends) may not include each other. A subfolder is of its
+// folder's layer: link/bridges/, finding and choosing the bridge, is the
+// link's.
 const std::map<std::string, int> kLayers = {
-    {"app", 6},      {"cli", 6},   {"device", 4}, {"link", 3}, {"widgets", 3},
-    {"settings", 2}, {"texts", 1}, {"ui", 1},     {"base", 0},
-    {"history", 5},
+    {"app", 7},  {"cli", 7},     {"station", 6},  {"history", 5}, {"contract", 5}, {"device", 4},
+    {"link", 3}, {"widgets", 3}, {"settings", 2}, {"texts", 1},   {"ui", 1},       {"base", 0},
 };
 
 // The window and its widget library: the only folders that may use Qt.
@@ -269,6 +270,39 @@ TEST(IncludeRules, EachKindOfBreakIsFound) {
         {"front ends sideways",
          {{"cli/a.cpp", "#include \"app/w.h\"\n"}, {"app/w.h", ""}},
          {"cli/a.cpp: includes app/w.h of a layer not below it"}},
+        {"both front ends on the station, the station on the layers below it",
+         {{"cli/station_command.cpp", "#include \"station/station_loop.h\"\n"},
+          {"app/station_view.cpp", "#include \"station/station_loop.h\"\n"},
+          {"station/station_loop.h",
+           "#include \"contract/exit_code.h\"\n#include \"link/bridges/bridge_list.h\"\n"},
+          {"station/station_report.cpp", "#include \"history/history_store.h\"\n"},
+          {"contract/exit_code.h", "#include \"device/update_plan.h\"\n"},
+          {"history/history_store.h", ""},
+          {"device/update_plan.h", "#include \"link/bridges/bridge_list.h\"\n"},
+          {"link/bridges/bridge_list.h", "#include \"link/bridge.h\"\n"},
+          {"link/bridge.cpp", "#include \"link/bridges/bridge_choice.h\"\n"},
+          {"link/bridges/bridge_choice.h", ""},
+          {"link/bridge.h", ""}},
+         {}},
+        {"the station upwards into the command line",
+         {{"station/station_loop.cpp", "#include \"cli/commands.h\"\n"}, {"cli/commands.h", ""}},
+         {"station/station_loop.cpp: includes cli/commands.h of a layer not below it"}},
+        {"the station upwards into the window",
+         {{"station/station_unit.h", "#include <app/main_form.h>\n"}, {"app/main_form.h", ""}},
+         {"station/station_unit.h: includes app/main_form.h of a layer not below it"}},
+        {"the contract upwards into the station",
+         {{"contract/exit_code.cpp", "#include \"station/station_unit.h\"\n"},
+          {"station/station_unit.h", ""}},
+         {"contract/exit_code.cpp: includes station/station_unit.h of a layer not below it"}},
+        {"the contract and the history sideways",
+         {{"contract/exit_code.cpp", "#include \"history/history_store.h\"\n"},
+          {"history/history_store.h", ""}},
+         {"contract/exit_code.cpp: includes history/history_store.h of a layer not below it"}},
+        {"the bridges' group upwards into the device layer",
+         {{"link/bridges/plugged_bridges.cpp", "#include \"device/connection.h\"\n"},
+          {"device/connection.h", ""}},
+         {"link/bridges/plugged_bridges.cpp: includes device/connection.h of a layer not below "
+          "it"}},
         {"style",
          {{"link/b.cpp", "#include \"b.h\"\n"}, {"link/b.h", ""}},
          {"link/b.cpp: include \"b.h\" is not folder/file.h"}},
@@ -293,6 +327,9 @@ TEST(IncludeRules, EachKindOfBreakIsFound) {
         {"Qt below the window",
          {{"device/a.cpp", "#include <QTimer>\n"}},
          {"device/a.cpp: uses Qt <QTimer>"}},
+        {"Qt in the station",
+         {{"station/child_process.cpp", "#include <QProcess>\n"}},
+         {"station/child_process.cpp: uses Qt <QProcess>"}},
         {"Qt in the settings",
          {{"settings/ini_file.h", "#include <QtCore/QString>\n"},
           {"settings/ini_file.cpp", "#include \"settings/ini_file.h\"\n"}},

@@ -12,7 +12,7 @@
 
 #include "device/connection.h"
 #include "link/bridge_lock.h"
-#include "link/preferred_bridge.h"
+#include "link/bridges/preferred_bridge.h"
 #include "tests/app/sim_form_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/progress_percent.h"
 #include "texts/language.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "link/bridge.h"
-#include "link/bridge_choice.h"
-#include "link/bridge_list.h"
-#include "link/bridge_patience.h"
+#include "link/bridges/bridge_choice.h"
+#include "link/bridges/bridge_list.h"
+#include "link/bridges/bridge_patience.h"
 #include "link/hid_device.h"
 #include "tests/device/device_sim_fixture.h"
 #include "tests/device/other_program.h"

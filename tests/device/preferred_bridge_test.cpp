@@ -1,7 +1,7 @@
 // The monitor and the preferred bridge: once the preferred bridge is plugged
 // while another is open, the monitor moves to it between operations and
 // announces the controller behind it.
-#include "link/preferred_bridge.h"
+#include "link/bridges/preferred_bridge.h"
 
 #include <gtest/gtest.h>
 

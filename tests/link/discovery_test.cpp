@@ -5,41 +5,15 @@
 #include <vector>
 
 #include "link/bridge.h"
-#include "link/bridge_choice.h"
-#include "link/bridge_list.h"
 #include "link/bridge_lock.h"
-#include "link/bridge_patience.h"
-#include "link/clock.h"
+#include "link/bridges/bridge_choice.h"
 #include "link/commands.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"
-#include "tests/link/sim_fixture.h"
+#include "tests/link/discovery_fixture.h"
 #include "tests/settings/temp_folder.h"
 
 namespace {
-
-enum Kind { kFull, kLowerCase, kUnreadableManufacturer, kUnreadableProduct, kNoAccess, kUnplugged };
-
-sim_bridge_identity IdentityOf(Kind kind) {
-    sim_bridge_identity identity = BridgeIdentity();
-    switch (kind) {
-        case kLowerCase:
-            identity.manufacturer = L"qor";
-            break;
-        case kUnreadableManufacturer:
-            identity.manufacturer_readable = 0;
-            break;
-        case kUnreadableProduct:
-            identity.product_readable = 0;
-            break;
-        case kNoAccess:
-            identity.openable = 0;
-            break;
-        default:
-            break;
-    }
-    return identity;
-}
 
 struct DiscoveryCase {
     const char* name;
@@ -47,36 +21,6 @@ struct DiscoveryCase {
     LinkResult expected;
     int usedBridge;  // the bridge a request then reaches, when found
 };
-
-class Discovery : public SimLinkTest {
-  protected:
-    void Configure(const std::vector<Kind>& bridges) {
-        sim_set_bridge_count(static_cast<int>(bridges.size()));
-        for (std::size_t i = 0; i < bridges.size(); ++i) {
-            const sim_bridge_identity identity = IdentityOf(bridges[i]);
-            sim_set_bridge_identity(static_cast<int>(i), &identity);
-            sim_set_plugged(static_cast<int>(i), bridges[i] == kUnplugged ? 0 : 1);
-        }
-    }
-    // The bridge that a reset reaches; -1 when none.
-    int BridgeUsed() {
-        sim_trace_clear();
-        if (WriteCommand(3, 0, {}) != LinkResult::kOk) {
-            return -1;
-        }
-        const auto sent = Traced(SIM_TRACE_SENT);
-        return sent.size() == 1 ? sent[0].bridge : -1;
-    }
-};
-
-// Lists the first virtual bridge under a lockable file in `folder`, as a
-// real hidraw node is; returns the file's path.
-std::string ListBridgeUnderAFile(const TempFolder& folder) {
-    const std::string node = folder.File("hidraw0");
-    WriteBytes(node, "");
-    sim_set_bridge_path(0, node.c_str());
-    return node;
-}
 
 TEST_F(Discovery, ResultsAndTheBridgeChosen) {
     const DiscoveryCase cases[] = {
@@ -180,86 +124,6 @@ TEST_F(Discovery, AFailedTransferDropsTheHandleAndTheNextExchangeSearchesAgain) 
     EXPECT_EQ(sent[0].bridge, 1);
 }
 
-// A front end names a bridge by its exact path; a USB serial number is
-// matched by the front end itself, before it names the path.
-TEST_F(Discovery, AChosenBridgeByItsPath) {
-    Configure({kFull, kFull, kFull});
-    for (int i = 0; i < 3; ++i) {
-        sim_set_restart_ms(i, 0);  // each case resets the controller it reaches
-    }
-    sim_set_bridge_serial(0, L"TF-0001");
-    sim_set_bridge_serial(1, L"TF-0002");
-    const struct {
-        const char* chosen;
-        int usedBridge;  // -1: none found
-    } cases[] = {
-        {"", 0}, {"sim:2", 2}, {"sim:1", 1}, {"TF-0002", -1}, {"sim:3", -1}, {"sim:", -1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.chosen);
-        ResetLinkState();
-        ChooseBridge(c.chosen);
-        EXPECT_EQ(BridgeUsed(), c.usedBridge);
-        if (c.usedBridge < 0) {
-            EXPECT_EQ(OpenBridge(), LinkResult::kDisconnected);
-        }
-    }
-    // Access is judged on the chosen bridge alone.
-    ResetLinkState();
-    Configure({kFull, kNoAccess});
-    ChooseBridge("sim:1");
-    EXPECT_EQ(OpenBridge(), LinkResult::kAccessDenied);
-}
-
-TEST_F(Discovery, ListingShowsEveryDeviceWithTheIdsAndSendsNothing) {
-    Configure({kFull, kLowerCase, kNoAccess, kUnplugged});
-    sim_set_bridge_serial(0, L"TF-\x0416");  // a Cyrillic letter, shown as UTF-8
-    std::vector<BridgeListing> bridges;
-    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
-    ASSERT_EQ(bridges.size(), 3u);
-    EXPECT_EQ(bridges[0].path, "sim:0");
-    EXPECT_EQ(bridges[0].serialNumber, "TF-Ж");
-    EXPECT_EQ(bridges[0].manufacturer, "QOR");
-    EXPECT_EQ(bridges[0].product, "I2C-VOSKET");
-    EXPECT_TRUE(bridges[0].isBridge);
-    EXPECT_EQ(bridges[0].access, LinkResult::kOk);
-    EXPECT_EQ(bridges[1].manufacturer, "qor");
-    EXPECT_FALSE(bridges[1].isBridge);
-    EXPECT_EQ(bridges[2].path, "sim:2");
-    EXPECT_EQ(bridges[2].access, LinkResult::kAccessDenied);
-    EXPECT_EQ(SentCount(), 0u);
-    EXPECT_EQ(LinkHandle(), nullptr);
-
-    // A bridge whose node another holder has locked is listed as in use,
-    // and the listing leaves the lock where it was.
-    const TempFolder folder;
-    const std::string node = ListBridgeUnderAFile(folder);
-    BridgeLock other;
-    ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
-    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
-    EXPECT_EQ(bridges[0].path, node);
-    EXPECT_EQ(bridges[0].access, LinkResult::kBridgeInUse);
-    other.Release();
-    ASSERT_EQ(ListBridges(bridges), LinkResult::kOk);
-    EXPECT_EQ(bridges[0].access, LinkResult::kOk);
-    BridgeLock after;
-    EXPECT_EQ(after.Acquire(node.c_str()), BridgeLockResult::kLocked);
-    after.Release();
-
-    after.Release();
-
-    // The HID library's list alone: nothing opened (the bridge without
-    // access is not found out), no lock touched.
-    ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
-    ASSERT_EQ(ListBridges(bridges, BridgeProbe::kNone), LinkResult::kOk);
-    ASSERT_EQ(bridges.size(), 3u);
-    EXPECT_EQ(bridges[0].path, node);
-    EXPECT_TRUE(bridges[0].isBridge);
-    EXPECT_EQ(bridges[0].access, LinkResult::kOk);
-    EXPECT_EQ(bridges[2].access, LinkResult::kOk);
-    EXPECT_EQ(SentCount(), 0u);
-}
-
 TEST_F(Discovery, UnplugWhileOpenFailsOnceThenReportsDisconnected) {
     ASSERT_EQ(OpenBridge(), LinkResult::kOk);
     sim_set_plugged(0, 0);
@@ -312,42 +176,6 @@ TEST_F(Discovery, BridgeHeldByAnotherProgramIsLeftAlone) {
     EXPECT_EQ(OpenBridge(), LinkResult::kOk);
     CloseBridge();
     EXPECT_EQ(later.Acquire(node.c_str()), BridgeLockResult::kLocked);
-}
-
-// Another program's short look at a bridge (its listing) must not fail a
-// command: the open is tried again for a while, in the shell's waits.
-TEST_F(Discovery, AHeldBridgeIsTriedAgainUntilThePatienceEnds) {
-    const TempFolder folder;
-    const std::string node = ListBridgeUnderAFile(folder);
-    BridgeLock other;
-    ASSERT_EQ(other.Acquire(node.c_str()), BridgeLockResult::kLocked);
-    uint32_t waited = 0;
-    uint32_t letGoAfter = UINT32_MAX;
-    shell.onPumpWait = [&](uint32_t ms) {
-        SkipClockAhead(ms);  // virtual time
-        waited += ms;
-        if (waited >= letGoAfter) {
-            other.Release();
-        }
-    };
-    EXPECT_EQ(OpenBridgePatiently(kHeldBridgePatienceMs), LinkResult::kBridgeInUse);
-    EXPECT_GE(waited, kHeldBridgePatienceMs);
-    EXPECT_LT(waited, kHeldBridgePatienceMs + 100);
-    EXPECT_EQ(LinkHandle(), nullptr);
-
-    waited = 0;
-    letGoAfter = 300;
-    EXPECT_EQ(OpenBridgePatiently(kHeldBridgePatienceMs), LinkResult::kOk);
-    EXPECT_GE(waited, 300u);
-    EXPECT_LT(waited, 400u);
-    CloseBridge();
-
-    // Any other reason is final at once.
-    sim_reset();
-    Configure({kNoAccess});
-    waited = 0;
-    EXPECT_EQ(OpenBridgePatiently(kHeldBridgePatienceMs), LinkResult::kAccessDenied);
-    EXPECT_EQ(waited, 0u);
 }
 
 TEST_F(Discovery, PathsThatCannotBeLockedAreUsedWithoutALock) {

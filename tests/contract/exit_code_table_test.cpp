@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_code.h"
+#include "contract/exit_code.h"
 #include "tests/texts/language_guard.h"
 #include "texts/language.h"
 

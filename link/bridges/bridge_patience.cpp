@@ -1,4 +1,4 @@
-#include "link/bridge_patience.h"
+#include "link/bridges/bridge_patience.h"
 
 #include "link/bridge.h"
 #include "link/clock.h"

@@ -1,7 +1,7 @@
-#include "cli/station_report.h"
+#include "station/station_report.h"
 
 #include "base/text_format.h"
-#include "cli/record_json.h"
+#include "device/version_text.h"
 #include "history/history_store.h"
 #include "texts/language.h"
 
@@ -94,7 +94,7 @@ const char* UnitOutcomeWord(UnitOutcome outcome) {
 }
 
 void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& historyPath,
-                Output& output) {
+                StationOutput& output) {
     std::string warning = unit.Result().historyWarning;
     if (!unit.Result().recordedByUpdate) {
         const HistoryResult stored = AppendToHistory(historyPath, UnitRecord(unit, image));

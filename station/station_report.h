@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "cli/output.h"
-#include "cli/station_unit.h"
 #include "device/firmware_file.h"
+#include "station/station_output.h"
+#include "station/station_unit.h"
 
 // Writes the unit's record unless its update wrote its own, then its line
 // or JSON object (with a warning on standard error when the record could
 // not be written). `historyPath`: where the records go.
 void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& historyPath,
-                Output& output);
+                StationOutput& output);
 
 // A stable word for a unit's outcome: "passed", "skipped" or "failed".
 const char* UnitOutcomeWord(UnitOutcome outcome);

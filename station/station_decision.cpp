@@ -1,6 +1,6 @@
-#include "cli/station_decision.h"
+#include "station/station_decision.h"
 
-#include "cli/arguments.h"
+#include "contract/consent_option.h"
 #include "device/update_plan.h"
 
 UnitDecision DecideUnit(const FirmwareHeader& header, const DeviceInfo& info,

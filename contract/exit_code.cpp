@@ -1,4 +1,4 @@
-#include "cli/exit_code.h"
+#include "contract/exit_code.h"
 
 #include <csignal>
 

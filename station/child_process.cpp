@@ -1,4 +1,4 @@
-#include "cli/child_process.h"
+#include "station/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

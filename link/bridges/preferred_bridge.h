@@ -1,7 +1,8 @@
 // The bridge a front end prefers (the window's choice): taken whenever it is
 // listed, and only then; while it is not, the first bridge found is taken as
-// without a preference. Apart from ChooseBridge (link/bridge_choice.h), which
-// names the one bridge a command may use at all.
+// without a preference. Apart from ChooseBridge
+// (link/bridges/bridge_choice.h), which names the one bridge a command may
+// use at all.
 #pragma once
 
 #include "link/bridge_identity.h"

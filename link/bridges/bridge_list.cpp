@@ -1,4 +1,4 @@
-#include "link/bridge_list.h"
+#include "link/bridges/bridge_list.h"
 
 #include "base/utf8.h"
 #include "link/bridge.h"

@@ -1,12 +1,12 @@
 // The station's decision for a controller it has read, and its live lines.
-#include "cli/station_decision.h"
+#include "station/station_decision.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "cli/station_board.h"
 #include "link/byte_order.h"
+#include "station/station_board.h"
 
 namespace {
 

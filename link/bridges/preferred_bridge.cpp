@@ -1,4 +1,4 @@
-#include "link/preferred_bridge.h"
+#include "link/bridges/preferred_bridge.h"
 
 #include <hidapi/hidapi.h>
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/child_process.h"
-#include "cli/exit_code.h"
-#include "cli/json_reader.h"
-#include "cli/station_decision.h"
+#include "base/json_reader.h"
+#include "contract/exit_code.h"
 #include "device/update_record.h"
 #include "link/bridge_identity.h"
+#include "station/child_process.h"
+#include "station/station_decision.h"
 
 // What every unit of a station shares.
 struct StationSetup {

@@ -8,10 +8,10 @@
 
 #include "link/bridge.h"
 #include "link/bridge_lock.h"
+#include "link/bridges/plugged_bridges.h"
+#include "link/bridges/preferred_bridge.h"
 #include "link/commands.h"
 #include "link/hid_device.h"
-#include "link/plugged_bridges.h"
-#include "link/preferred_bridge.h"
 #include "tests/link/sim_fixture.h"
 #include "tests/settings/temp_folder.h"
 

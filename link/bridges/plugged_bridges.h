@@ -17,7 +17,7 @@ struct PluggedBridge {
     std::string path;
     std::string serialNumber;
     BridgeUse use = BridgeUse::kFree;
-    // The bridge the link prefers (link/preferred_bridge.h).
+    // The bridge the link prefers (link/bridges/preferred_bridge.h).
     bool preferred = false;
 };
 

@@ -1,12 +1,12 @@
-#include "link/plugged_bridges.h"
+#include "link/bridges/plugged_bridges.h"
 
 #include "link/bridge.h"
-#include "link/bridge_list.h"
 #include "link/bridge_lock.h"
+#include "link/bridges/bridge_list.h"
+#include "link/bridges/preferred_bridge.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"
 #include "link/link_state.h"
-#include "link/preferred_bridge.h"
 
 std::vector<PluggedBridge> ListPluggedBridges() {
     std::vector<PluggedBridge> bridges;

@@ -1,12 +1,12 @@
-#include "cli/station_unit.h"
+#include "station/station_unit.h"
 
 #include <signal.h>
 
 #include <utility>
 
+#include "base/progress_percent.h"
 #include "base/text_format.h"
-#include "cli/progress_text.h"
-#include "cli/record_json.h"
+#include "device/version_text.h"
 #include "texts/language.h"
 
 namespace {

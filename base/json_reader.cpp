@@ -1,4 +1,4 @@
-#include "cli/json_reader.h"
+#include "base/json_reader.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "link/bridge_choice.h"
+#include "link/bridges/bridge_choice.h"
 
 #include <hidapi/hidapi.h>
 
