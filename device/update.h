@@ -67,10 +67,10 @@ struct UpdateResult {
     ImageFit fit = ImageFit::kFits;            // for kNotForController
     // What the update would do with the file on the controller, once both
     // were known.
-    UpdatePlan plan;
+    UpdatePlan plan{};
     // What the user is told: the notice of kUpdated, the error of every other
     // end but kNoFile and kDeclined (which say nothing).
-    std::string message;
+    std::string message{};
     // Every update that began sending has one (kUpdated, kLinkFailed).
     std::optional<UpdateRecord> record = std::nullopt;
     // A firmware write went out to an open bridge: the controller may no
@@ -89,7 +89,7 @@ struct UpdateOpening {
     DeviceInfo info{};
     std::string file;
     FirmwareImage image;
-    UpdatePlan plan;
+    UpdatePlan plan{};
     // From the read on, only the bridge read is opened, until the opening
     // and the write that follows it are done: while a chooser is up or the
     // controller restarts the monitor may find another bridge, and the
