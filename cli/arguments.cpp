@@ -1,7 +1,8 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <array>
-#include <string_view>
+#include <initializer_list>
 #include <utility>
 
 #include "history/history_date.h"
@@ -24,25 +25,79 @@ constexpr std::array<CommandWord, 7> kCommands = {{
     {"station", Command::kStation},
 }};
 
-// "--name=value" or "--name" "value"; false when the value is missing.
-bool TakeValue(const std::vector<std::string>& words, std::size_t& i, std::string_view name,
-               std::string& value) {
-    const std::string& word = words[i];
-    if (word.size() > name.size() && word[name.size()] == '=') {
-        value = word.substr(name.size() + 1);
-        return true;
+constexpr uint32_t CommandsOf(std::initializer_list<Command> commands) {
+    uint32_t bits = 0;
+    for (const Command command : commands) {
+        bits |= CommandBit(command);
     }
-    if (i + 1 >= words.size()) {
-        return false;
-    }
-    value = words[++i];
-    return true;
+    return bits;
 }
 
-bool IsOption(const std::string& word, std::string_view name) {
-    return word == name || (word.size() > name.size() && word.compare(0, name.size(), name) == 0 &&
-                            word[name.size()] == '=');
+constexpr uint32_t kEveryCommand = ~0u;
+constexpr uint32_t kOnAController =
+    CommandsOf({Command::kInfo, Command::kUpdate, Command::kReset, Command::kWatch});
+constexpr uint32_t kUpdate = CommandBit(Command::kUpdate);
+constexpr uint32_t kHistory = CommandBit(Command::kHistory);
+constexpr uint32_t kStation = CommandBit(Command::kStation);
+constexpr uint32_t kWaiting = CommandsOf({Command::kInfo, Command::kUpdate, Command::kReset});
+
+using enum OptionValue;
+
+// One row per option and meaning, in the help's order: name, short form,
+// value, the commands it belongs to, its lines in the help, its field, its
+// turn, the option it excludes. The turns keep the order in which options out
+// of place have always been told: the update's, the consents, the bridge, the
+// wait, the history's, the station's, the history's file, then --csv with --json.
+constexpr auto kOptions = std::to_array<OptionRow>({
+    // A station watches every bridge, as list does.
+    {"--device", "", kText, kOnAController, kTextCliHelpDevice, &CliOptions::device, 5, ""},
+    // One name for the bridge: were the two to disagree, which was meant is no
+    // guess to make before writing.
+    {"--serial", "", kNumber, kOnAController | kHistory, kTextCliHelpSerial,
+     &CliOptions::serialNumber, 6, "--device"},
+    // A watch waits for controllers by itself.
+    {"--wait", "", kSeconds, kWaiting, kTextCliHelpWait, &CliOptions::wait, 7, ""},
+    {"--check", "", kNone, kUpdate, kTextCliHelpCheck, &CliOptions::check, 2, ""},
+    {"--allow-reinstall", "", kNone, kUpdate, kTextCliHelpUpdateReinstall,
+     &CliOptions::allowReinstall, 3, ""},
+    {"--allow-older", "", kNone, kUpdate, kTextCliHelpUpdateOlder, &CliOptions::allowOlder, 4, ""},
+    {"--yes", "-y", kNone, kUpdate, kTextCliHelpYes, &CliOptions::yes, 1, ""},
+    {"--json", "", kNone, kEveryCommand, kTextCliHelpJson, &CliOptions::json, 13, "--csv"},
+    {"--lang", "", kLanguage, kEveryCommand, kTextCliHelpLang, &CliOptions::language, 0, ""},
+    {"--log", "", kNone, kEveryCommand, kTextCliHelpLog, &CliOptions::log, 0, ""},
+    {"--history", "", kText, kHistory | kUpdate | kStation, kTextCliHelpHistory,
+     &CliOptions::historyFile, 12, ""},
+    {"--csv", "", kNone, kHistory, kTextCliHelpCsv, &CliOptions::csv, 8, ""},
+    {"--since", "", kDate, kHistory, kTextCliHelpSince, &CliOptions::since, 9, ""},
+    {"--limit", "", kCount, kHistory, kTextCliHelpLimit, &CliOptions::limit, 10, ""},
+    {"--count", "", kCount, kStation, kTextCliHelpCount, &CliOptions::count, 11, ""},
+    // A station answers no question: its consents say what it writes.
+    {"--allow-reinstall", "", kNone, kStation, kTextCliHelpStationReinstall,
+     &CliOptions::allowReinstall, 3, ""},
+    {"--allow-older", "", kNone, kStation, kTextCliHelpStationOlder, &CliOptions::allowOlder, 4,
+     ""},
+    {"--help", "-h", kNone, kEveryCommand, kTextCliHelpHelp, &CliOptions::help, 0, ""},
+    {"--version", "", kNone, kEveryCommand, kTextCliHelpVersion, &CliOptions::version, 0, ""},
+});
+
+// The field of each row holds what its value reads as.
+constexpr bool FieldFitsValue(const OptionRow& row) {
+    switch (row.value) {
+        case OptionValue::kNone:
+        case OptionValue::kSeconds:
+            return std::holds_alternative<bool CliOptions::*>(row.field);
+        case OptionValue::kText:
+        case OptionValue::kDate:
+            return std::holds_alternative<std::string CliOptions::*>(row.field);
+        case OptionValue::kNumber:
+        case OptionValue::kCount:
+            return std::holds_alternative<std::optional<uint32_t> CliOptions::*>(row.field);
+        case OptionValue::kLanguage:
+            return std::holds_alternative<std::optional<int32_t> CliOptions::*>(row.field);
+    }
+    return false;
 }
+static_assert(std::ranges::all_of(kOptions, FieldFitsValue));
 
 // A decimal number of 32 bits; `lowest` or more.
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t lowest) {
@@ -62,57 +117,146 @@ std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t lowest) {
     return static_cast<uint32_t>(value);
 }
 
-bool ActsOnAController(Command command) {
-    return command == Command::kInfo || command == Command::kUpdate || command == Command::kReset ||
-           command == Command::kWatch;
+// The first row of `name`: the rows of one name read it alike.
+const OptionRow* FindRow(std::string_view name) {
+    const auto row = std::ranges::find(kOptions, name, &OptionRow::name);
+    return row == kOptions.end() ? nullptr : &*row;
 }
 
-// The history's own options, named for the usage error when given elsewhere.
-const char* HistoryOptionGiven(const CliOptions& options) {
-    if (options.csv) {
-        return "--csv";
+// The row `word` names ("--name", "-n" or "--name=value"), and the value after "=".
+struct NamedOption {
+    const OptionRow* row = nullptr;
+    std::optional<std::string> attached;
+};
+
+NamedOption FindOption(const std::string& word) {
+    for (const OptionRow& row : kOptions) {
+        if (word == row.name || (!row.alias.empty() && word == row.alias)) {
+            return {&row, std::nullopt};
+        }
+        if (row.value != OptionValue::kNone && word.size() > row.name.size() &&
+            word.starts_with(row.name) && word[row.name.size()] == '=') {
+            return {&row, word.substr(row.name.size() + 1)};
+        }
     }
-    if (!options.since.empty()) {
-        return "--since";
-    }
-    if (options.limit) {
-        return "--limit";
-    }
-    return nullptr;
+    return {};
 }
 
-// The update's own options, named for the usage error when given elsewhere.
-const char* UpdateOptionGiven(const CliOptions& options) {
-    if (options.yes) {
-        return "--yes";
-    }
-    if (options.check) {
-        return "--check";
-    }
-    return nullptr;
+template <typename Value>
+Value& FieldOf(CliOptions& options, const OptionRow& row) {
+    return options.*std::get<Value CliOptions::*>(row.field);
 }
 
-// The consents of an update and a station.
-const char* ConsentOptionGiven(const CliOptions& options) {
-    if (options.allowReinstall) {
-        return "--allow-reinstall";
+// Puts `value`, read as the row says, into its field.
+std::optional<UsageError> StoreValue(const OptionRow& row, const std::string& value,
+                                     CliOptions& options) {
+    const std::string name(row.name);
+    switch (row.value) {
+        case OptionValue::kText:
+            if (value.empty()) {
+                return UsageError{kTextCliNeedsValue, name, {}};
+            }
+            FieldOf<std::string>(options, row) = value;
+            break;
+        case OptionValue::kNumber:
+        case OptionValue::kCount:
+        case OptionValue::kSeconds: {
+            const std::optional<uint32_t> number =
+                ParseNumber(value, row.value == OptionValue::kCount ? 1 : 0);
+            if (!number) {
+                return UsageError{kTextCliBadNumber, name, value};
+            }
+            if (row.value == OptionValue::kSeconds) {
+                // --wait, the one option whose value may be left out: the
+                // switch in its field, the seconds beside it.
+                FieldOf<bool>(options, row) = true;
+                options.waitSeconds = number;
+            } else {
+                FieldOf<std::optional<uint32_t>>(options, row) = number;
+            }
+            break;
+        }
+        case OptionValue::kDate: {
+            const std::optional<std::string> date = NormaliseHistoryDate(value);
+            if (!date) {
+                return UsageError{kTextCliBadDate, value, {}};
+            }
+            FieldOf<std::string>(options, row) = *date;
+            break;
+        }
+        case OptionValue::kLanguage:
+            if (value != "ru" && value != "en") {
+                return UsageError{kTextCliBadLanguage, value, {}};
+            }
+            FieldOf<std::optional<int32_t>>(options, row) =
+                value == "ru" ? kLanguageRussian : kLanguageEnglish;
+            break;
+        case OptionValue::kNone:
+            FieldOf<bool>(options, row) = true;
+            break;
     }
-    if (options.allowOlder) {
-        return "--allow-older";
-    }
-    return nullptr;
+    return std::nullopt;
 }
 
-// The station's own option.
-const char* StationOptionGiven(const CliOptions& options) {
-    return options.count ? "--count" : nullptr;
+// Reads the option words[i] and its value, which may be the next word.
+std::optional<UsageError> ReadOption(const std::vector<std::string>& words, std::size_t& i,
+                                     CliOptions& options) {
+    const std::string& word = words[i];
+    const NamedOption named = FindOption(word);
+    if (named.row == nullptr) {
+        return UsageError{kTextCliUnknownOption, word, {}};
+    }
+    const OptionRow& row = *named.row;
+    if (named.attached) {
+        return StoreValue(row, *named.attached, options);
+    }
+    // A switch, or --wait without seconds: a word after it may be the update's file.
+    if (row.value == OptionValue::kNone || row.value == OptionValue::kSeconds) {
+        FieldOf<bool>(options, row) = true;
+        return std::nullopt;
+    }
+    if (i + 1 >= words.size()) {
+        return UsageError{kTextCliNeedsValue, std::string(row.name), {}};
+    }
+    return StoreValue(row, words[++i], options);
+}
+
+bool IsSet(bool value) {
+    return value;
+}
+bool IsSet(const std::string& value) {
+    return !value.empty();
+}
+template <typename Number>
+bool IsSet(const std::optional<Number>& value) {
+    return value.has_value();
+}
+
+// Only a value that was read is set: a text or a date is never empty.
+bool IsGiven(const CliOptions& options, const OptionRow& row) {
+    return std::visit([&options](auto field) { return IsSet(options.*field); }, row.field);
+}
+
+// The option out of place for the command, or given with the one it excludes.
+std::optional<UsageError> JudgeOption(const CliOptions& options, const OptionRow& row) {
+    if (!IsGiven(options, row)) {
+        return std::nullopt;
+    }
+    if (!OptionBelongsTo(row.name, options.command)) {
+        return UsageError{kTextCliOptionNotFor, std::string(row.name), options.commandWord};
+    }
+    if (!row.excludes.empty() && IsGiven(options, *FindRow(row.excludes))) {
+        return UsageError{kTextCliOptionsExclusive, std::string(row.excludes),
+                          std::string(row.name)};
+    }
+    return std::nullopt;
 }
 
 bool TakesFile(Command command) {
     return command == Command::kUpdate || command == Command::kStation;
 }
 
-std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven) {
+std::optional<UsageError> CheckFits(const CliOptions& options) {
     if (options.command == Command::kNone) {
         return UsageError{kTextCliNoCommand, {}, {}};
     }
@@ -122,172 +266,74 @@ std::optional<UsageError> CheckFits(const CliOptions& options, bool deviceGiven)
     if (options.command == Command::kStation && options.file.empty()) {
         return UsageError{kTextCliStationNeedsFile, {}, {}};
     }
-    const char* updateOption = UpdateOptionGiven(options);
-    if (updateOption != nullptr && options.command != Command::kUpdate) {
-        return UsageError{kTextCliOptionNotFor, updateOption, options.commandWord};
+    std::optional<UsageError> first;
+    int firstTurn = 0;
+    for (const OptionRow& row : kOptions) {
+        if (std::optional<UsageError> fault = JudgeOption(options, row);
+            fault && (!first || row.turn < firstTurn)) {
+            first = std::move(fault);
+            firstTurn = row.turn;
+        }
     }
-    const char* consentOption = ConsentOptionGiven(options);
-    if (consentOption != nullptr && !TakesFile(options.command)) {
-        return UsageError{kTextCliOptionNotFor, consentOption, options.commandWord};
-    }
-    // A station watches every bridge, as list does.
-    if (deviceGiven && !ActsOnAController(options.command)) {
-        return UsageError{kTextCliOptionNotFor, "--device", options.commandWord};
-    }
-    if (options.serialNumber &&
-        (options.command == Command::kList || options.command == Command::kStation)) {
-        return UsageError{kTextCliOptionNotFor, "--serial", options.commandWord};
-    }
-    // One name for the bridge: were the two to disagree, which was meant is
-    // no guess to make before writing.
-    if (deviceGiven && options.serialNumber) {
-        return UsageError{kTextCliOptionsExclusive, "--device", "--serial"};
-    }
-    // A watch waits for controllers by itself.
-    if (options.wait &&
-        (!ActsOnAController(options.command) || options.command == Command::kWatch)) {
-        return UsageError{kTextCliOptionNotFor, "--wait", options.commandWord};
-    }
-    const char* historyOption = HistoryOptionGiven(options);
-    if (historyOption != nullptr && options.command != Command::kHistory) {
-        return UsageError{kTextCliOptionNotFor, historyOption, options.commandWord};
-    }
-    const char* stationOption = StationOptionGiven(options);
-    if (stationOption != nullptr && options.command != Command::kStation) {
-        return UsageError{kTextCliOptionNotFor, stationOption, options.commandWord};
-    }
-    if (!options.historyFile.empty() && options.command != Command::kHistory &&
-        !TakesFile(options.command)) {
-        return UsageError{kTextCliOptionNotFor, "--history", options.commandWord};
-    }
-    if (options.csv && options.json) {
-        return UsageError{kTextCliOptionsExclusive, "--csv", "--json"};
+    return first;
+}
+
+// The command, then the file of a command that takes one.
+std::optional<UsageError> ReadArgument(const std::string& word, CliOptions& options) {
+    if (options.command == Command::kNone) {
+        const auto known = std::ranges::find(kCommands, word, &CommandWord::word);
+        if (known == kCommands.end()) {
+            return UsageError{kTextCliUnknownCommand, word, {}};
+        }
+        options.command = known->command;
+        options.commandWord = word;
+    } else if (TakesFile(options.command) && options.file.empty() && !word.empty()) {
+        options.file = word;
+    } else {
+        return UsageError{kTextCliExtraArgument, word, {}};
     }
     return std::nullopt;
 }
 
 }  // namespace
 
+std::span<const OptionRow> OptionTable() {
+    return kOptions;
+}
+
+bool OptionBelongsTo(std::string_view name, Command command) {
+    return std::ranges::any_of(kOptions, [name, command](const OptionRow& row) {
+        return row.name == name && (row.commands & CommandBit(command)) != 0;
+    });
+}
+
 ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     ParsedArguments parsed;
-    CliOptions& options = parsed.options;
-    bool deviceGiven = false;
     bool optionsEnded = false;
-    // The first fault is kept; --help and --version are honoured whatever else is wrong.
-    auto fail = [&parsed](LocalizedText text, std::string first = {}, std::string second = {}) {
-        if (!parsed.error) {
-            parsed.error = UsageError{text, std::move(first), std::move(second)};
-        }
-    };
-
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
+        std::optional<UsageError> fault;
         if (!optionsEnded && word == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-            std::string value;
-            if (word == "--help" || word == "-h") {
-                options.help = true;
-            } else if (word == "--version") {
-                options.version = true;
-            } else if (word == "--yes" || word == "-y") {
-                options.yes = true;
-            } else if (word == "--allow-reinstall") {
-                options.allowReinstall = true;
-            } else if (word == "--allow-older") {
-                options.allowOlder = true;
-            } else if (word == "--check") {
-                options.check = true;
-            } else if (word == "--wait") {
-                options.wait = true;
-            } else if (word.starts_with("--wait=")) {
-                // The seconds only after "=": a word after --wait may be the update's file.
-                value = word.substr(7);
-                if (const std::optional<uint32_t> seconds = ParseNumber(value, 0); !seconds) {
-                    fail(kTextCliBadNumber, "--wait", value);
-                } else {
-                    options.wait = true;
-                    options.waitSeconds = seconds;
-                }
-            } else if (word == "--json") {
-                options.json = true;
-            } else if (word == "--log") {
-                options.log = true;
-            } else if (IsOption(word, "--device")) {
-                if (!TakeValue(words, i, "--device", value) || value.empty()) {
-                    fail(kTextCliNeedsValue, "--device");
-                } else {
-                    options.device = value;
-                    deviceGiven = true;
-                }
-            } else if (word == "--csv") {
-                options.csv = true;
-            } else if (IsOption(word, "--history")) {
-                if (!TakeValue(words, i, "--history", value) || value.empty()) {
-                    fail(kTextCliNeedsValue, "--history");
-                } else {
-                    options.historyFile = value;
-                }
-            } else if (IsOption(word, "--serial") || IsOption(word, "--limit") ||
-                       IsOption(word, "--count")) {
-                const bool serial = IsOption(word, "--serial");
-                const char* name = serial                      ? "--serial"
-                                   : IsOption(word, "--limit") ? "--limit"
-                                                               : "--count";
-                if (!TakeValue(words, i, name, value)) {
-                    fail(kTextCliNeedsValue, name);
-                } else if (const std::optional<uint32_t> number =
-                               ParseNumber(value, serial ? 0 : 1);
-                           !number) {
-                    fail(kTextCliBadNumber, name, value);
-                } else if (serial) {
-                    options.serialNumber = number;
-                } else if (IsOption(word, "--limit")) {
-                    options.limit = number;
-                } else {
-                    options.count = number;
-                }
-            } else if (IsOption(word, "--since")) {
-                if (!TakeValue(words, i, "--since", value)) {
-                    fail(kTextCliNeedsValue, "--since");
-                } else if (const std::optional<std::string> date = NormaliseHistoryDate(value);
-                           !date) {
-                    fail(kTextCliBadDate, value);
-                } else {
-                    options.since = *date;
-                }
-            } else if (IsOption(word, "--lang")) {
-                if (!TakeValue(words, i, "--lang", value)) {
-                    fail(kTextCliNeedsValue, "--lang");
-                } else if (value == "ru") {
-                    options.language = kLanguageRussian;
-                } else if (value == "en") {
-                    options.language = kLanguageEnglish;
-                } else {
-                    fail(kTextCliBadLanguage, value);
-                }
-            } else {
-                fail(kTextCliUnknownOption, word);
-            }
-        } else if (options.command == Command::kNone) {
-            options.commandWord = word;
-            for (const CommandWord& known : kCommands) {
-                if (word == known.word) {
-                    options.command = known.command;
-                }
-            }
-            if (options.command == Command::kNone) {
-                fail(kTextCliUnknownCommand, word);
-                options.commandWord.clear();
-            }
-        } else if (TakesFile(options.command) && options.file.empty() && !word.empty()) {
-            options.file = word;
+            fault = ReadOption(words, i, parsed.options);
         } else {
-            fail(kTextCliExtraArgument, word);
+            fault = ReadArgument(word, parsed.options);
+        }
+        // The first fault is kept; --help and --version are honoured whatever else is wrong.
+        if (fault && !parsed.error) {
+            parsed.error = std::move(fault);
         }
     }
-    if (!parsed.error && !options.help && !options.version) {
-        parsed.error = CheckFits(options, deviceGiven);
+    if (!parsed.error && !parsed.options.help && !parsed.options.version) {
+        parsed.error = CheckFits(parsed.options);
     }
     return parsed;
+}
+std::string HelpText() {
+    std::string text = SelectText(kTextCliHelpUsage);
+    for (const OptionRow& row : kOptions) {
+        text += SelectText(row.help);
+    }
+    return text + SelectText(kTextCliHelpExitCodes);
 }

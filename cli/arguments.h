@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "texts/language.h"
@@ -59,5 +62,48 @@ struct ParsedArguments {
     std::optional<UsageError> error;
 };
 
+// What follows an option's name.
+enum class OptionValue {
+    kNone,      // nothing: a switch
+    kText,      // a word, not empty, after a blank or "="
+    kNumber,    // a decimal number of 32 bits
+    kCount,     // the same, 1 or more
+    kDate,      // a date of the history
+    kLanguage,  // ru or en
+    kSeconds,   // a number, optional and only after "=": a word after the bare name is no value
+};
+
+// Where an option's value goes: a switch into its flag, a word into its text,
+// a number or a language into its optional.
+using OptionField =
+    std::variant<bool CliOptions::*, std::string CliOptions::*,
+                 std::optional<uint32_t> CliOptions::*, std::optional<int32_t> CliOptions::*>;
+
+constexpr uint32_t CommandBit(Command command) {
+    return 1u << static_cast<uint32_t>(command);
+}
+
+// A row of the command line's options. A name has a row of its own for a
+// command it means another thing to, with its own lines in the help; it
+// belongs to the commands of all its rows.
+struct OptionRow {
+    std::string_view name;
+    std::string_view alias;  // a short form, or none
+    OptionValue value = OptionValue::kNone;
+    uint32_t commands = 0;  // the CommandBit of each command it belongs to
+    LocalizedText help;     // its lines under "Options:"
+    OptionField field;
+    // Of several faults in the options, the one of the lowest turn is told.
+    int turn = 0;
+    std::string_view excludes;  // the option it may not be given with
+};
+
+// The options in the order the help lists them.
+std::span<const OptionRow> OptionTable();
+
+bool OptionBelongsTo(std::string_view name, Command command);
+
 // `words` without the program's name.
 ParsedArguments ParseArguments(const std::vector<std::string>& words);
+// The help up to its table of exit codes: the usage, then each option's lines.
+std::string HelpText();

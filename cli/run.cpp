@@ -107,7 +107,7 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     Output output(streams.out, streams.err, options.json, streams.errIsTerminal);
 
     if (options.help) {
-        streams.out << SelectText(kTextCliHelp) << ExitCodeTable();
+        streams.out << HelpText() << ExitCodeTable();
         return static_cast<int>(ExitCode::kSuccess);
     }
     if (options.version) {

@@ -5,7 +5,7 @@
 namespace {
 
 #define TOUCHFLASH_LIST_TEXT(name, russian, english) name,
-constexpr std::array kAllTexts{TOUCHFLASH_TEXTS(TOUCHFLASH_LIST_TEXT) kTextCliHelp};
+constexpr std::array kAllTexts{TOUCHFLASH_TEXTS(TOUCHFLASH_LIST_TEXT) kTextCliHelpUsage};
 #undef TOUCHFLASH_LIST_TEXT
 
 }  // namespace

@@ -108,7 +108,7 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "the firmware was not sent")                                                                \
     X(kTextUpdated, "Устройство обновлено до версии %u.%02u",                                     \
       "The device is updated to version %u.%02u")                                                 \
-    /* Command line; its help is kTextCliHelp below */                                            \
+    /* Command line; its help is kTextCliHelpUsage below and the texts of its options */          \
     X(kTextCliSeeHelp, "%s\nПодробнее: touchflash-cli --help", "%s\nSee touchflash-cli --help")   \
     X(kTextCliNoCommand, "Не указана команда", "No command given")                                \
     X(kTextCliUnknownCommand, "Неизвестная команда \"%s\"", "Unknown command \"%s\"")             \
@@ -391,17 +391,84 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "it writes it into the controller once the controller is found\n"                           \
       "(with the same checks and questions).\n"                                                   \
       "  --help     this text\n"                                                                  \
-      "  --version  the program's version\n")
+      "  --version  the program's version\n")                                                     \
+    /* The command line's help: the text of each option in the table of cli/arguments.cpp,        \
+       after kTextCliHelpUsage, and the heading of the exit codes that ends it */                 \
+    X(kTextCliHelpDevice,                                                                         \
+      "  --device D    мост с этим путём или серийным номером USB\n",                             \
+      "  --device D    the bridge with this path or USB serial number\n")                         \
+    X(kTextCliHelpSerial,                                                                         \
+      "  --serial N    мост, чей контроллер сообщает серийный номер N;\n"                         \
+      "                history: только обновления этого контроллера\n",                           \
+      "  --serial N    the bridge whose controller reports serial number N;\n"                    \
+      "                history: only the updates of that controller\n")                           \
+    X(kTextCliHelpWait,                                                                           \
+      "  --wait[=С]    ждать до С секунд (без С - до Ctrl+C), пока контроллер\n"                  \
+      "                не подключат и он не ответит\n",                                           \
+      "  --wait[=S]    wait up to S seconds (without S: until Ctrl+C) for the\n"                  \
+      "                controller to be plugged in and to answer\n")                              \
+    X(kTextCliHelpCheck,                                                                          \
+      "  --check       update: все проверки файла на контроллере, без записи\n",                  \
+      "  --check       update: every check against the controller, nothing written\n")            \
+    X(kTextCliHelpUpdateReinstall,                                                                \
+      "  --allow-reinstall\n"                                                                     \
+      "                update: та же версия без вопроса\n",                                       \
+      "  --allow-reinstall\n"                                                                     \
+      "                update: the same version without a question\n")                            \
+    X(kTextCliHelpUpdateOlder,                                                                    \
+      "  --allow-older update: более старая версия без вопроса\n",                                \
+      "  --allow-older update: an older version without a question\n")                            \
+    X(kTextCliHelpYes, "  --yes         и то и другое\n", "  --yes         both of the above\n")  \
+    X(kTextCliHelpJson,                                                                           \
+      "  --json        по объекту JSON в строке на стандартный вывод; последний - итог\n",        \
+      "  --json        one JSON object a line on standard output; the last one is the result\n")  \
+    X(kTextCliHelpLang,                                                                           \
+      "  --lang ru|en  язык сообщений (по умолчанию русский в русской локали)\n",                 \
+      "  --lang ru|en  language of the messages (default: Russian in a Russian locale)\n")        \
+    X(kTextCliHelpLog,                                                                            \
+      "  --log         журнал обмена на стандартный поток ошибок\n",                              \
+      "  --log         the communication log on standard error\n")                                \
+    X(kTextCliHelpHistory,                                                                        \
+      "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"                   \
+      "                $XDG_STATE_HOME/touchflash/history.sqlite)\n",                             \
+      "  --history F   the update history's file (else TOUCHFLASH_HISTORY or\n"                   \
+      "                $XDG_STATE_HOME/touchflash/history.sqlite)\n")                             \
+    X(kTextCliHelpCsv,                                                                            \
+      "  --csv         history: значения через запятую\n",                                        \
+      "  --csv         history: comma-separated values\n")                                        \
+    X(kTextCliHelpSince,                                                                          \
+      "  --since ДАТА  history: начатые с ГГГГ-ММ-ДД[TЧЧ:ММ[:СС]] (UTC)\n",                       \
+      "  --since DATE  history: begun at or after YYYY-MM-DD[THH:MM[:SS]] (UTC)\n")               \
+    X(kTextCliHelpLimit,                                                                          \
+      "  --limit N     history: только N последних\n",                                            \
+      "  --limit N     history: only the newest N\n")                                             \
+    X(kTextCliHelpCount,                                                                          \
+      "  --count N     station: конец после N контроллеров (иначе до Ctrl+C)\n",                  \
+      "  --count N     station: ends after N controllers (else at Ctrl+C)\n")                     \
+    X(kTextCliHelpStationReinstall,                                                               \
+      "  --allow-reinstall\n"                                                                     \
+      "                station: записывать и ту версию, на которой контроллер работает\n",        \
+      "  --allow-reinstall\n"                                                                     \
+      "                station: also writes the version the controller runs\n")                   \
+    X(kTextCliHelpStationOlder,                                                                   \
+      "  --allow-older station: записывать и более старую версию\n",                              \
+      "  --allow-older station: also writes an older version\n")                                  \
+    X(kTextCliHelpHelp, "  --help        этот текст\n", "  --help        this text\n")            \
+    X(kTextCliHelpVersion,                                                                        \
+      "  --version     версия программы\n",                                                       \
+      "  --version     the program's version\n")                                                  \
+    X(kTextCliHelpExitCodes, "\nКоды завершения:\n", "\nExit codes:\n")
 
 #define TOUCHFLASH_DECLARE_TEXT(name, russian, english) \
     inline constexpr LocalizedText name{russian "\0" english "\0"};
 TOUCHFLASH_TEXTS(TOUCHFLASH_DECLARE_TEXT)
 #undef TOUCHFLASH_DECLARE_TEXT
 
-// The command line's help: usage and options; the table of exit codes
-// follows it, made from cli/exit_code.h's list (ExitCodeTable).
+// The command line's help: the usage, then the text of each option of the table
+// (cli/arguments.cpp, HelpText), then the table of exit codes, made from
+// cli/exit_code.h's list (ExitCodeTable).
 // clang-format off
-inline constexpr LocalizedText kTextCliHelp{
+inline constexpr LocalizedText kTextCliHelpUsage{
     "touchflash-cli: обновление прошивки, наблюдение и сброс сенсорного контроллера\n"
     "за его мостом USB.\n"
     "\n"
@@ -424,32 +491,6 @@ inline constexpr LocalizedText kTextCliHelp{
     "при нескольких команда ничего не делает и завершается с кодом 10.\n"
     "\n"
     "Параметры:\n"
-    "  --device D    мост с этим путём или серийным номером USB\n"
-    "  --serial N    мост, чей контроллер сообщает серийный номер N;\n"
-    "                history: только обновления этого контроллера\n"
-    "  --wait[=С]    ждать до С секунд (без С - до Ctrl+C), пока контроллер\n"
-    "                не подключат и он не ответит\n"
-    "  --check       update: все проверки файла на контроллере, без записи\n"
-    "  --allow-reinstall\n"
-    "                update: та же версия без вопроса\n"
-    "  --allow-older update: более старая версия без вопроса\n"
-    "  --yes         и то и другое\n"
-    "  --json        по объекту JSON в строке на стандартный вывод; последний - итог\n"
-    "  --lang ru|en  язык сообщений (по умолчанию русский в русской локали)\n"
-    "  --log         журнал обмена на стандартный поток ошибок\n"
-    "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"
-    "                $XDG_STATE_HOME/touchflash/history.sqlite)\n"
-    "  --csv         history: значения через запятую\n"
-    "  --since ДАТА  history: начатые с ГГГГ-ММ-ДД[TЧЧ:ММ[:СС]] (UTC)\n"
-    "  --limit N     history: только N последних\n"
-    "  --count N     station: конец после N контроллеров (иначе до Ctrl+C)\n"
-    "  --allow-reinstall\n"
-    "                station: записывать и ту версию, на которой контроллер работает\n"
-    "  --allow-older station: записывать и более старую версию\n"
-    "  --help        этот текст\n"
-    "  --version     версия программы\n"
-    "\n"
-    "Коды завершения:\n"
     "\0"
     "touchflash-cli: updates, watches and resets the touch controller behind its\n"
     "USB bridge.\n"
@@ -473,34 +514,8 @@ inline constexpr LocalizedText kTextCliHelp{
     "several, the command does nothing and ends with code 10.\n"
     "\n"
     "Options:\n"
-    "  --device D    the bridge with this path or USB serial number\n"
-    "  --serial N    the bridge whose controller reports serial number N;\n"
-    "                history: only the updates of that controller\n"
-    "  --wait[=S]    wait up to S seconds (without S: until Ctrl+C) for the\n"
-    "                controller to be plugged in and to answer\n"
-    "  --check       update: every check against the controller, nothing written\n"
-    "  --allow-reinstall\n"
-    "                update: the same version without a question\n"
-    "  --allow-older update: an older version without a question\n"
-    "  --yes         both of the above\n"
-    "  --json        one JSON object a line on standard output; the last one is the result\n"
-    "  --lang ru|en  language of the messages (default: Russian in a Russian locale)\n"
-    "  --log         the communication log on standard error\n"
-    "  --history F   the update history's file (else TOUCHFLASH_HISTORY or\n"
-    "                $XDG_STATE_HOME/touchflash/history.sqlite)\n"
-    "  --csv         history: comma-separated values\n"
-    "  --since DATE  history: begun at or after YYYY-MM-DD[THH:MM[:SS]] (UTC)\n"
-    "  --limit N     history: only the newest N\n"
-    "  --count N     station: ends after N controllers (else at Ctrl+C)\n"
-    "  --allow-reinstall\n"
-    "                station: also writes the version the controller runs\n"
-    "  --allow-older station: also writes an older version\n"
-    "  --help        this text\n"
-    "  --version     the program's version\n"
-    "\n"
-    "Exit codes:\n"
     "\0"};
 // clang-format on
 
-// Every text above: the list, then the help.
+// Every text above: the list, then the help's usage.
 std::span<const LocalizedText> AllLocalizedTexts();
