@@ -1,7 +1,7 @@
 #include "cli/bridge_output.h"
 
 #include "base/text_format.h"
-#include "cli/record_json.h"
+#include "contract/record_json.h"
 #include "device/update_record.h"
 #include "device/version_text.h"
 #include "texts/language.h"

@@ -2,8 +2,8 @@
 #include "cli/commands.h"
 
 #include "base/text_format.h"
-#include "cli/record_json.h"
 #include "cli/stop_signals.h"
+#include "contract/record_json.h"
 #include "device/controller_commands.h"
 #include "device/device_info.h"
 #include "device/reset.h"

@@ -2,7 +2,7 @@
 // or CSV.
 #include "base/text_format.h"
 #include "cli/commands.h"
-#include "cli/record_json.h"
+#include "contract/record_json.h"
 #include "device/version_text.h"
 #include "history/history_location.h"
 #include "history/history_store.h"

@@ -3,7 +3,7 @@
 // is made; the exit code is the one the update's refusal would have.
 #include "base/text_format.h"
 #include "cli/commands.h"
-#include "cli/record_json.h"
+#include "contract/record_json.h"
 #include "device/firmware_file.h"
 #include "device/update.h"
 #include "device/version_text.h"

@@ -4,9 +4,9 @@
 
 #include "base/text_format.h"
 #include "cli/commands.h"
-#include "cli/record_json.h"
 #include "cli/stop_signals.h"
 #include "contract/consent_option.h"
+#include "contract/record_json.h"
 #include "device/connection.h"
 #include "device/update.h"
 #include "history/history_location.h"

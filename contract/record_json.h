@@ -1,5 +1,6 @@
 // The controller and the update's record as JSON, for the update's events
-// and result and for the history command.
+// and result and for the history command; a station reads the `device`
+// event of its `info` child back.
 #pragma once
 
 #include "base/json.h"

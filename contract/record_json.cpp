@@ -1,4 +1,4 @@
-#include "cli/record_json.h"
+#include "contract/record_json.h"
 
 #include "device/version_text.h"
 #include "texts/language.h"
