@@ -130,9 +130,14 @@ int RunCommandLine(const std::vector<std::string>& words, CliStreams streams) {
     if (result.code == ExitCode::kInterrupted && StopSignalled()) {
         result.code = ExitCodeForStopSignal(StopSignal());
     }
-    // What to do about it, as the window says it.
+    // What to do about it, as the window says it: a line of its own, or a
+    // member of its own beside the text a station reads back.
     if (result.code == ExitCode::kNoAccess) {
-        result.text += '\n' + AccessDeniedGuidance();
+        if (options.json) {
+            result.extra.Add("guidance", AccessDeniedGuidance());
+        } else {
+            result.text += '\n' + AccessDeniedGuidance();
+        }
     }
     // The result goes out while a hang-up still cannot end the program.
     output.Result(result.code, result.text, result.extra);

@@ -90,9 +90,7 @@ std::vector<ExitCase> Cases() {
          {},
          6,
          "Failed to reset the device\nAccess to the controller was denied: install the udev rule "
-         "described in the README\nAccess to the controller was denied. The udev rule: "
-         "/usr/lib/udev/rules.d/70-touchflash.rules (built from source: install it as the README "
-         "describes); then plug the controller in again."},
+         "described in the README"},
         {"bridge lost at the first chunk to a boot loader",
          {"unplug_after_chunks = 1"},
          {"update", "FILE"},
@@ -151,6 +149,14 @@ TEST_F(CliTest, EveryExitCodeOfTheTable) {
         const CliRun json = Run(fresh, Words(c, fresh, true));
         EXPECT_EQ(json.exitCode, c.code);
         EXPECT_EQ(Text(JsonResult(json), "text"), c.text);
+        // Without access, where the udev rule is and what to do: a line of
+        // its own, or a member of its own beside the text.
+        const std::string guidance =
+            "Access to the controller was denied. The udev rule: "
+            "/usr/lib/udev/rules.d/70-touchflash.rules (built from source: install it as the "
+            "README describes); then plug the controller in again.";
+        EXPECT_EQ(Contains(text.err, c.text + "\n" + guidance + "\n"), c.code == 6) << text.err;
+        EXPECT_EQ(Text(JsonResult(json), "guidance"), c.code == 6 ? guidance : "");
     }
 }
 

@@ -380,8 +380,12 @@ TEST_F(CliStation, AControllerReachableOnlyAMomentAfterItsBridgeAppearsIsUpdated
 
     const CliRun run = station.Wait();
     EXPECT_EQ(run.exitCode, 11) << run.err;
-    const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+    std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
     ASSERT_EQ(units.size(), 2u) << run.out;
+    // In the order of their bridges, however the two ended.
+    std::sort(units.begin(), units.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return Text(a, "usb_serial") < Text(b, "usb_serial");
+    });
     EXPECT_EQ(Unit(units[0]), "TF-0001 passed");
     EXPECT_EQ(Text(units[0], "text"), "The device is updated to version 1.30");
     const std::vector<uint8_t> data = FirmwareData(130, 300);
