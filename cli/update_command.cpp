@@ -107,6 +107,9 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
     }
     CommandResult result = UpdateCommandResult(written, shell, output);
     AddSignature(result, opening.ended ? opening.ended->signature : opening.signature);
+    if (written.end == UpdateEnd::kFileRefused) {
+        result.extra.Add("refusal", FileRefusalWord(written.refusal));
+    }
     if (written.record) {
         UpdateRecord record = *written.record;
         // The command line shows its own result text in place of the box.
