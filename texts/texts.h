@@ -228,9 +228,11 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "link failure (the text says which)")                                                       \
     X(kTextExitUsage, "ошибка в вызове", "usage error")                                           \
     X(kTextExitFileRefused,                                                                       \
-      "файл прошивки отклонён (нет файла, велик, не читается, повреждён);\n"                       \
+      "файл прошивки отклонён (нет файла, велик, не читается, повреждён,\n"                       \
+      "не тот, что ожидался, или без подписи, которая нужна);\n"                                  \
       "для history: история не читается",                                                         \
-      "firmware file refused (missing, too large, unreadable, damaged);\n"                        \
+      "firmware file refused (missing, too large, unreadable, damaged,\n"                         \
+      "not the file meant, or not signed as required);\n"                                         \
       "for history: the history cannot be read")                                                  \
     X(kTextExitNotForController,                                                                  \
       "файл не для этого контроллера (код изделия, тип или серийный номер)",                      \
