@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#include "contract/record_json.h"
 #include "device/firmware_trust.h"
 #include "history/history_location.h"
 #include "link/bridges/bridge_list.h"
@@ -67,6 +68,11 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
         return refused;
     }
     NoteSignature(load.image, trust.signature);
+    // A valid signature's log line went out with the check; JSON says it as an object too.
+    if (trust.signature.verdict == SignatureVerdict::kValid) {
+        JsonObject signature = SignatureJson(trust.signature);
+        output.Event(JsonObject().Add("event", "signature").Add("signature", signature));
+    }
     std::vector<BridgeIdentity> present;
     if (const LinkResult bound = FindPresentBridges(present); bound != LinkResult::kOk) {
         return {ExitCodeForLink(bound), LinkResultText(bound)};

@@ -237,4 +237,31 @@ TEST_F(CliSignature, AStationRefusesAtItsStartAFileNotMeant) {
     EXPECT_TRUE(controller.Flash().empty());
 }
 
+// A station shows the signature at its start, and its updates check it again
+// with the station's keys: a signature required, the key named, it writes.
+TEST_F(CliSignature, AStationsUpdatesTrustItsKeys) {
+    const std::string file = SignedFile("fw.LDR", signer, "line 2 release");
+    const CliRun text = RunHere({"station", file, "--count", "1", "--key", signerKey,
+                                 "--require-signature", "--lang", "en"});
+    EXPECT_EQ(text.exitCode, 0) << text.out << text.err;
+    EXPECT_TRUE(
+        Contains(text.out, "Signed with key           " + signerId + " \"line 2 release\"\n"))
+        << text.out;
+    EXPECT_TRUE(Contains(text.out, "1.30  updated")) << text.out;
+    const std::vector<uint8_t> data = FirmwareData(130, 64);
+    const std::vector<uint8_t> flash = controller.Flash();
+    ASSERT_GE(flash.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
+
+    const CliRun json = RunHere({"station", file, "--count", "1", "--key", signerKey,
+                                 "--require-signature", "--allow-reinstall", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const std::vector<QJsonObject> events = Events(ParseJsonLines(json.out), "signature");
+    ASSERT_EQ(events.size(), 1u) << json.out;
+    const QJsonObject signature = events[0].value("signature").toObject();
+    EXPECT_EQ(Text(signature, "verdict"), "valid");
+    EXPECT_EQ(Text(signature, "key_id"), signerId);
+    EXPECT_EQ(Text(signature, "trusted_comment"), "line 2 release");
+}
+
 }  // namespace
