@@ -77,8 +77,9 @@ bool Ed25519Verifies(std::span<const uint8_t, 64> signature, std::span<const uin
                                        key.key.data()) == 0;
 }
 
-// The "*.pub" files of a folder, in the order of their names.
-std::vector<fs::path> PublicKeyFiles(const fs::path& folder) {
+// The "*.pub" files of a folder, in the order of their names; `unlisted`
+// tells a folder that is there but cannot be read through.
+std::vector<fs::path> PublicKeyFiles(const fs::path& folder, bool* unlisted = nullptr) {
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
@@ -86,6 +87,10 @@ std::vector<fs::path> PublicKeyFiles(const fs::path& folder) {
         if (entry->path().extension() == ".pub") {
             files.push_back(entry->path());
         }
+    }
+    if (unlisted != nullptr) {
+        *unlisted = error && error != std::errc::no_such_file_or_directory &&
+                    error != std::errc::not_a_directory;
     }
     std::ranges::sort(files);
     return files;
@@ -217,9 +222,11 @@ TrustedKeys LoadTrustedKeys(const std::vector<std::string>& keyFiles,
         trusted.keys.push_back(std::move(*key));
     }
     // A key file in the administrator's folder that cannot be read still
-    // says that files must be signed.
-    const std::vector<fs::path> policyKeys = PublicKeyFiles(kPolicyKeysFolder);
-    trusted.signatureRequired = !policyKeys.empty();
+    // says that files must be signed, and so does the folder itself when it
+    // cannot be listed: the policy never lapses for want of reading it.
+    bool policyUnlisted = false;
+    const std::vector<fs::path> policyKeys = PublicKeyFiles(kPolicyKeysFolder, &policyUnlisted);
+    trusted.signatureRequired = !policyKeys.empty() || policyUnlisted;
     std::vector<fs::path> folderKeys = policyKeys;
     const std::string user = userFolder.empty() ? UserKeysFolder() : userFolder;
     if (!user.empty()) {

@@ -429,6 +429,22 @@ TEST_F(FirmwareTrustTest, TheAdministratorsFolderRequiresASignatureOfEveryFile) 
         return CheckFileTrust(ImageOf(unsignedFile), {}).refusal == FileRefusal::kUnsigned ? 0 : 1;
     });
     EXPECT_EQ(broken.failures, 0);
+    // A folder the user may not list still says it: the policy never lapses
+    // for want of reading it (the check as another user than root, who
+    // reads everything).
+    const PolicyRun unlisted = RunWithPolicyFolder(
+        scratch_.Path(), {{"line.pub", FormatMinisignPublicKey(line.publicKey)}}, [&]() {
+            const std::string file = "/etc/touchflash/fw.LDR";
+            std::filesystem::copy_file(unsignedFile, file);
+            const FirmwareImage image = ImageOf(file);
+            if (::chmod(kPolicyKeysFolder, 0700) != 0 || ::setgid(65534) != 0 ||
+                ::setuid(65534) != 0) {
+                return 1;
+            }
+            const TrustCheck check = CheckFileTrust(image, {});
+            return check.refusal == FileRefusal::kUnsigned ? 0 : 1;
+        });
+    EXPECT_EQ(unlisted.failures, 0);
     // Outside the namespace the machine's /etc was never touched.
     EXPECT_FALSE(fs::exists(fs::path(kPolicyKeysFolder) / "line.pub"));
     EXPECT_EQ(CheckFileTrust(ImageOf(unsignedFile), {}).refusal, FileRefusal::kNone);
