@@ -1,7 +1,9 @@
 // verify: the checks an update makes of a file before it reads a controller
 // (header, size, CRC-16, SHA-256, signature), with no controller at all.
 #include <filesystem>
+#include <span>
 
+#include "base/sha256.h"
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "contract/record_json.h"
@@ -43,12 +45,14 @@ CommandResult RunVerify(const CliOptions& options, Output& output) {
     }
     const FirmwareImage& image = load.image;
     output.Line(FormatText(SelectText(kTextCliVerifyChecks), static_cast<unsigned>(image.size)));
+    const std::string sha256 =
+        FormatSha256(ComputeSha256(std::span(image.bytes).first(image.size)));
+    output.Line(FormatText(SelectText(kTextCliVerifySha256), sha256.c_str()));
     const TrustCheck trust = CheckFileTrust(image, FileTrustOf(options));
     CommandResult result = trust.refusal != FileRefusal::kNone
                                ? Refused(trust.refusal, trust.message)
                                : CommandResult(ExitCode::kSuccess);
     if (trust.refusal == FileRefusal::kNone) {
-        output.Line(FormatText(SelectText(kTextCliVerifySha256), trust.sha256.c_str()));
         if (trust.signature.verdict == SignatureVerdict::kUnsigned) {
             output.Line(SelectText(kTextCliVerifyUnsigned));
         }

@@ -173,11 +173,10 @@ TEST_F(CliSignature, VerifyChecksAFileWithNoController) {
               "Header, size (" +
                   std::to_string(bytes.size()) +
                   " bytes) and CRC-16 are good\n"
-                  "Signed with key           " +
-                  signerId +
-                  " \"release 1.30\"\n"
                   "SHA-256             " +
-                  sha256 + "\nFile \"fw.LDR\" is good to write\n");
+                  sha256 + "\nSigned with key           " + signerId +
+                  " \"release 1.30\"\n"
+                  "File \"fw.LDR\" is good to write\n");
 
     const CliRun json = verify({file, "--key", signerKey, "--json", "--expect-sha256", sha256});
     EXPECT_EQ(json.exitCode, 0) << json.err;
