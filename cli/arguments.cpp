@@ -51,7 +51,8 @@ using enum OptionValue;
 // value, the commands it belongs to, its lines in the help, its field, its
 // turn, the option it excludes. The turns keep the order in which options out
 // of place have always been told: the update's, the consents, the bridge, the
-// wait, the history's, the station's, the history's file, then --csv with --json.
+// wait, the history's, the station's, the history's file, --csv with --json,
+// then the file's trust.
 constexpr auto kOptions = std::to_array<OptionRow>({
     // A station watches every bridge, as list does.
     {"--device", "", kText, kOnAController, kTextCliHelpDevice, &CliOptions::device, 5, ""},
