@@ -4,7 +4,7 @@
 //
 //   touchflash_bench [--json FILE] [--machine TEXT] [--idle-seconds N]
 //                    [--program PATH --agent PATH] [--cli PATH] [--sim FOLDER]
-//                    [--only history|station]
+//                    [--only history|station|signature]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "bench/measure.h"
 #include "bench/monitor_bench.h"
 #include "bench/program_bench.h"
+#include "bench/signature_bench.h"
 #include "bench/station_bench.h"
 #include "bench/update_bench.h"
 
@@ -348,6 +349,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     BenchReport report;
+    if (options.only.empty() || options.only == "signature") {
+        RunSignatureBenches(report);
+    }
     if (options.only.empty()) {
         RunUpdateBenches(report);
         RunMonitorBenches(report, options.idleSeconds);
@@ -357,7 +361,7 @@ int main(int argc, char** argv) {
     if (options.only.empty() || options.only == "station") {
         RunStationBenches(report, CliBenchPaths{options.cli, options.program.simFolder});
     }
-    if (options.only != "station") {
+    if (options.only.empty() || options.only == "history") {
         RunHistoryBenches(report, options.cli);
     }
 

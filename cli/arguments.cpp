@@ -15,7 +15,7 @@ struct CommandWord {
     Command command;
 };
 
-constexpr std::array<CommandWord, 7> kCommands = {{
+constexpr std::array<CommandWord, 8> kCommands = {{
     {"list", Command::kList},
     {"info", Command::kInfo},
     {"update", Command::kUpdate},
@@ -23,6 +23,7 @@ constexpr std::array<CommandWord, 7> kCommands = {{
     {"watch", Command::kWatch},
     {"history", Command::kHistory},
     {"station", Command::kStation},
+    {"verify", Command::kVerify},
 }};
 
 constexpr uint32_t CommandsOf(std::initializer_list<Command> commands) {
@@ -40,6 +41,9 @@ constexpr uint32_t kUpdate = CommandBit(Command::kUpdate);
 constexpr uint32_t kHistory = CommandBit(Command::kHistory);
 constexpr uint32_t kStation = CommandBit(Command::kStation);
 constexpr uint32_t kWaiting = CommandsOf({Command::kInfo, Command::kUpdate, Command::kReset});
+// What a file must be: the commands that take one.
+constexpr uint32_t kTakingFile =
+    CommandsOf({Command::kUpdate, Command::kStation, Command::kVerify});
 
 using enum OptionValue;
 
@@ -47,7 +51,8 @@ using enum OptionValue;
 // value, the commands it belongs to, its lines in the help, its field, its
 // turn, the option it excludes. The turns keep the order in which options out
 // of place have always been told: the update's, the consents, the bridge, the
-// wait, the history's, the station's, the history's file, then --csv with --json.
+// wait, the history's, the station's, the history's file, --csv with --json,
+// then the file's trust.
 constexpr auto kOptions = std::to_array<OptionRow>({
     // A station watches every bridge, as list does.
     {"--device", "", kText, kOnAController, kTextCliHelpDevice, &CliOptions::device, 5, ""},
@@ -76,6 +81,11 @@ constexpr auto kOptions = std::to_array<OptionRow>({
      &CliOptions::allowReinstall, 3, ""},
     {"--allow-older", "", kNone, kStation, kTextCliHelpStationOlder, &CliOptions::allowOlder, 4,
      ""},
+    {"--expect-sha256", "", kSha256, kTakingFile, kTextCliHelpExpectSha256,
+     &CliOptions::expectSha256, 14, ""},
+    {"--key", "", kTexts, kTakingFile, kTextCliHelpKey, &CliOptions::keyFiles, 15, ""},
+    {"--require-signature", "", kNone, kTakingFile, kTextCliHelpRequireSignature,
+     &CliOptions::requireSignature, 16, ""},
     {"--help", "-h", kNone, kEveryCommand, kTextCliHelpHelp, &CliOptions::help, 0, ""},
     {"--version", "", kNone, kEveryCommand, kTextCliHelpVersion, &CliOptions::version, 0, ""},
 });
@@ -88,7 +98,10 @@ constexpr bool FieldFitsValue(const OptionRow& row) {
             return std::holds_alternative<bool CliOptions::*>(row.field);
         case OptionValue::kText:
         case OptionValue::kDate:
+        case OptionValue::kSha256:
             return std::holds_alternative<std::string CliOptions::*>(row.field);
+        case OptionValue::kTexts:
+            return std::holds_alternative<std::vector<std::string> CliOptions::*>(row.field);
         case OptionValue::kNumber:
         case OptionValue::kCount:
             return std::holds_alternative<std::optional<uint32_t> CliOptions::*>(row.field);
@@ -115,6 +128,24 @@ std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t lowest) {
         return std::nullopt;
     }
     return static_cast<uint32_t>(value);
+}
+
+// 64 hexadecimal digits in lower case; nothing for any other text.
+std::optional<std::string> NormaliseSha256(const std::string& text) {
+    if (text.size() != 64) {
+        return std::nullopt;
+    }
+    std::string hex;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            hex += c;
+        } else if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+            hex += static_cast<char>(c | 0x20);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return hex;
 }
 
 // The first row of `name`: the rows of one name read it alike.
@@ -158,6 +189,20 @@ std::optional<UsageError> StoreValue(const OptionRow& row, const std::string& va
             }
             FieldOf<std::string>(options, row) = value;
             break;
+        case OptionValue::kTexts:
+            if (value.empty()) {
+                return UsageError{kTextCliNeedsValue, name, {}};
+            }
+            FieldOf<std::vector<std::string>>(options, row).push_back(value);
+            break;
+        case OptionValue::kSha256: {
+            const std::optional<std::string> hex = NormaliseSha256(value);
+            if (!hex) {
+                return UsageError{kTextCliBadSha256, name, value};
+            }
+            FieldOf<std::string>(options, row) = *hex;
+            break;
+        }
         case OptionValue::kNumber:
         case OptionValue::kCount:
         case OptionValue::kSeconds: {
@@ -227,6 +272,9 @@ bool IsSet(bool value) {
 bool IsSet(const std::string& value) {
     return !value.empty();
 }
+bool IsSet(const std::vector<std::string>& values) {
+    return !values.empty();
+}
 template <typename Number>
 bool IsSet(const std::optional<Number>& value) {
     return value.has_value();
@@ -253,7 +301,7 @@ std::optional<UsageError> JudgeOption(const CliOptions& options, const OptionRow
 }
 
 bool TakesFile(Command command) {
-    return command == Command::kUpdate || command == Command::kStation;
+    return (CommandBit(command) & kTakingFile) != 0;
 }
 
 std::optional<UsageError> CheckFits(const CliOptions& options) {
@@ -265,6 +313,9 @@ std::optional<UsageError> CheckFits(const CliOptions& options) {
     }
     if (options.command == Command::kStation && options.file.empty()) {
         return UsageError{kTextCliStationNeedsFile, {}, {}};
+    }
+    if (options.command == Command::kVerify && options.file.empty()) {
+        return UsageError{kTextCliVerifyNeedsFile, {}, {}};
     }
     std::optional<UsageError> first;
     int firstTurn = 0;

@@ -12,12 +12,12 @@
 #include "texts/language.h"
 #include "texts/texts.h"
 
-enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory, kStation };
+enum class Command { kNone, kList, kInfo, kUpdate, kReset, kWatch, kHistory, kStation, kVerify };
 
 struct CliOptions {
     Command command = Command::kNone;
     std::string commandWord;
-    std::string file;  // update and station
+    std::string file;  // update, station and verify
     // The bridge: by its path or USB serial number (`device`), or by its
     // controller's serial number (`serialNumber`); neither: the one plugged.
     std::string device;
@@ -47,6 +47,12 @@ struct CliOptions {
     std::optional<uint32_t> limit;
     // The station: how many controllers it takes (none: until a stop).
     std::optional<uint32_t> count;
+    // update, station, verify: what the file must be (64 lower-case hex
+    // digits; empty: any), the trusted keys named, and whether an unsigned
+    // file is refused.
+    std::string expectSha256;
+    std::vector<std::string> keyFiles;
+    bool requireSignature = false;
 };
 
 // What is wrong with the words, as a text with up to two arguments; shown in
@@ -71,13 +77,16 @@ enum class OptionValue {
     kDate,      // a date of the history
     kLanguage,  // ru or en
     kSeconds,   // a number, optional and only after "=": a word after the bare name is no value
+    kSha256,    // 64 hexadecimal digits, kept in lower case
+    kTexts,     // a word as kText, each one given kept
 };
 
 // Where an option's value goes: a switch into its flag, a word into its text,
 // a number or a language into its optional.
 using OptionField =
     std::variant<bool CliOptions::*, std::string CliOptions::*,
-                 std::optional<uint32_t> CliOptions::*, std::optional<int32_t> CliOptions::*>;
+                 std::optional<uint32_t> CliOptions::*, std::optional<int32_t> CliOptions::*,
+                 std::vector<std::string> CliOptions::*>;
 
 constexpr uint32_t CommandBit(Command command) {
     return 1u << static_cast<uint32_t>(command);

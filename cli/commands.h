@@ -9,6 +9,7 @@
 #include "cli/cli_shell.h"
 #include "cli/output.h"
 #include "contract/exit_code.h"
+#include "device/firmware_trust.h"
 #include "device/update_plan.h"
 
 struct CommandResult {
@@ -35,9 +36,17 @@ CommandResult RunWatch(CliShell& shell);
 CommandResult RunUpdate(const CliOptions& options, CliShell& shell, Output& output);
 // The version changes the options allow without a question (--yes: both).
 VersionConsent UpdateConsent(const CliOptions& options);
+// What --expect-sha256, --key and --require-signature ask of the file.
+FileTrust FileTrustOf(const CliOptions& options);
+// The JSON result's `signature` object, once the signature was looked at.
+void AddSignature(CommandResult& result, const SignatureCheck& signature);
 // update --check: the update's checks of `options.file` alone.
 CommandResult RunUpdateCheck(const CliOptions& options, Output& output);
 CommandResult RunHistory(const CliOptions& options, Output& output);
+// verify: the file's checks with no controller (exit 0 or 3).
+CommandResult RunVerify(const CliOptions& options, Output& output);
+// A stable word for why a file was refused, whatever the language.
+const char* FileRefusalWord(FileRefusal refusal);
 // Until --count units have ended, or a stop signal; the live lines go to
 // `err` when it is a terminal.
 CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& output,

@@ -82,6 +82,8 @@ CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& out
             return RunList(output);
         case Command::kHistory:
             return RunHistory(options, output);
+        case Command::kVerify:
+            return RunVerify(options, output);
         case Command::kStation:
             // A stop takes no new controller and lets the running ones stop
             // before their next chunk.

@@ -9,10 +9,8 @@
 #include "device/version_text.h"
 #include "texts/language.h"
 
-namespace {
-
 // Stable words for scripts, whatever the language.
-const char* RefusalWord(FileRefusal refusal) {
+const char* FileRefusalWord(FileRefusal refusal) {
     switch (refusal) {
         case FileRefusal::kUnopenable:
             return "unopenable";
@@ -20,12 +18,22 @@ const char* RefusalWord(FileRefusal refusal) {
             return "bad-size";
         case FileRefusal::kUnreadable:
             return "unreadable";
+        case FileRefusal::kOtherSha256:
+            return "sha256-mismatch";
+        case FileRefusal::kUnsigned:
+            return "unsigned";
+        case FileRefusal::kBadSignature:
+            return "bad-signature";
+        case FileRefusal::kKeyUnreadable:
+            return "key-unreadable";
         case FileRefusal::kDamaged:
         case FileRefusal::kNone:
             break;
     }
     return "damaged";
 }
+
+namespace {
 
 const char* MisfitWord(ImageFit fit) {
     switch (fit) {
@@ -106,6 +114,16 @@ CommandResult DecidePlan(const UpdatePlan& plan, uint16_t controller, uint16_t f
 
 }  // namespace
 
+FileTrust FileTrustOf(const CliOptions& options) {
+    return {options.expectSha256, options.keyFiles, options.requireSignature};
+}
+
+void AddSignature(CommandResult& result, const SignatureCheck& signature) {
+    if (signature.verdict != SignatureVerdict::kNotChecked) {
+        result.extra.Add("signature", SignatureJson(signature));
+    }
+}
+
 VersionConsent UpdateConsent(const CliOptions& options) {
     return {options.yes || options.allowReinstall, options.yes || options.allowOlder};
 }
@@ -115,6 +133,7 @@ CommandResult RunUpdateCheck(const CliOptions& options, Output& output) {
     request.file = options.file;
     request.controllerRead = [&output](const DeviceInfo& info) { output.Event(DeviceEvent(info)); };
     request.consent = UpdateConsent(options);
+    request.trust = FileTrustOf(options);
     const UpdateOpening opening = OpenUpdate(request);
     if (opening.ended && opening.ended->end == UpdateEnd::kNotRead) {
         return Decided(ExitCodeForLink(opening.ended->link), opening.ended->message, "not-checked");
@@ -122,12 +141,14 @@ CommandResult RunUpdateCheck(const CliOptions& options, Output& output) {
     if (opening.ended) {
         CommandResult result =
             Decided(ExitCode::kFileRefused, opening.ended->message, "file-refused");
-        result.extra.Add("refusal", RefusalWord(opening.ended->refusal));
+        result.extra.Add("refusal", FileRefusalWord(opening.ended->refusal));
+        AddSignature(result, opening.ended->signature);
         return result;
     }
     const uint16_t controller = InfoAppVersion(opening.info);
     const uint16_t file = HeaderAppVersion(opening.image.header);
     CommandResult result = DecidePlan(opening.plan, controller, file);
+    AddSignature(result, opening.signature);
     result.extra.Add("file_version", VersionText(file));
     if (controller != 0) {
         result.extra.Add("controller_version", VersionText(controller));

@@ -93,6 +93,7 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
         TakeAsAnnounced(info);
     };
     request.consent = UpdateConsent(options);
+    request.trust = FileTrustOf(options);
     // Nobody watches a steady status line here: the update reads the
     // restarting controller itself rather than wait out the monitor's hold-off.
     request.watch = ControllerWatch::kOwnPolls;
@@ -105,6 +106,10 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
         written = WriteFirmware(opening.info, opening.image, opening.plan, request);
     }
     CommandResult result = UpdateCommandResult(written, shell, output);
+    AddSignature(result, opening.ended ? opening.ended->signature : opening.signature);
+    if (written.end == UpdateEnd::kFileRefused) {
+        result.extra.Add("refusal", FileRefusalWord(written.refusal));
+    }
     if (written.record) {
         UpdateRecord record = *written.record;
         // The command line shows its own result text in place of the box.

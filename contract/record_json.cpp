@@ -17,6 +17,17 @@ JsonObject& AddControllerFields(JsonObject& object, const ControllerSnapshot& co
         .Add("mode", controller.application ? "application" : "boot-loader");
 }
 
+JsonObject& AddTextOrNull(JsonObject& object, const char* key, const std::string& text) {
+    return text.empty() ? object.AddNull(key) : object.Add(key, text);
+}
+
+// The file's signature as the record keeps it.
+JsonObject RecordSignatureJson(const UpdateRecord& record) {
+    JsonObject signature;
+    AddTextOrNull(signature, "verdict", record.signatureVerdict);
+    return AddTextOrNull(signature, "key_id", record.signatureKeyId);
+}
+
 }  // namespace
 
 JsonObject ControllerJson(const ControllerSnapshot& controller) {
@@ -70,5 +81,17 @@ JsonObject RecordJson(const UpdateRecord& record) {
         .Add("outcome", OutcomeWord(record))
         .Add("result_code", static_cast<int64_t>(record.result))
         .Add("result_text", record.resultText)
-        .Add("shown_text", record.shownText);
+        .Add("shown_text", record.shownText)
+        .Add("signature", RecordSignatureJson(record));
+}
+
+JsonObject SignatureJson(const SignatureCheck& signature) {
+    JsonObject object;
+    AddTextOrNull(object, "key_id", signature.keyId);
+    if (signature.verdict == SignatureVerdict::kValid) {
+        object.Add("trusted_comment", signature.trustedComment);
+    } else {
+        object.AddNull("trusted_comment");
+    }
+    return object.Add("verdict", SignatureVerdictWord(signature.verdict));
 }

@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 #include "device/device_info.h"
+#include "device/firmware_trust.h"
 #include "device/update_record.h"
 
 // The controller's fields: name, serial_number, app_version, boot_version,
@@ -14,3 +15,6 @@ JsonObject ControllerJson(const ControllerSnapshot& controller);
 JsonObject DeviceEvent(const DeviceInfo& info);
 // Every field of the record.
 JsonObject RecordJson(const UpdateRecord& record);
+// A file's signature: key_id (null until a signature is read), trusted_comment
+// (null unless valid), verdict (SignatureVerdictWord).
+JsonObject SignatureJson(const SignatureCheck& signature);

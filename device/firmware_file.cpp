@@ -67,6 +67,13 @@ LocalizedText RefusalText(FileRefusal refusal) {
             return kTextFileSizeError;
         case FileRefusal::kUnreadable:
             return kTextFileReadError;
+        case FileRefusal::kOtherSha256:
+            return kTextFileNotExpected;
+        case FileRefusal::kUnsigned:
+            return kTextFileUnsigned;
+        case FileRefusal::kBadSignature:
+        case FileRefusal::kKeyUnreadable:
+            return kTextFileSignatureBad;
         case FileRefusal::kDamaged:
         case FileRefusal::kNone:
             break;

@@ -39,6 +39,11 @@ struct FirmwareImage {
     FirmwareHeader header{};
     // Where it was read from, as named.
     std::string path;
+    // Once its trust is checked (device/firmware_trust.h), what its signature
+    // said for the record: "valid", "unsigned", or empty when not checked;
+    // and the key of a valid one.
+    std::string signatureVerdict;
+    std::string signatureKeyId;
 };
 
 // CRC-16/XMODEM (polynomial 0x1021, initial 0, no reflection, no final XOR),
@@ -53,6 +58,11 @@ enum class FileRefusal {
     kBadSize,     // no firmware data, or larger than kFirmwareMaxSize
     kUnreadable,  // reading it failed
     kDamaged,     // its CRC does not match
+    // Refused by its trust (device/firmware_trust.h), once loaded:
+    kOtherSha256,    // not the SHA-256 the user expects
+    kUnsigned,       // no signature, and one is required
+    kBadSignature,   // a signature that does not verify by a trusted key
+    kKeyUnreadable,  // a key file the user named is no public key
 };
 
 // A loaded file, or why it was refused (then `image` is empty).

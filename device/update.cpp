@@ -145,6 +145,18 @@ UpdateOpening OpenUpdate(const UpdateRequest& request) {
         opening.ended = refused;
         return opening;
     }
+    // Before anything is written: the file meant, signed as the keys require.
+    const TrustCheck trust = CheckFileTrust(load.image, request.trust);
+    opening.signature = trust.signature;
+    if (trust.refusal != FileRefusal::kNone) {
+        UpdateResult refused{UpdateEnd::kFileRefused};
+        refused.refusal = trust.refusal;
+        refused.signature = trust.signature;
+        refused.message = trust.message;
+        opening.ended = refused;
+        return opening;
+    }
+    NoteSignature(load.image, trust.signature);
     opening.image = std::move(load.image);
     if (request.chooseFile) {
         // The chooser may have been up for long: another controller may stand

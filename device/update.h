@@ -16,6 +16,7 @@
 #include "device/confirm.h"
 #include "device/device_info.h"
 #include "device/firmware_file.h"
+#include "device/firmware_trust.h"
 #include "device/update_plan.h"
 #include "device/update_record.h"
 #include "link/result.h"
@@ -45,6 +46,9 @@ struct UpdateRequest {
     // run the new firmware (see device/confirm.h).
     uint32_t checkBoundMs = kFirmwareCheckBoundMs;
     RecordKeeper keep;
+    // What the file must be: its SHA-256, its signature (the folders' keys
+    // and the administrator's policy apply whatever it says).
+    FileTrust trust;
 };
 
 // How an update ended.
@@ -64,7 +68,9 @@ struct UpdateResult {
     // For kNotRead and kLinkFailed (kNotStarted: the check).
     LinkResult link = LinkResult::kOk;
     FileRefusal refusal = FileRefusal::kNone;  // for kFileRefused
-    ImageFit fit = ImageFit::kFits;            // for kNotForController
+    // The file's signature, once looked at (a refused one's too).
+    SignatureCheck signature{};
+    ImageFit fit = ImageFit::kFits;  // for kNotForController
     // What the update would do with the file on the controller, once both
     // were known.
     UpdatePlan plan{};
@@ -89,6 +95,7 @@ struct UpdateOpening {
     DeviceInfo info{};
     std::string file;
     FirmwareImage image;
+    SignatureCheck signature{};
     UpdatePlan plan{};
     // From the read on, only the bridge read is opened, until the opening
     // and the write that follows it are done: while a chooser is up or the
@@ -97,8 +104,9 @@ struct UpdateOpening {
     std::shared_ptr<ScopedBridgeChoice> pin;
 };
 
-// Reads the controller, takes the file (given or chosen), loads it and plans
-// the update: what the update, the command line's update and its check share.
+// Reads the controller, takes the file (given or chosen), loads it, checks
+// its trust (CheckFileTrust) and plans the update: what the update, the
+// command line's update and its check share.
 UpdateOpening OpenUpdate(const UpdateRequest& request);
 // The whole update: its opening, then the write.
 UpdateResult UpdateFirmware(const UpdateRequest& request);

@@ -54,6 +54,8 @@ void FillStart(UpdateRecord& record, const FirmwareImage& image) {
     record.fileVersion = HeaderAppVersion(image.header);
     record.productCode = HeaderProductCode(image.header);
     record.typeCode = HeaderTypeCode(image.header);
+    record.signatureVerdict = image.signatureVerdict;
+    record.signatureKeyId = image.signatureKeyId;
 }
 
 }  // namespace

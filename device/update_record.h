@@ -60,6 +60,8 @@ struct UpdateRecord {
     LinkResult result = LinkResult::kOk;
     std::string resultText;  // the result's text (why, for no update) in English
     std::string shownText;   // what the user was shown, in the language in force
+    std::string signatureVerdict;  // the file's signature: "valid", "unsigned", or empty when not checked
+    std::string signatureKeyId;  // the key that signed it (16 hex digits), when valid
 };
 
 ControllerSnapshot DescribeController(const DeviceInfo& info);

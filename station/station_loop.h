@@ -20,6 +20,9 @@ struct StationSettings {
     StationSetup setup;             // what every unit shares
     std::string historyPath;        // where the units' records go
     std::optional<uint32_t> count;  // how many controllers it takes; none: until a stop
+    // The SHA-256 the file must have (--expect-sha256; empty: any); the file
+    // was refused at the start if it had another.
+    std::string expectSha256;
 };
 
 // How a station's run ended: its code, its summary, and the members of its

@@ -88,6 +88,26 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "******************* Update *******************")                                           \
     X(kTextUpdateFile, "Файл обновления   \"%s%s\"", "The update file           \"%s%s\"")        \
     X(kTextUpdateFileVersion, "Версия приложения %u.%02u", "Application version       %u.%02u")   \
+    /* The file's trust: its SHA-256 and its signature */                                         \
+    X(kTextFileSigned, "Подпись ключом    %s \"%s\"", "Signed with key           %s \"%s\"")      \
+    X(kTextFileOtherSha256, "SHA-256 файла \"%s%s\" равна %s, а ожидалась %s",                    \
+      "The SHA-256 of file \"%s%s\" is %s, not the expected %s")                                  \
+    X(kTextFileNotExpected, "Файл \"%s%s\" не тот, что ожидался",                                 \
+      "File \"%s%s\" is not the one expected")                                                    \
+    X(kTextFileUnsigned,                                                                          \
+      "Файл \"%s%s\" не подписан, а принимается только подписанная прошивка",                     \
+      "File \"%s%s\" is not signed, and only signed firmware is accepted")                        \
+    X(kTextFileSignatureBad, "Подпись файла \"%s%s\" не подходит к файлу",                        \
+      "The signature of file \"%s%s\" does not match the file")                                   \
+    X(kTextFileSignatureBadComment,                                                               \
+      "Доверенный комментарий подписи файла \"%s%s\" не проходит проверку",                       \
+      "The trusted comment of the signature of file \"%s%s\" does not verify")                    \
+    X(kTextFileSignatureUnknownKey, "Файл \"%s%s\" подписан ключом %s, которому нет доверия",     \
+      "File \"%s%s\" is signed with key %s, which is not trusted")                                \
+    X(kTextFileSignatureUnreadable, "Подпись \"%s%s.minisig\" не читается",                       \
+      "The signature \"%s%s.minisig\" cannot be read")                                            \
+    X(kTextKeyFileUnreadable, "Файл \"%s\" не читается как открытый ключ minisign",               \
+      "The file \"%s\" cannot be read as a minisign public key")                                  \
     /* Firmware update */                                                                         \
     X(kTextReadConfigError, "Ошибка чтения конфигурации устройства\n%s",                          \
       "Error reading the device configuration\n%s")                                               \
@@ -208,9 +228,11 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "link failure (the text says which)")                                                       \
     X(kTextExitUsage, "ошибка в вызове", "usage error")                                           \
     X(kTextExitFileRefused,                                                                       \
-      "файл прошивки отклонён (нет файла, велик, не читается, повреждён);\n"                       \
+      "файл прошивки отклонён (нет файла, велик, не читается, повреждён,\n"                       \
+      "не тот, что ожидался, или без подписи, которая нужна);\n"                                  \
       "для history: история не читается",                                                         \
-      "firmware file refused (missing, too large, unreadable, damaged);\n"                        \
+      "firmware file refused (missing, too large, unreadable, damaged,\n"                         \
+      "not the file meant, or not signed as required);\n"                                         \
       "for history: the history cannot be read")                                                  \
     X(kTextExitNotForController,                                                                  \
       "файл не для этого контроллера (код изделия, тип или серийный номер)",                      \
@@ -285,6 +307,18 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     /* The station: every controller plugged in, updated as it comes */                           \
     X(kTextCliStationNeedsFile, "Команде station нужен файл прошивки",                            \
       "The station command needs a firmware file")                                                \
+    X(kTextCliVerifyNeedsFile, "Команде verify нужен файл прошивки",                              \
+      "The verify command needs a firmware file")                                                 \
+    X(kTextCliBadSha256, "Параметру %s нужны 64 шестнадцатеричные цифры, а не \"%s\"",            \
+      "The option %s needs 64 hexadecimal digits, not \"%s\"")                                    \
+    /* The command line: verify */                                                                \
+    X(kTextCliVerifyFile, "Файл              %s  версия %s  продукт %u  тип %u",                  \
+      "File                %s  version %s  product %u  type %u")                                  \
+    X(kTextCliVerifyChecks, "Заголовок, размер (%u байт) и CRC-16 в порядке",                     \
+      "Header, size (%u bytes) and CRC-16 are good")                                              \
+    X(kTextCliVerifySha256, "SHA-256           %s", "SHA-256             %s")                     \
+    X(kTextCliVerifyUnsigned, "Подпись           нет", "Signature           none")                \
+    X(kTextCliVerifyGood, "Файл \"%s%s\" годен для записи", "File \"%s%s\" is good to write")     \
     X(kTextStationLine, "%s  USB \"%s\"  контроллер %s  %s → %s  %s  %s с",                       \
       "%s  USB \"%s\"  controller %s  %s → %s  %s  %s s")                                         \
     X(kTextStationPassed, "обновлён", "updated")                                                  \
@@ -453,6 +487,21 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliHelpStationOlder,                                                                   \
       "  --allow-older station: записывать и более старую версию\n",                              \
       "  --allow-older station: also writes an older version\n")                                  \
+    X(kTextCliHelpExpectSha256,                                                                   \
+      "  --expect-sha256 H\n"                                                                     \
+      "                update, station, verify: только файл с этой SHA-256\n",                    \
+      "  --expect-sha256 H\n"                                                                     \
+      "                update, station, verify: only the file of this SHA-256\n")                 \
+    X(kTextCliHelpKey,                                                                            \
+      "  --key Ф       доверенный открытый ключ minisign (можно несколько) сверх\n"               \
+      "                /etc/touchflash/keys/*.pub и ~/.config/touchflash/keys/*.pub\n",           \
+      "  --key F       a trusted minisign public key (may be repeated) besides\n"                 \
+      "                /etc/touchflash/keys/*.pub and ~/.config/touchflash/keys/*.pub\n")         \
+    X(kTextCliHelpRequireSignature,                                                               \
+      "  --require-signature\n"                                                                   \
+      "                отказ от файла без подписи ФАЙЛ.minisig\n",                                \
+      "  --require-signature\n"                                                                   \
+      "                refuses a file without its signature FILE.minisig\n")                      \
     X(kTextCliHelpHelp, "  --help        этот текст\n", "  --help        this text\n")            \
     X(kTextCliHelpVersion,                                                                        \
       "  --version     версия программы\n",                                                       \
@@ -477,7 +526,7 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "  touchflash-cli info [ВЫБОР] [--wait[=С]]\n"
     "                                         сведения об устройстве\n"
     "  touchflash-cli update ФАЙЛ.LDR [ВЫБОР] [--wait[=С]] [--check]\n"
-    "                 [--allow-reinstall] [--allow-older] [--yes]\n"
+    "                 [--allow-reinstall] [--allow-older] [--yes] [ДОВЕРИЕ]\n"
     "                                         запись файла прошивки в контроллер\n"
     "  touchflash-cli reset [ВЫБОР] [--wait[=С]]\n"
     "                                         перезапуск контроллера\n"
@@ -485,10 +534,13 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "  touchflash-cli history [--json|--csv] [--serial N] [--since ДАТА] [--limit N]\n"
     "                                         история обновлений, новые первыми\n"
     "  touchflash-cli station ФАЙЛ.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
-    "                                         обновление каждого подключаемого контроллера\n"
+    "                 [ДОВЕРИЕ]               обновление каждого подключаемого контроллера\n"
+    "  touchflash-cli verify ФАЙЛ.LDR [ДОВЕРИЕ]\n"
+    "                                         проверка файла без контроллера\n"
     "\n"
     "ВЫБОР: --device D или --serial N. Без него - единственный подключённый мост;\n"
     "при нескольких команда ничего не делает и завершается с кодом 10.\n"
+    "ДОВЕРИЕ: --expect-sha256 H, --key Ф (можно несколько), --require-signature.\n"
     "\n"
     "Параметры:\n"
     "\0"
@@ -500,7 +552,7 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "  touchflash-cli info [CHOICE] [--wait[=S]]\n"
     "                                         the controller's device information\n"
     "  touchflash-cli update FILE.LDR [CHOICE] [--wait[=S]] [--check]\n"
-    "                 [--allow-reinstall] [--allow-older] [--yes]\n"
+    "                 [--allow-reinstall] [--allow-older] [--yes] [TRUST]\n"
     "                                         writes the firmware file into the controller\n"
     "  touchflash-cli reset [CHOICE] [--wait[=S]]\n"
     "                                         restarts the controller\n"
@@ -508,10 +560,13 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "  touchflash-cli history [--json|--csv] [--serial N] [--since DATE] [--limit N]\n"
     "                                         the update history, newest first\n"
     "  touchflash-cli station FILE.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
-    "                                         updates every controller as it is plugged in\n"
+    "                 [TRUST]                 updates every controller as it is plugged in\n"
+    "  touchflash-cli verify FILE.LDR [TRUST]\n"
+    "                                         checks the file, with no controller\n"
     "\n"
     "CHOICE: --device D or --serial N. Without it, the one bridge plugged in; with\n"
     "several, the command does nothing and ends with code 10.\n"
+    "TRUST: --expect-sha256 H, --key F (may be repeated), --require-signature.\n"
     "\n"
     "Options:\n"
     "\0"};

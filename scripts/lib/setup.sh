@@ -4,10 +4,11 @@
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TOP/build}
 
+# minisign: the tests sign files with the tool that signs releases.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
-          libhidapi-dev libhidapi-hidraw0 libsqlite3-dev libgtest-dev libgmock-dev xvfb xauth
-          dpkg-dev lintian desktop-file-utils appstream
-          umockdev libumockdev-dev gir1.2-umockdev-1.0)
+          libhidapi-dev libhidapi-hidraw0 libsqlite3-dev libsodium-dev libgtest-dev libgmock-dev
+          xvfb xauth dpkg-dev lintian desktop-file-utils appstream
+          umockdev libumockdev-dev gir1.2-umockdev-1.0 minisign)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -60,6 +60,18 @@ TEST(CliArguments, CommandsAndOptions) {
     EXPECT_FALSE(station.options.allowReinstall);
     EXPECT_EQ(station.options.historyFile, "h.db");
 
+    // The file's trust: a hash in any case kept in lower case, every key kept.
+    const std::string upper(64, 'A');
+    const ParsedArguments trusted =
+        ParseArguments({"verify", "fw.LDR", "--key", "a.pub", "--expect-sha256=" + upper,
+                        "--key=b.pub", "--require-signature"});
+    ASSERT_FALSE(trusted.error);
+    EXPECT_EQ(trusted.options.command, Command::kVerify);
+    EXPECT_EQ(trusted.options.file, "fw.LDR");
+    EXPECT_EQ(trusted.options.expectSha256, std::string(64, 'a'));
+    EXPECT_EQ(trusted.options.keyFiles, (std::vector<std::string>{"a.pub", "b.pub"}));
+    EXPECT_TRUE(trusted.options.requireSignature);
+
     // After "--" a file name may start with a dash.
     const ParsedArguments dashed = ParseArguments({"update", "--", "-fw.LDR"});
     ASSERT_FALSE(dashed.error);
@@ -107,6 +119,14 @@ TEST(CliArguments, UsageErrors) {
          "The option %s needs a number, not \"%s\"",
          "--count"},
         {{"info", "--count", "2"}, "The option %s does not apply to the command %s", "--count"},
+        {{"verify"}, "The verify command needs a firmware file", ""},
+        {{"verify", "a.LDR", "--device", "x"},
+         "The option %s does not apply to the command %s",
+         "--device"},
+        {{"info", "--key", "k.pub"}, "The option %s does not apply to the command %s", "--key"},
+        {{"history", "--require-signature"},
+         "The option %s does not apply to the command %s",
+         "--require-signature"},
     };
     const LanguageGuard guard;
     SetLanguageIndex(kLanguageEnglish);
@@ -130,16 +150,19 @@ struct CommandCase {
 };
 
 constexpr CommandCase kCommandWords[] = {
-    {"list", Command::kList},       {"info", Command::kInfo},   {"update", Command::kUpdate},
-    {"reset", Command::kReset},     {"watch", Command::kWatch}, {"history", Command::kHistory},
-    {"station", Command::kStation},
+    {"list", Command::kList},       {"info", Command::kInfo},     {"update", Command::kUpdate},
+    {"reset", Command::kReset},     {"watch", Command::kWatch},   {"history", Command::kHistory},
+    {"station", Command::kStation}, {"verify", Command::kVerify},
 };
 
 // A value each kind of option reads without a fault; none for a switch and a bare --wait.
 const char* GoodValue(OptionValue value) {
     switch (value) {
         case OptionValue::kText:
+        case OptionValue::kTexts:
             return "x";
+        case OptionValue::kSha256:
+            return "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
         case OptionValue::kNumber:
         case OptionValue::kCount:
             return "5";
@@ -159,7 +182,8 @@ const char* GoodValue(OptionValue value) {
 std::vector<std::string> WordsWith(const CommandCase& command, std::string_view spelling,
                                    const char* value, bool optionFirst = false) {
     std::vector<std::string> words{command.word};
-    if (command.command == Command::kUpdate || command.command == Command::kStation) {
+    if (command.command == Command::kUpdate || command.command == Command::kStation ||
+        command.command == Command::kVerify) {
         words.emplace_back("fw.LDR");
     }
     std::vector<std::string> option{std::string(spelling)};
@@ -194,7 +218,9 @@ bool FieldIsSet(const CliOptions& options, const OptionRow& row) {
             const auto& value = options.*field;
             if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>) {
                 return value;
-            } else if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+            } else if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string> ||
+                                 std::is_same_v<std::decay_t<decltype(value)>,
+                                                std::vector<std::string>>) {
                 return !value.empty();
             } else {
                 return value.has_value();
@@ -262,6 +288,15 @@ TEST(CliOptionTable, EachValueIsReadByItsKind) {
     constexpr const char* kDate =
         "The date must be YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not \"%s\"";
     constexpr const char* kLanguage = "The language must be ru or en, not \"%s\"";
+    constexpr const char* kSha256 = "The option %s needs 64 hexadecimal digits, not \"%s\"";
+    constexpr const char* kHex64 =
+        "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
+    constexpr const char* kHex63 =
+        "0112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
+    constexpr const char* kHex65 =
+        "000112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
+    constexpr const char* kNotHex =
+        "g0112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
     const Case cases[] = {
         {OptionValue::kText, nullptr, kNeeds, true},
         {OptionValue::kText, "", kNeeds, true},
@@ -286,6 +321,15 @@ TEST(CliOptionTable, EachValueIsReadByItsKind) {
         {OptionValue::kLanguage, "", kLanguage, false},
         {OptionValue::kLanguage, "EN", kLanguage, false},
         {OptionValue::kLanguage, "ru", nullptr, true},
+        {OptionValue::kTexts, nullptr, kNeeds, true},
+        {OptionValue::kTexts, "", kNeeds, true},
+        {OptionValue::kTexts, "-x", nullptr, true},
+        {OptionValue::kSha256, nullptr, kNeeds, true},
+        {OptionValue::kSha256, "", kSha256, true},
+        {OptionValue::kSha256, kHex63, kSha256, true},
+        {OptionValue::kSha256, kHex65, kSha256, true},
+        {OptionValue::kSha256, kNotHex, kSha256, true},
+        {OptionValue::kSha256, kHex64, nullptr, true},
     };
     const LanguageGuard guard;
     SetLanguageIndex(kLanguageEnglish);
@@ -440,7 +484,8 @@ void AddOptionsNamedIn(std::string_view text, std::set<std::string>& names) {
          at = text.find("--", end)) {
         end = at + 2;
         while (end < text.size() &&
-               (std::islower(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
+               (std::islower(static_cast<unsigned char>(text[end])) != 0 ||
+                std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
             ++end;
         }
         names.emplace(text.substr(at, end - at));

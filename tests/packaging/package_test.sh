@@ -85,7 +85,7 @@ for library in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
     owner=$(dpkg-query -S "*/$library" | head -n 1) || fail "no package holds $library"
     qt_packages+=("${owner%%[:,]*}")
 done
-for needed in libhidapi-hidraw0 libsqlite3-0 "${qt_packages[@]}"; do
+for needed in libhidapi-hidraw0 libsqlite3-0 libsodium23 "${qt_packages[@]}"; do
     grep -Eq "(^|[ ,])$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 dpkg-deb -f "$deb" Description | grep -q 'Russian or English; touchflash-cli does the same' \

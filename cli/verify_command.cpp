@@ -1,0 +1,66 @@
+// verify: the checks an update makes of a file before it reads a controller
+// (header, size, CRC-16, SHA-256, signature), with no controller at all.
+#include <filesystem>
+#include <span>
+
+#include "base/sha256.h"
+#include "base/text_format.h"
+#include "cli/commands.h"
+#include "contract/record_json.h"
+#include "device/firmware_file.h"
+#include "device/firmware_trust.h"
+#include "device/version_text.h"
+#include "texts/language.h"
+
+namespace {
+
+// The file's header as the JSON result shows it.
+JsonObject FileJson(const FirmwareImage& image, const std::string& sha256) {
+    const uint16_t version = HeaderAppVersion(image.header);
+    JsonObject file;
+    file.Add("path", image.path).Add("size", static_cast<int64_t>(image.size));
+    if (version != 0) {
+        file.Add("version", VersionText(version));
+    } else {
+        file.AddNull("version");
+    }
+    return file.Add("product_code", static_cast<int64_t>(HeaderProductCode(image.header)))
+        .Add("type_code", static_cast<int64_t>(HeaderTypeCode(image.header)))
+        .Add("serial_number", static_cast<int64_t>(HeaderSerialNumber(image.header)))
+        .Add("sha256", sha256);
+}
+
+CommandResult Refused(FileRefusal refusal, const std::string& text) {
+    CommandResult result(ExitCode::kFileRefused, text);
+    result.extra.Add("refusal", FileRefusalWord(refusal));
+    return result;
+}
+
+}  // namespace
+
+CommandResult RunVerify(const CliOptions& options, Output& output) {
+    const FirmwareLoad load = LoadFirmwareFile(options.file);
+    if (load.refusal != FileRefusal::kNone) {
+        return Refused(load.refusal, FileRefusalText(load.refusal, options.file));
+    }
+    const FirmwareImage& image = load.image;
+    output.Line(FormatText(SelectText(kTextCliVerifyChecks), static_cast<unsigned>(image.size)));
+    const std::string sha256 =
+        FormatSha256(ComputeSha256(std::span(image.bytes).first(image.size)));
+    output.Line(FormatText(SelectText(kTextCliVerifySha256), sha256.c_str()));
+    const TrustCheck trust = CheckFileTrust(image, FileTrustOf(options));
+    CommandResult result = trust.refusal != FileRefusal::kNone
+                               ? Refused(trust.refusal, trust.message)
+                               : CommandResult(ExitCode::kSuccess);
+    if (trust.refusal == FileRefusal::kNone) {
+        if (trust.signature.verdict == SignatureVerdict::kUnsigned) {
+            output.Line(SelectText(kTextCliVerifyUnsigned));
+        }
+        const std::filesystem::path shown(options.file);
+        result.text = FormatText(SelectText(kTextCliVerifyGood), shown.stem().string().c_str(),
+                                 shown.extension().string().c_str());
+    }
+    result.extra.Add("file", FileJson(image, trust.sha256));
+    AddSignature(result, trust.signature);
+    return result;
+}
