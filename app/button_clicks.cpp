@@ -35,10 +35,11 @@ void TMainForm::BuildClickGate() {
     clickGate_ = new ClickGate(std::move(hooks), this);
 }
 
-void TMainForm::RunUpdateClick(const std::string& givenFile) {
+void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& expectSha256) {
     updateRunning_ = true;
     UpdateRequest request;
     request.file = givenFile;
+    request.trust.expectSha256 = expectSha256;
     request.chooseFile = [this] { return ChooseFirmwareFile(this); };
     // Kept before the update's box, which may wait long for the user.
     request.keep = KeepUpdateRecord;

@@ -31,9 +31,10 @@ QString DroppedFirmwareFile(const QMimeData* mime) {
 
 }  // namespace
 
-void TMainForm::UpdateWithFile(const std::string& path) {
+void TMainForm::UpdateWithFile(const std::string& path, const std::string& expectSha256) {
     // Kept as the user would have chosen it: the folder is remembered whole.
     givenFile_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    givenSha256_ = expectSha256;
     OfferGivenFile();
 }
 
@@ -48,11 +49,12 @@ void TMainForm::OfferGivenFile() {
     // controller never takes the file, and must not start again on every
     // tick while the controller is not yet seen gone.
     const std::string file = std::exchange(givenFile_, std::string());
+    const std::string sha256 = std::exchange(givenSha256_, std::string());
     // As the gate refuses a click.
     if (shutDownBegun_ || closePending_) {
         return;
     }
-    RunUpdateClick(file);
+    RunUpdateClick(file, sha256);
     CarryOutPendingClose();
 }
 

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!arguments.file.empty()) {
-            form.UpdateWithFile(arguments.file);
+            form.UpdateWithFile(arguments.file, arguments.expectSha256);
         }
         form.show();
         QApplication::exec();

@@ -141,7 +141,9 @@ class TMainForm : public QMainWindow {
     // ---- A file given from outside (given_file.cpp) ----
     // Updates with `path` as a click that chose it would, at once or once the
     // controller is announced.
-    void UpdateWithFile(const std::string& path);
+    // With `expectSha256` (64 hex digits) the file is refused unless it has
+    // that SHA-256.
+    void UpdateWithFile(const std::string& path, const std::string& expectSha256 = {});
 
     // ---- Toolbar buttons (button_clicks.cpp) ----
     void SpeedButtonUpdateDeviceClick();
@@ -183,7 +185,7 @@ class TMainForm : public QMainWindow {
     void BuildKeyboardAccess();
     void BuildClickGate();
     // The update, with `givenFile` (empty: the user chooses one).
-    void RunUpdateClick(const std::string& givenFile);
+    void RunUpdateClick(const std::string& givenFile, const std::string& expectSha256 = {});
     void OfferGivenFile();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
@@ -196,8 +198,9 @@ class TMainForm : public QMainWindow {
     NoticeGauge* noticeGauge_ = nullptr;
     ClickGate* clickGate_ = nullptr;
     GuidanceHints hints_;
-    // A given file waiting for the controller.
+    // A given file waiting for the controller, and the SHA-256 it must have.
     std::string givenFile_;
+    std::string givenSha256_;
     // The bridge items, one checked (Qt-parented to the submenu).
     QActionGroup* bridgeItems_ = nullptr;
     // The serial number the settings file held at start: a save clears it

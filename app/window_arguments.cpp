@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "base/program_version.h"
+#include "base/sha256.h"
 #include "texts/language.h"
 #include "texts/texts.h"
 
@@ -52,6 +54,15 @@ WindowArguments ParseWindowArguments(const std::vector<std::string>& words) {
             arguments.help = true;
         } else if (!onlyFiles && word == "--version") {
             arguments.version = true;
+        } else if (!onlyFiles &&
+                   (word == "--expect-sha256" || word.starts_with("--expect-sha256="))) {
+            const bool joined = word.size() > std::string_view("--expect-sha256").size();
+            const std::string value = joined                 ? word.substr(word.find('=') + 1)
+                                      : i + 1 < words.size() ? words[++i]
+                                                             : std::string();
+            const std::optional<std::string> hex = NormaliseSha256(value);
+            arguments.unknown = arguments.unknown || !hex;
+            arguments.expectSha256 = hex.value_or(std::string());
         } else if (!onlyFiles && word.size() > 1 && word[0] == '-') {
             const QtOption* qt = FindQtOption(word);
             if (qt == nullptr) {

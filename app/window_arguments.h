@@ -1,5 +1,5 @@
-// The window program's own command line: `touchflash [FILE.LDR]`, --help and
-// --version. Read before the application object exists, so help, version and
+// The window program's own command line: `touchflash [FILE.LDR]`, the
+// file's expected SHA-256, --help and --version. Read before the application object exists, so help, version and
 // usage errors never need a display.
 #pragma once
 
@@ -13,6 +13,9 @@ struct WindowArguments {
     bool unknown = false;
     // The firmware file to update with once the controller is announced.
     std::string file;
+    // --expect-sha256 HEX: the given file is refused unless it has this
+    // SHA-256 (64 lower-case hex digits); empty: any.
+    std::string expectSha256;
 };
 
 // `words` without the program's name. Qt's own options (those the

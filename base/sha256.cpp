@@ -92,3 +92,20 @@ std::string FormatSha256(const Sha256Digest& digest) {
     }
     return text;
 }
+
+std::optional<std::string> NormaliseSha256(const std::string& text) {
+    if (text.size() != 64) {
+        return std::nullopt;
+    }
+    std::string hex;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            hex += c;
+        } else if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+            hex += static_cast<char>(c | 0x20);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return hex;
+}

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/sha256.h"
 #include "history/history_date.h"
 #include "texts/language.h"
 
@@ -128,24 +129,6 @@ std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t lowest) {
         return std::nullopt;
     }
     return static_cast<uint32_t>(value);
-}
-
-// 64 hexadecimal digits in lower case; nothing for any other text.
-std::optional<std::string> NormaliseSha256(const std::string& text) {
-    if (text.size() != 64) {
-        return std::nullopt;
-    }
-    std::string hex;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            hex += c;
-        } else if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
-            hex += static_cast<char>(c | 0x20);
-        } else {
-            return std::nullopt;
-        }
-    }
-    return hex;
 }
 
 // The first row of `name`: the rows of one name read it alike.

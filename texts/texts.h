@@ -419,13 +419,15 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "в контроллер, как только тот найден\n"                        \
       "(с теми же проверками и вопросами).\n"                          \
       "  --help     этот текст\n"                                                        \
-      "  --version  версия программы\n",                                                          \
+      "  --version  версия программы\n"                                             \
+      "  --expect-sha256 HEX  записать ФАЙЛ, только если его SHA-256 — HEX\n",              \
       "Usage: touchflash [FILE.LDR]\n"                                                            \
       "The touch controller's firmware update window; given a file,\n"                            \
       "it writes it into the controller once the controller is found\n"                           \
       "(with the same checks and questions).\n"                                                   \
       "  --help     this text\n"                                                                  \
-      "  --version  the program's version\n")                                                     \
+      "  --version  the program's version\n"                                                      \
+      "  --expect-sha256 HEX  write FILE only if its SHA-256 is HEX\n")                            \
     /* The command line's help: the text of each option in the table of cli/arguments.cpp,        \
        after kTextCliHelpUsage, and the heading of the exit codes that ends it */                 \
     X(kTextCliHelpDevice,                                                                         \

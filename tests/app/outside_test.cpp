@@ -8,8 +8,11 @@
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
+#include <fstream>
+#include <iterator>
 
 #include "app/window_arguments.h"
+#include "base/sha256.h"
 #include "sim/ldr_file.h"
 #include "sim/sim_control.h"
 #include "tests/app/sim_form_fixture.h"
@@ -22,7 +25,10 @@ TEST(WindowArgumentsTest, AFileQtsOptionsHelpVersionAndUnknownOptions) {
         bool version;
         bool unknown;
         std::string file;
+        std::string expectSha256 = {};
     };
+    const std::string kSha256 = std::string(60, 'a') + "09cf";
+    const std::string kSha256Upper = std::string(60, 'A') + "09CF";
     const Case cases[] = {
         {{}, false, false, false, ""},
         {{"fw.LDR"}, false, false, false, "fw.LDR"},
@@ -38,6 +44,11 @@ TEST(WindowArgumentsTest, AFileQtsOptionsHelpVersionAndUnknownOptions) {
         {{"--style", "fusion"}, false, false, false, ""},
         {{"-reverse", "fw.LDR"}, false, false, false, "fw.LDR"},
         {{"--version", "--bogus"}, false, true, true, ""},
+        // The given file's expected SHA-256, as a word of its own or after "=".
+        {{"--expect-sha256", kSha256Upper, "fw.LDR"}, false, false, false, "fw.LDR", kSha256},
+        {{"fw.LDR", "--expect-sha256=" + kSha256}, false, false, false, "fw.LDR", kSha256},
+        {{"--expect-sha256", "abc", "fw.LDR"}, false, false, true, "fw.LDR"},
+        {{"--expect-sha256"}, false, false, true, ""},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -50,6 +61,7 @@ TEST(WindowArgumentsTest, AFileQtsOptionsHelpVersionAndUnknownOptions) {
         EXPECT_EQ(parsed.version, c.version);
         EXPECT_EQ(parsed.unknown, c.unknown);
         EXPECT_EQ(parsed.file, c.file);
+        EXPECT_EQ(parsed.expectSha256, c.expectSha256);
         EXPECT_EQ(AnswerWithoutWindow(parsed) == -1, !c.help && !c.version && !c.unknown);
     }
 }
@@ -104,6 +116,33 @@ TEST_F(OutsideTest, AGivenFileWaitsForTheControllerThenUpdatesWithoutTheDialog) 
     WaitProcessingEvents(400);
     EXPECT_EQ(CountSent(kFirmwareRequest), 4);
     EXPECT_NE(ReadSettings().find("given.LDR"), std::string::npos) << ReadSettings();
+}
+
+// A file given with the SHA-256 it must have: another file's is refused in
+// a box naming both, before anything is sent; its own is written.
+TEST_F(OutsideTest, AGivenFileWithAnotherSha256IsRefusedAndWithItsOwnIsWritten) {
+    TMainForm& form = MakeForm();
+    const std::string path = WriteFirmwareFile("given.LDR", 123);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    const std::string actual = FormatSha256(ComputeSha256(bytes));
+    const std::string other = std::string(63, '0') + "1";
+
+    form.UpdateWithFile(path, other);
+    ASSERT_TRUE(WaitFor([&] { return !boxes_.empty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !OperationRunning(); }, 5000));
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kError);
+    EXPECT_NE(boxes_[0].text.find(actual), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find(other), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(CountSent(kFirmwareRequest), 0);
+
+    boxes_.clear();
+    form.UpdateWithFile(path, actual);
+    ASSERT_TRUE(WaitFor([&] { return CountSent(kFirmwareRequest) == 4; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !OperationRunning() && IsConnected(); }, 10000));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(Flash(), sim::MarkedFirmwareData(123, kDataSize));
 }
 
 TEST_F(OutsideTest, AGivenFileTakesTheSameQuestions) {
