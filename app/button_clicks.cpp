@@ -41,7 +41,7 @@ void TMainForm::RunUpdateClick(const std::string& givenFile) {
     request.file = givenFile;
     request.chooseFile = [this] { return ChooseFirmwareFile(this); };
     // Kept before the update's box, which may wait long for the user.
-    request.keep = KeepUpdateRecord;
+    request.keep = KeepUpdateRecord();
     const UpdateResult result = RunFirmwareUpdate(request);
     updateRunning_ = false;
     stopQuestionDue_ = false;

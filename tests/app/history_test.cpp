@@ -26,6 +26,7 @@ UpdateRecord Stored(uint32_t serial, const char* started, LinkResult result, boo
     r.fileName = "fw-1.24.LDR";
     r.filePath = "/srv/fw/fw-1.24.LDR";
     r.result = result;
+    r.code = CodeOfUpdateResult(result);
     return r;
 }
 
@@ -131,7 +132,7 @@ TEST_F(HistoryWindowTest, RecordThatCannotBeKeptIsSaidInTheLog) {
     TMainForm& form = MakeForm();
     form.SetLanguage(kLanguageEnglish);
 
-    KeepUpdateRecord(Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kOk, true));
+    KeepUpdateRecord().end(Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kOk, true));
     form.Log().Flush();
 
     EXPECT_TRUE(form.Memo->toPlainText().contains("The update is not recorded in the history: "))

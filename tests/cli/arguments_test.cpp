@@ -440,7 +440,8 @@ void AddOptionsNamedIn(std::string_view text, std::set<std::string>& names) {
          at = text.find("--", end)) {
         end = at + 2;
         while (end < text.size() &&
-               (std::islower(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
+               (std::islower(static_cast<unsigned char>(text[end])) != 0 ||
+                std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
             ++end;
         }
         names.emplace(text.substr(at, end - at));

@@ -110,6 +110,7 @@ UpdateRecord StoredRecord(uint32_t serial, const std::string& started, LinkResul
     r.fileName = "fw,1.24.LDR";
     r.fileVersion = 124;
     r.result = result;
+    r.code = CodeOfUpdateResult(result);
     return r;
 }
 
@@ -153,7 +154,7 @@ TEST_F(CliHistory, HistoryFiltersAndFormats) {
     EXPECT_TRUE(rows[0].starts_with("started,ended,")) << rows[0];
     EXPECT_TRUE(rows[1].starts_with("2026-12-16T11:00:00.000Z,")) << rows[1];
     EXPECT_TRUE(Contains(rows[1], ",\"fw,1.24.LDR\",")) << rows[1];
-    EXPECT_TRUE(Contains(rows[1], ",not-confirmed,7,")) << rows[1];
+    EXPECT_TRUE(Contains(rows[1], ",not-confirmed,9,")) << rows[1];
 
     const CliRun json = history_({"--json", "--serial", "8"});
     const std::vector<QJsonObject> records = Events(ParseJsonLines(json.out), "record");
