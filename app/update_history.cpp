@@ -35,6 +35,9 @@ std::string DateOf(const std::string& started) {
     return started.substr(0, 10) + " " + started.substr(11, 8) + " UTC";
 }
 
+// How long the record's beginning waits for another program's write.
+constexpr int kBeginWaitMs = 500;
+
 }  // namespace
 
 RecordKeeper KeepUpdateRecord() {
@@ -50,7 +53,12 @@ RecordKeeper KeepUpdateRecord() {
     keeper.begin = [kept](const UpdateRecord& record) {
         HistoryResult r = kept->store.Open(HistoryPathFromEnvironment({}));
         if (r.Ok()) {
+            // The update does not wait long for a history another program
+            // holds (its record is written whole at the end then), and a note
+            // of its bytes never holds the image back.
+            kept->store.SetBusyTimeout(kBeginWaitMs);
             r = kept->store.Append(record);
+            kept->store.SetBusyTimeout(0);
         }
         kept->begun = r.Ok();
         kept->uuid = record.uuid;
@@ -65,6 +73,7 @@ RecordKeeper KeepUpdateRecord() {
     };
     keeper.end = [kept](const UpdateRecord& record) {
         // A record that could not be begun is tried once more, whole.
+        kept->store.SetBusyTimeout(-1);
         const HistoryResult r = kept->begun
                                     ? kept->store.Complete(record)
                                     : AppendToHistory(HistoryPathFromEnvironment({}), record);

@@ -747,6 +747,12 @@ HistoryResult HistoryStore::Export(const std::string& copy) {
     return Execute(target, "PRAGMA journal_mode=DELETE");
 }
 
+void HistoryStore::SetBusyTimeout(int ms) {
+    if (db_ != nullptr) {
+        sqlite3_busy_timeout(db_.get(), ms < 0 ? kBusyTimeoutMs : ms);
+    }
+}
+
 HistoryResult HistoryStore::TryWrite() {
     sqlite3* db = db_.get();
     if (db == nullptr) {

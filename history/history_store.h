@@ -60,6 +60,10 @@ class HistoryStore {
     HistoryResult Export(const std::string& copy);
     // Whether this program may write now: a write begun and taken back.
     HistoryResult TryWrite();
+    // How long a write waits for another program's (the default: long
+    // enough for any record to be written meanwhile, many times over).
+    // Negative: the default again.
+    void SetBusyTimeout(int ms);
 
   private:
     HistoryResult Insert(const UpdateRecord& record);
