@@ -44,7 +44,7 @@ HistoryResult ComputeHistoryStats(HistoryStore& store, HistoryQuery query, Histo
     std::map<std::string, uint32_t> byReason;
     std::map<std::string, uint32_t> byVersion;
     std::map<std::string, uint32_t> byHost;
-    const HistoryResult read = store.ForEach(query, [&](const UpdateRecord& record) {
+    const HistoryResult read = store.ForEachBrief(query, [&](const UpdateRecord& record) {
         ++stats.records;
         const bool passed = Passed(record);
         const auto [unit, first] = units.try_emplace(UnitKey(record));

@@ -713,6 +713,59 @@ HistoryResult HistoryStore::ForEach(const HistoryQuery& query,
     return {};
 }
 
+HistoryResult HistoryStore::ForEachBrief(const HistoryQuery& query,
+                                         const std::function<bool(const UpdateRecord&)>& each) {
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    // The columns of a record an older schema lacks stand as NULL.
+    const auto column = [db](const char* name) {
+        return std::string(HasColumn(db, name) ? name : "NULL");
+    };
+    const std::string sql = "SELECT " + column("kind") + ", " + column("outcome") + ", " +
+                            column("exit_code") +
+                            ", result_code, result_text, duration_ms, file_version, host,"
+                            " before_serial, after_serial FROM updates" +
+                            WhereClause(query) + " ORDER BY id DESC";
+    Statement select(db, sql);
+    if (!select.Prepared()) {
+        return Failure(db);
+    }
+    BindQuery(select, query);
+    int step = SQLITE_ROW;
+    UpdateRecord record;
+    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+        record.kind = static_cast<RecordKind>(select.Integer(0));
+        record.finished = select.Text(1) != "unfinished";
+        record.result = static_cast<LinkResult>(select.Integer(3));
+        record.resultText = select.Text(4);
+        record.code = select.IsNull(2)
+                          ? CodeOfOlderRecord(record.kind, record.result, record.resultText)
+                          : static_cast<int32_t>(select.Integer(2));
+        if (!query.outcome.empty() && query.outcome != OutcomeWord(record)) {
+            continue;
+        }
+        record.durationMs = static_cast<uint64_t>(select.Integer(5));
+        record.fileVersion = static_cast<uint16_t>(select.Integer(6));
+        record.host = select.Text(7);
+        record.before.serialNumber = static_cast<uint32_t>(select.Integer(8));
+        if (select.IsNull(9)) {
+            record.after.reset();
+        } else {
+            record.after = ControllerSnapshot{};
+            record.after->serialNumber = static_cast<uint32_t>(select.Integer(9));
+        }
+        if (!each(record)) {
+            return {};
+        }
+    }
+    if (step != SQLITE_DONE) {
+        return Failure(db);
+    }
+    return {};
+}
+
 HistoryResult HistoryStore::Export(const std::string& copy) {
     sqlite3* db = db_.get();
     if (db == nullptr) {

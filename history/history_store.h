@@ -55,6 +55,11 @@ class HistoryStore {
     // stays the same however many there are); `each` returns false to stop.
     HistoryResult ForEach(const HistoryQuery& query,
                           const std::function<bool(const UpdateRecord&)>& each);
+    // The same with only what a summary weighs filled in: the kind, whether
+    // finished, the code, the duration, the file's version, the host, the
+    // controller's serial before and after, the result's text. Quicker.
+    HistoryResult ForEachBrief(const HistoryQuery& query,
+                               const std::function<bool(const UpdateRecord&)>& each);
     // A consistent copy of the whole history into the new single file `copy`
     // (SQLite's backup API), while other programs go on writing.
     HistoryResult Export(const std::string& copy);
