@@ -60,11 +60,9 @@ RecordKeeper KeepUpdateRecord() {
             r = kept->store.Append(record);
             kept->store.SetBusyTimeout(0);
         }
+        // One that cannot be begun is tried again at the end, which says so.
         kept->begun = r.Ok();
         kept->uuid = record.uuid;
-        if (!r.Ok()) {
-            LogLine(SelectText(kTextHistoryNotWritten), r.error.c_str());
-        }
     };
     keeper.progress = [kept](uint32_t bytesWritten) {
         if (kept->begun) {

@@ -139,6 +139,39 @@ TEST_F(HistoryWindowTest, RecordThatCannotBeKeptIsSaidInTheLog) {
         << form.Memo->toPlainText().toStdString();
 }
 
+// The window's keeper: the record begun unfinished, its bytes noted, then
+// completed in the same row.
+TEST_F(HistoryWindowTest, TheKeeperBeginsNotesAndCompletesOneRecord) {
+    UpdateRecord begun = Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kOk, false);
+    begun.uuid = NewRecordUuid();
+    begun.finished = false;
+    const RecordKeeper keeper = KeepUpdateRecord();
+    keeper.begin(begun);
+    keeper.progress(512);
+    const auto records = [this] {
+        HistoryStore store;
+        std::vector<UpdateRecord> read;
+        EXPECT_TRUE(store.OpenForReading(HistoryPath()).Ok());
+        EXPECT_TRUE(store.Read({}, read).Ok());
+        return read;
+    };
+    std::vector<UpdateRecord> kept = records();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(std::string(OutcomeWord(kept[0])), "unfinished");
+    EXPECT_EQ(kept[0].bytesWritten, 512u);
+
+    UpdateRecord ended = Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kNotStarted, true);
+    ended.uuid = begun.uuid;
+    ended.bytesWritten = 8214;
+    keeper.end(ended);
+    kept = records();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].uuid, begun.uuid);
+    EXPECT_EQ(kept[0].code, 9);
+    EXPECT_EQ(std::string(OutcomeWord(kept[0])), "not-confirmed");
+    EXPECT_EQ(kept[0].bytesWritten, 8214u);
+}
+
 // An update from the window is in the history as soon as it has ended,
 // while its box still waits for the user: a program killed then keeps it.
 class HistoryOfAnUpdateTest : public WithOwnHistory<SimFormTest> {
