@@ -259,37 +259,62 @@ constexpr const char* kGiveUuids =
     " substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6))) WHERE uuid IS NULL";
 
 // The records an older program wrote (no outcome yet): their code and word.
+// A record's meaning rests on its kind, its result and (for a station's
+// refusal) its reason, which few records differ in: each such meaning is
+// converted once, then every record takes its own in one pass.
 HistoryResult ConvertOlderRecords(sqlite3* db) {
-    std::vector<UpdateRecord> older;
-    std::vector<int64_t> ids;
+    if (HistoryResult r = Execute(db,
+                                  "CREATE TEMP TABLE meanings (kind INTEGER, result_code INTEGER,"
+                                  " reason TEXT, code INTEGER, word TEXT,"
+                                  " PRIMARY KEY (kind, result_code, reason))");
+        !r.Ok()) {
+        return r;
+    }
+    std::vector<UpdateRecord> meanings;
     {
         Statement select(db,
-                         "SELECT id, kind, result_code, result_text FROM updates"
-                         " WHERE outcome IS NULL");
+                         "SELECT DISTINCT kind, result_code, CASE WHEN kind = 2 THEN result_text"
+                         " ELSE '' END FROM updates WHERE outcome IS NULL");
         if (!select.Prepared()) {
             return Failure(db);
         }
         while (sqlite3_step(select.Get()) == SQLITE_ROW) {
-            UpdateRecord record;
-            record.kind = static_cast<RecordKind>(select.Integer(1));
-            record.result = static_cast<LinkResult>(select.Integer(2));
-            record.code = CodeOfOlderRecord(record.kind, record.result, select.Text(3));
-            ids.push_back(select.Integer(0));
-            older.push_back(record);
+            UpdateRecord meaning;
+            meaning.kind = static_cast<RecordKind>(select.Integer(0));
+            meaning.result = static_cast<LinkResult>(select.Integer(1));
+            meaning.resultText = select.Text(2);
+            meaning.code = CodeOfOlderRecord(meaning.kind, meaning.result, meaning.resultText);
+            meanings.push_back(meaning);
         }
     }
-    Statement update(db, "UPDATE updates SET exit_code = ?1, outcome = ?2 WHERE id = ?3");
-    if (!update.Prepared()) {
-        return Failure(db);
-    }
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        update.Bind(1, static_cast<int64_t>(older[i].code));
-        update.Bind(2, std::string(OutcomeWord(older[i])));
-        update.Bind(3, ids[i]);
-        if (sqlite3_step(update.Get()) != SQLITE_DONE) {
+    {
+        Statement insert(db, "INSERT INTO meanings VALUES (?1, ?2, ?3, ?4, ?5)");
+        if (!insert.Prepared()) {
             return Failure(db);
         }
-        sqlite3_reset(update.Get());
+        for (const UpdateRecord& meaning : meanings) {
+            insert.Bind(1, static_cast<int64_t>(meaning.kind));
+            insert.Bind(2, static_cast<int64_t>(meaning.result));
+            insert.Bind(3, meaning.resultText);
+            insert.Bind(4, static_cast<int64_t>(meaning.code));
+            insert.Bind(5, std::string(OutcomeWord(meaning)));
+            if (sqlite3_step(insert.Get()) != SQLITE_DONE) {
+                return Failure(db);
+            }
+            sqlite3_reset(insert.Get());
+        }
+    }
+    if (HistoryResult r = Execute(
+            db,
+            "UPDATE updates SET (exit_code, outcome) = (SELECT code, word FROM meanings m"
+            " WHERE m.kind = updates.kind AND m.result_code = updates.result_code AND m.reason ="
+            " CASE WHEN updates.kind = 2 THEN updates.result_text ELSE '' END)"
+            " WHERE outcome IS NULL");
+        !r.Ok()) {
+        return r;
+    }
+    if (HistoryResult r = Execute(db, "DROP TABLE meanings"); !r.Ok()) {
+        return r;
     }
     return Execute(db, kGiveUuids);
 }
