@@ -42,7 +42,7 @@ void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& 
     request.trust.expectSha256 = expectSha256;
     request.chooseFile = [this] { return ChooseFirmwareFile(this); };
     // Kept before the update's box, which may wait long for the user.
-    request.keep = KeepUpdateRecord;
+    request.keep = KeepUpdateRecord();
     const UpdateResult result = RunFirmwareUpdate(request);
     updateRunning_ = false;
     stopQuestionDue_ = false;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/main_form.h"
 #include "base/text_format.h"
@@ -34,13 +35,53 @@ std::string DateOf(const std::string& started) {
     return started.substr(0, 10) + " " + started.substr(11, 8) + " UTC";
 }
 
+// How long the record's beginning waits for another program's write.
+constexpr int kBeginWaitMs = 500;
+
 }  // namespace
 
-void KeepUpdateRecord(const UpdateRecord& record) {
-    const HistoryResult kept = AppendToHistory(HistoryPathFromEnvironment({}), record);
-    if (!kept.Ok()) {
-        LogLine(SelectText(kTextHistoryNotWritten), kept.error.c_str());
-    }
+RecordKeeper KeepUpdateRecord() {
+    // The history stays open from the first write to the end: the record's
+    // bytes are noted in it now and then, and it is completed in place.
+    struct Kept {
+        HistoryStore store;
+        bool begun = false;
+        std::string uuid;
+    };
+    auto kept = std::make_shared<Kept>();
+    RecordKeeper keeper;
+    keeper.begin = [kept](const UpdateRecord& record) {
+        HistoryResult r = kept->store.Open(HistoryPathFromEnvironment({}));
+        if (r.Ok()) {
+            // The update does not wait long for a history another program
+            // holds (its record is written whole at the end then), and a note
+            // of its bytes never holds the image back.
+            kept->store.SetBusyTimeout(kBeginWaitMs);
+            r = kept->store.Append(record);
+            kept->store.SetBusyTimeout(0);
+        }
+        // One that cannot be begun is tried again at the end, which says so.
+        kept->begun = r.Ok();
+        kept->uuid = record.uuid;
+    };
+    keeper.progress = [kept](uint32_t bytesWritten) {
+        if (kept->begun) {
+            kept->store.NoteBytes(kept->uuid, bytesWritten);
+        }
+    };
+    keeper.end = [kept](const UpdateRecord& record) {
+        // A record that could not be begun is tried once more, whole.
+        kept->store.SetBusyTimeout(-1);
+        const HistoryResult r = kept->begun
+                                    ? kept->store.Complete(record)
+                                    : AppendToHistory(HistoryPathFromEnvironment({}), record);
+        if (!r.Ok()) {
+            LogLine(SelectText(kTextHistoryNotWritten), r.error.c_str());
+        }
+        // Closed now: the last program to close the history folds its log in.
+        kept->store = HistoryStore();
+    };
+    return keeper;
 }
 
 HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
@@ -66,8 +107,10 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
 
     HistoryStore store;
     std::vector<UpdateRecord> records;
-    HistoryResult read = store.Open(HistoryPathFromEnvironment({}));
-    if (read.Ok()) {
+    HistoryResult read = store.OpenForReading(HistoryPathFromEnvironment({}));
+    if (read.missing) {
+        read = {};  // no update yet: nothing to list
+    } else if (read.Ok()) {
         read = store.Read({std::nullopt, {}, kHistoryListLength}, records);
     }
     table_->setRowCount(static_cast<int>(records.size()));

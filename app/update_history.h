@@ -5,13 +5,15 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "device/update.h"
 #include "device/update_record.h"
 
 class QTableWidget;
 class QLabel;
 
-// Keeps `record` in the history; a record that cannot be kept is said in the log.
-void KeepUpdateRecord(const UpdateRecord& record);
+// Keeps an update's record in the history, begun at its first write and
+// completed at its end; a record that cannot be written is said in the log.
+RecordKeeper KeepUpdateRecord();
 
 // The last updates, newest first: date, controller serial, from → to, file,
 // outcome, in the language in force when it opens.

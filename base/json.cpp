@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/text_format.h"
 #include "base/utf8.h"
 
 std::string JsonString(const std::string& text) {
@@ -59,6 +60,12 @@ JsonObject& JsonObject::Add(const char* key, const char* value) {
 JsonObject& JsonObject::Add(const char* key, int64_t value) {
     Key(key);
     members_ += std::to_string(value);
+    return *this;
+}
+
+JsonObject& JsonObject::AddDecimal(const char* key, double value, int decimals) {
+    Key(key);
+    members_ += FormatDecimal(value, decimals);
     return *this;
 }
 

@@ -16,6 +16,8 @@ class JsonObject {
     JsonObject& Add(const char* key, int64_t value);
     JsonObject& Add(const char* key, bool value);
     JsonObject& AddNull(const char* key);
+    // A number with `decimals` digits after the point (whatever the locale).
+    JsonObject& AddDecimal(const char* key, double value, int decimals);
     JsonObject& Add(const char* key, const JsonObject& value);
     JsonObject& Add(const char* key, const std::vector<JsonObject>& values);
     // `other`'s members after this one's.

@@ -25,3 +25,20 @@ std::string FormatText(const char* format, ...) {
     va_end(args);
     return text;
 }
+
+std::string FormatDecimal(double value, int decimals) {
+    const bool negative = value < 0;
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i) {
+        scale *= 10;
+    }
+    const auto scaled = static_cast<unsigned long long>((negative ? -value : value) * scale + 0.5);
+    const auto units = static_cast<unsigned long long>(scale);
+    std::string text = (negative && scaled != 0 ? "-" : "") + std::to_string(scaled / units);
+    if (decimals > 0) {
+        std::string fraction = std::to_string(scaled % units);
+        text +=
+            '.' + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+    }
+    return text;
+}

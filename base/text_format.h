@@ -14,3 +14,6 @@ inline constexpr std::size_t kMaxMessageBytes = 999;
 // literal). Text from outside (paths, names) goes in as an argument only.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);
+// `value` rounded to `decimals` digits after a point, whatever the locale
+// ("83.3"; a minus sign before a negative value).
+std::string FormatDecimal(double value, int decimals);

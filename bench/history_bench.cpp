@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "bench/measure.h"
@@ -24,6 +26,11 @@ constexpr int kWriteRuns = 50;
 constexpr int kReadRuns = 5;
 constexpr double kWriteLimitMs = 5;
 constexpr double kReadLimitMs = 100;
+constexpr double kExportLimitMs = 2000;
+constexpr double kStatsLimitMs = 200;
+// The listing's history: four times as many records, its memory flat.
+constexpr uint32_t kListedRecords = 400000;
+constexpr double kListMemoryLimitMiB = 30;
 
 UpdateRecord BenchRecord(uint32_t index) {
     UpdateRecord r;
@@ -49,13 +56,13 @@ UpdateRecord BenchRecord(uint32_t index) {
     return r;
 }
 
-bool FillHistory(const std::string& path) {
+bool FillHistory(const std::string& path, uint32_t records = kRecords) {
     HistoryStore store;
     if (!store.Open(path).Ok()) {
         return false;
     }
     std::vector<UpdateRecord> batch;
-    for (uint32_t i = 0; i < kRecords; ++i) {
+    for (uint32_t i = 0; i < records; ++i) {
         batch.push_back(BenchRecord(i));
         if (batch.size() == kBatch) {
             if (!store.AppendAll(batch).Ok()) {
@@ -72,8 +79,26 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// One run of the command line with its output thrown away; seconds, or -1.
-double RunQuiet(const std::vector<std::string>& args) {
+// The peak resident memory of the running process `pid` (0 when unknown).
+long PeakResidentKiB(pid_t pid) {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (status == nullptr) {
+        return 0;
+    }
+    long peak = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return peak;
+}
+
+// One run of the command line with its output thrown away; seconds, or -1;
+// `peakKiB` gets its peak resident memory.
+double RunQuiet(const std::vector<std::string>& args, long* peakKiB = nullptr) {
     std::vector<std::string> words = args;
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -92,7 +117,18 @@ double RunQuiet(const std::vector<std::string>& args) {
         return -1;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (peakKiB != nullptr) {
+        // The program's own peak (VmHWM of its memory since its exec), read
+        // while it runs: the peak the kernel reports at its end would count
+        // the memory of this process, which started it.
+        *peakKiB = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            *peakKiB = std::max(*peakKiB, PeakResidentKiB(pid));
+            usleep(2000);
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
     const double seconds = WallSeconds() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
@@ -127,7 +163,8 @@ void RunHistoryBenches(BenchReport& report, const std::string& cli) {
     write.target = "< 5 ms";
     write.verdict = write.value < kWriteLimitMs ? Verdict::kMet : Verdict::kMissed;
     write.note = "median of " + std::to_string(kWriteRuns) + " into " + std::to_string(kRecords) +
-                 " records: open, insert, commit (write-ahead log, synced at its checkpoints), close; slowest " +
+                 " records: open, insert, commit (write-ahead log, synced at its checkpoints), "
+                 "close; slowest " +
                  FormatNumber(*std::max_element(writes.begin(), writes.end()), 2) + " ms";
     report.Add(write);
 
@@ -157,4 +194,76 @@ void RunHistoryBenches(BenchReport& report, const std::string& cli) {
                 std::to_string(kRecords / kControllers) + " records of the serial among " +
                 std::to_string(kRecords);
     report.Add(read);
+
+    // A copy of the whole history, as a line exports it at a shift's end.
+    std::vector<double> exports;
+    for (int i = 0; i < kReadRuns; ++i) {
+        const std::string copy = (folder.Path() / ("export-" + std::to_string(i))).string();
+        const double seconds = RunQuiet({cli, "history", "--history", path, "--export", copy});
+        std::filesystem::remove(copy);
+        if (seconds < 0) {
+            report.AddPending("history_export_ms", "History: history --export", "< 2 s",
+                              "touchflash-cli history --export failed");
+            return;
+        }
+        exports.push_back(1000 * seconds);
+    }
+    Figure exported;
+    exported.key = "history_export_ms";
+    exported.label = "History: history --export";
+    exported.value = *std::min_element(exports.begin(), exports.end());
+    exported.unit = "ms";
+    exported.decimals = 0;
+    exported.target = "< 2 s";
+    exported.verdict = exported.value < kExportLimitMs ? Verdict::kMet : Verdict::kMissed;
+    exported.note = "touchflash-cli start to exit, best of " + std::to_string(kReadRuns) + ", " +
+                    std::to_string(kRecords) + " records into a new file";
+    report.Add(exported);
+
+    std::vector<double> summaries;
+    for (int i = 0; i < kReadRuns; ++i) {
+        const double seconds = RunQuiet({cli, "history", "--history", path, "--stats"});
+        if (seconds < 0) {
+            report.AddPending("history_stats_ms", "History: history --stats", "< 200 ms",
+                              "touchflash-cli history --stats failed");
+            return;
+        }
+        summaries.push_back(1000 * seconds);
+    }
+    Figure summed;
+    summed.key = "history_stats_ms";
+    summed.label = "History: history --stats";
+    summed.value = *std::min_element(summaries.begin(), summaries.end());
+    summed.unit = "ms";
+    summed.decimals = 1;
+    summed.target = "< 200 ms";
+    summed.verdict = summed.value < kStatsLimitMs ? Verdict::kMet : Verdict::kMissed;
+    summed.note = "touchflash-cli start to exit, best of " + std::to_string(kReadRuns) + ", over " +
+                  std::to_string(kRecords) + " records";
+    report.Add(summed);
+
+    std::fprintf(stderr, "Update history with %u records...\n", kListedRecords);
+    const std::string big = (folder.Path() / "big.sqlite").string();
+    long peakKiB = 0;
+    long smallPeakKiB = 0;
+    if (RunQuiet({cli, "history", "--history", path}, &smallPeakKiB) < 0 ||
+        !FillHistory(big, kListedRecords) ||
+        RunQuiet({cli, "history", "--history", big}, &peakKiB) < 0) {
+        report.AddPending("history_list_mib", "History: history listing, peak memory", "< 30 MiB",
+                          "touchflash-cli history failed");
+        return;
+    }
+    Figure listed;
+    listed.key = "history_list_mib";
+    listed.label = "History: history listing, peak memory";
+    listed.value = static_cast<double>(peakKiB) / 1024.0;
+    listed.unit = "MiB";
+    listed.decimals = 1;
+    listed.target = "< 30 MiB";
+    listed.verdict = listed.value < kListMemoryLimitMiB ? Verdict::kMet : Verdict::kMissed;
+    listed.note = "peak resident memory of touchflash-cli history listing " +
+                  std::to_string(kListedRecords) + " records as text (" +
+                  FormatNumber(static_cast<double>(smallPeakKiB) / 1024.0, 1) + " MiB for " +
+                  std::to_string(kRecords) + ")";
+    report.Add(listed);
 }

@@ -76,6 +76,13 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--csv", "", kNone, kHistory, kTextCliHelpCsv, &CliOptions::csv, 8, ""},
     {"--since", "", kDate, kHistory, kTextCliHelpSince, &CliOptions::since, 9, ""},
     {"--limit", "", kCount, kHistory, kTextCliHelpLimit, &CliOptions::limit, 10, ""},
+    {"--outcome", "", kText, kHistory, kTextCliHelpOutcome, &CliOptions::outcome, 10, ""},
+    {"--host", "", kText, kHistory, kTextCliHelpHost, &CliOptions::host, 10, ""},
+    {"--sha256", "", kText, kHistory, kTextCliHelpSha256, &CliOptions::sha256, 10, ""},
+    {"--stats", "", kNone, kHistory, kTextCliHelpStats, &CliOptions::stats, 10, "--csv"},
+    {"--export", "", kText, kHistory, kTextCliHelpExport, &CliOptions::exportFile, 10, "--csv"},
+    {"--require-record", "", kNone, kUpdate, kTextCliHelpRequireRecord, &CliOptions::requireRecord,
+     2, ""},
     {"--count", "", kCount, kStation, kTextCliHelpCount, &CliOptions::count, 11, ""},
     // A station answers no question: its consents say what it writes.
     {"--allow-reinstall", "", kNone, kStation, kTextCliHelpStationReinstall,

@@ -45,6 +45,13 @@ struct CliOptions {
     std::optional<uint32_t> serialNumber;
     std::string since;  // normalised
     std::optional<uint32_t> limit;
+    std::string outcome;  // an OutcomeWord
+    std::string host;
+    std::string sha256;
+    bool stats = false;      // a summary in place of the records
+    std::string exportFile;  // a copy of the history into this new file
+    // update: refuse when the history cannot be written.
+    bool requireRecord = false;
     // The station: how many controllers it takes (none: until a stop).
     std::optional<uint32_t> count;
     // update, station, verify: what the file must be (64 lower-case hex

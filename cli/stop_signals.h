@@ -6,6 +6,7 @@
 // closed pipe fails every write.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // SIGPIPE ignored for the whole run: a write to a closed pipe fails (EPIPE)
@@ -14,6 +15,11 @@ void IgnoreClosedPipes();
 // `notice` goes to standard error when the first signal comes (empty: nothing).
 void CatchStopSignals(const std::string& notice);
 bool StopSignalled();
+// A second SIGINT or SIGTERM runs `action` (with its signal) at once, on a
+// thread of its own whatever the program is doing, before it ends the
+// program as it would have; a third ends it at once. Empty: none (the
+// default). ReleaseStopSignals takes it away.
+void RunOnForcedEnd(std::function<void(int)> action);
 // The signal that asked for the stop (0: none yet).
 int StopSignal();
 // The signals' default actions back (SIGPIPE stays ignored), and no stop

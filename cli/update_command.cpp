@@ -4,6 +4,7 @@
 
 #include "base/text_format.h"
 #include "cli/commands.h"
+#include "cli/record_keeping.h"
 #include "cli/stop_signals.h"
 #include "contract/consent_option.h"
 #include "contract/record_json.h"
@@ -83,7 +84,23 @@ void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& outp
 // command line, and no folder is remembered for a next time. The record of
 // an update that began sending goes into the history and the result.
 CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, Output& output) {
+    const std::string historyPath = HistoryPathFromEnvironment(options.historyFile);
+    // A line that must have every record refuses before anything is written.
+    if (options.requireRecord) {
+        if (const HistoryResult writable = CheckHistoryWritable(historyPath); !writable.Ok()) {
+            return {ExitCode::kFileRefused,
+                    FormatText(SelectText(kTextCliRecordRequired), writable.error.c_str())};
+        }
+    }
+    RecordKeeping keeping(historyPath);
     UpdateRequest request;
+    request.keep = keeping.Keeper();
+    // A station completes the record of an update that ends without a word.
+    const auto begin = request.keep.begin;
+    request.keep.begin = [begin, &output](const UpdateRecord& record) {
+        begin(record);
+        output.Event(JsonObject().Add("event", "record_begun").Add("uuid", record.uuid));
+    };
     request.file = options.file;
     request.controllerRead = [&output](const DeviceInfo& info) {
         // The controller as it was before anything is written.
@@ -112,11 +129,14 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
     }
     if (written.record) {
         UpdateRecord record = *written.record;
-        // The command line shows its own result text in place of the box.
+        // The command line shows its own result text in place of the box,
+        // and its code is the one it exits with (the signal's, for a stop).
         record.shownText = result.text;
+        record.code = static_cast<int32_t>(result.code == ExitCode::kInterrupted && StopSignalled()
+                                               ? ExitCodeForStopSignal(StopSignal())
+                                               : result.code);
         result.extra.Add("record", RecordJson(record));
-        const HistoryResult stored =
-            AppendToHistory(HistoryPathFromEnvironment(options.historyFile), record);
+        const HistoryResult stored = keeping.Complete(record);
         if (!stored.Ok()) {
             const std::string warning =
                 FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());

@@ -52,7 +52,8 @@ JsonObject RecordJson(const UpdateRecord& record) {
                                .Add("text", LinkResultTextFor(write.failure, kLanguageEnglish)));
     }
     JsonObject json;
-    json.Add("started", record.started)
+    json.Add("uuid", record.uuid)
+        .Add("started", record.started)
         .Add("ended", record.ended)
         .Add("duration_ms", static_cast<int64_t>(record.durationMs))
         .Add("host", record.host)
@@ -75,12 +76,17 @@ JsonObject RecordJson(const UpdateRecord& record) {
     AddVersion(file, "version", record.fileVersion)
         .Add("product_code", static_cast<int64_t>(record.productCode))
         .Add("type_code", static_cast<int64_t>(record.typeCode));
-    return json.Add("file", file)
+    json.Add("file", file)
         .Add("bytes_written", static_cast<int64_t>(record.bytesWritten))
         .Add("forgiven_writes", forgiven)
-        .Add("outcome", OutcomeWord(record))
-        .Add("result_code", static_cast<int64_t>(record.result))
-        .Add("result_text", record.resultText)
+        .Add("outcome", OutcomeWord(record));
+    // The exit code of the outcome; none while the update runs.
+    if (record.finished) {
+        json.Add("result_code", static_cast<int64_t>(record.code));
+    } else {
+        json.AddNull("result_code");
+    }
+    return json.Add("result_text", record.resultText)
         .Add("shown_text", record.shownText)
         .Add("signature", RecordSignatureJson(record));
 }

@@ -11,6 +11,7 @@
 #include "link/bridge.h"
 #include "link/bridges/bridge_choice.h"
 #include "link/clock.h"
+#include "link/commands.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -110,7 +111,8 @@ bool RunsApplication(const DeviceInfo& info) {
 // Sends the image and waits for the controller to run it; `seen` gets what
 // the check last saw of it. Says nothing of how it ended.
 UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
-                          ControllerWatch watch, std::optional<DeviceInfo>& seen);
+                          ControllerWatch watch, const RecordKeeper& keep,
+                          std::optional<DeviceInfo>& seen);
 
 }  // namespace
 
@@ -220,8 +222,12 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
     // From here on the update sends, and so ends in a record, made before
     // anything says how it ended (a box waits for the user).
     UpdateRecorder recorder(info, image);
+    if (request.keep.begin) {
+        request.keep.begin(recorder.Begun());
+    }
     std::optional<DeviceInfo> seen;
-    UpdateResult result = SendFirmware(info, image, request.checkBoundMs, request.watch, seen);
+    UpdateResult result =
+        SendFirmware(info, image, request.checkBoundMs, request.watch, request.keep, seen);
     result.plan = plan;
     const LinkResult ended = result.end == UpdateEnd::kUpdated ? LinkResult::kOk : result.link;
     const std::string reason =
@@ -231,8 +237,8 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
             ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
             : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
     result.record = recorder.Finish(seen, ended, result.message);
-    if (request.keep) {
-        request.keep(*result.record);
+    if (request.keep.end) {
+        request.keep.end(*result.record);
     }
     return result;
 }
@@ -240,7 +246,8 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
 namespace {
 
 UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, uint32_t checkBoundMs,
-                          ControllerWatch watch, std::optional<DeviceInfo>& seen) {
+                          ControllerWatch watch, const RecordKeeper& keep,
+                          std::optional<DeviceInfo>& seen) {
     const uint16_t fileVersion = HeaderAppVersion(image.header);
     ProgressStart(static_cast<int32_t>(image.size - kFirmwareOverhead), "%s",
                   SelectText(kTextProgressCaption));
@@ -280,7 +287,13 @@ UpdateResult SendFirmware(const DeviceInfo& info, const FirmwareImage& image, ui
 
     // The first chunk alone, so that a bridge lost later is known to have
     // been lost after the image began.
-    const auto stepGauge = [](int32_t written) { CurrentShell().StepProgress(written); };
+    int chunks = 0;
+    const auto stepGauge = [&keep, &chunks](int32_t written) {
+        CurrentShell().StepProgress(written);
+        if (keep.progress && ++chunks % kRecordProgressChunks == 0) {
+            keep.progress(CurrentWriteTally().bytesWritten);
+        }
+    };
     LinkResult r = WriteFirmwareData(0, data.first(kBlockSize), kBlockSize, stepGauge);
     began = began || ReachedTheBridge(r);
     if (r == LinkResult::kOk) {

@@ -23,9 +23,19 @@
 
 class ScopedBridgeChoice;
 
-// Keeps an update's record (in the history), called as soon as the update
-// knows how it ended, before anything waits for the user.
-using RecordKeeper = std::function<void(const UpdateRecord&)>;
+// Keeps an update's record (in the history) as the update goes: `begin` as
+// its first firmware write goes out (the record unfinished, found again by
+// its UUID), `progress` with the bytes written every few chunks, so that a
+// program killed meanwhile leaves the bytes last noted, and `end` as soon as
+// the update knows how it ended, before anything waits for the user. Any of
+// them may be empty.
+struct RecordKeeper {
+    std::function<void(const UpdateRecord&)> begin;
+    std::function<void(uint32_t bytesWritten)> progress;
+    std::function<void(const UpdateRecord&)> end;
+};
+// How many chunks go out between two calls of `progress`.
+inline constexpr int kRecordProgressChunks = 16;
 
 struct UpdateRequest {
     // The firmware file (named on the command line, dropped on the window);
@@ -120,6 +130,6 @@ void ShowUpdateEnd(const UpdateResult& result);
 // Writes `image` to the controller described by `info` as `plan` says (the
 // version question asked unless the plan is consented), with the gauge,
 // waits for the controller to run it, makes the record and hands it to
-// `request.keep`.
+// `request.keep` (begun, progress, ended).
 UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
                            const UpdatePlan& plan, const UpdateRequest& request);

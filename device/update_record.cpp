@@ -6,9 +6,12 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <span>
+#include <string_view>
 
 #include "base/program_version.h"
 #include "base/sha256.h"
@@ -27,14 +30,46 @@ std::string HostName() {
     return name.data();
 }
 
-// The account the program runs as; $USER only when the account has no name.
+// The account of the process's user ID, never the environment (which anyone
+// sets); its number when the account has no name.
 std::string UserName() {
-    if (const passwd* account = getpwuid(geteuid()); account != nullptr) {
-        return account->pw_name;
+    const uid_t user = getuid();
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr) {
+        return found->pw_name;
     }
-    const char* user = std::getenv("USER");
-    return user != nullptr ? user : "";
+    return std::to_string(user);
 }
+
+// The command line's exit codes an update's end gives (contract/exit_code.h,
+// whose test holds these to it).
+constexpr int32_t kCodeUpdated = 0;
+constexpr int32_t kCodeLinkFailure = 1;
+constexpr int32_t kCodeNotConfirmed = 9;
+constexpr int32_t kCodeIncomplete = 12;
+constexpr int32_t kCodeHungUp = 129;
+constexpr int32_t kCodeInterrupted = 130;
+constexpr int32_t kCodePipeClosed = 141;
+
+}  // namespace
+
+int32_t CodeOfUpdateResult(LinkResult result) {
+    switch (result) {
+        case LinkResult::kOk:
+            return kCodeUpdated;
+        case LinkResult::kNotStarted:
+            return kCodeNotConfirmed;
+        case LinkResult::kStopped:
+            return kCodeInterrupted;
+        default:
+            return kCodeLinkFailure;
+    }
+}
+
+namespace {
 
 std::string FullPath(const std::string& path) {
     std::error_code error;
@@ -106,24 +141,68 @@ const char* OutcomeWord(const UpdateRecord& record) {
         case RecordKind::kUpdate:
             break;
     }
-    return OutcomeWord(record.result);
+    if (!record.finished) {
+        return "unfinished";
+    }
+    switch (record.code) {
+        case kCodeUpdated:
+            return "updated";
+        case kCodeNotConfirmed:
+            return "not-confirmed";
+        case kCodeIncomplete:
+            return "incomplete";
+        case kCodeHungUp:
+        case kCodeInterrupted:
+        case kCodePipeClosed:
+            return "interrupted";
+        default:
+            return "link-failure";
+    }
 }
 
 const char* OutcomeText(const UpdateRecord& record) {
-    switch (record.kind) {
-        case RecordKind::kSkipped:
-            return SelectText(kTextOutcomeSkipped);
-        case RecordKind::kNotUpdated:
-            return SelectText(kTextOutcomeNotUpdated);
-        case RecordKind::kUpdate:
-            break;
+    const std::string_view word = OutcomeWord(record);
+    const struct {
+        std::string_view word;
+        LocalizedText text;
+    } texts[] = {
+        {"unfinished", kTextOutcomeUnfinished},      {"updated", kTextOutcomeUpdated},
+        {"not-confirmed", kTextOutcomeNotConfirmed}, {"incomplete", kTextOutcomeIncomplete},
+        {"interrupted", kTextOutcomeInterrupted},    {"skipped", kTextOutcomeSkipped},
+        {"not-updated", kTextOutcomeNotUpdated},
+    };
+    for (const auto& t : texts) {
+        if (t.word == word) {
+            return SelectText(t.text);
+        }
     }
-    return OutcomeText(record.result);
+    return SelectText(kTextOutcomeLinkFailed);
+}
+
+std::string NewRecordUuid() {
+    std::array<uint8_t, 16> bytes{};
+    std::random_device random;  // the system's source (/dev/urandom)
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const uint32_t value = random();
+        std::memcpy(bytes.data() + i, &value, 4);
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // RFC 4122's variant
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text += '-';
+        }
+        text += FormatText("%02x", bytes[i]);
+    }
+    return text;
 }
 
 UpdateRecord RecordUnsentUnit(const UnsentUnit& unit, const FirmwareImage& image) {
     UpdateRecord record;
     record.kind = unit.kind;
+    record.uuid = NewRecordUuid();
+    record.code = unit.code;
     FillStart(record, image);
     record.started = FormatUtcTime(unit.startedEpochMs);
     record.ended = FormatUtcTime(unit.startedEpochMs + static_cast<int64_t>(unit.durationMs));
@@ -150,6 +229,8 @@ std::string FormatUtcTime(int64_t epochMs) {
 UpdateRecorder::UpdateRecorder(const DeviceInfo& before, const FirmwareImage& image)
     : start_(std::chrono::steady_clock::now()) {
     ClearWriteTally();
+    record_.uuid = NewRecordUuid();
+    record_.finished = false;
     record_.started = FormatUtcTime(NowEpochMs());
     FillStart(record_, image);
     record_.bridge = LastOpenedBridge();
@@ -159,6 +240,7 @@ UpdateRecorder::UpdateRecorder(const DeviceInfo& before, const FirmwareImage& im
 UpdateRecord UpdateRecorder::Finish(const std::optional<DeviceInfo>& after, LinkResult result,
                                     const std::string& shownText) {
     UpdateRecord record = record_;
+    record.finished = true;
     record.ended = FormatUtcTime(NowEpochMs());
     record.durationMs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   std::chrono::steady_clock::now() - start_)
@@ -170,6 +252,7 @@ UpdateRecord UpdateRecorder::Finish(const std::optional<DeviceInfo>& after, Link
         record.after = DescribeController(*after);
     }
     record.result = result;
+    record.code = CodeOfUpdateResult(result);
     record.resultText = LinkResultTextFor(result, kLanguageEnglish);
     record.shownText = shownText;
     return record;

@@ -34,6 +34,12 @@ enum class RecordKind : int32_t {
 
 struct UpdateRecord {
     RecordKind kind = RecordKind::kUpdate;
+    // Every record's own: an update's record is written as it begins and
+    // completed in place at its end, found again by this (RFC 4122 version 4).
+    std::string uuid;
+    // False while the update runs: a program killed meanwhile leaves it so,
+    // with the bytes last noted.
+    bool finished = true;
     // UTC, ISO 8601 with milliseconds ("2026-12-16T17:45:03.120Z").
     std::string started;
     std::string ended;
@@ -58,9 +64,13 @@ struct UpdateRecord {
     // other: the link failed. Of a record that is no update, kOk: its texts
     // say why nothing was written.
     LinkResult result = LinkResult::kOk;
+    // The exit code the command line gives for this outcome (see
+    // contract/exit_code.h), the same for a window's update or a station's unit.
+    int32_t code = 0;
     std::string resultText;  // the result's text (why, for no update) in English
     std::string shownText;   // what the user was shown, in the language in force
-    std::string signatureVerdict;  // the file's signature: "valid", "unsigned", or empty when not checked
+    std::string
+        signatureVerdict;  // the file's signature: "valid", "unsigned", or empty when not checked
     std::string signatureKeyId;  // the key that signed it (16 hex digits), when valid
 };
 
@@ -71,10 +81,23 @@ ControllerSnapshot DescribeController(const DeviceInfo& info);
 const char* OutcomeWord(LinkResult result);
 // The same as a text in the current language.
 const char* OutcomeText(LinkResult result);
-// The record's outcome: its result's, or "skipped" or "not-updated" for a
-// record that is no update.
+// The record's outcome, a stable word beside its code: "unfinished" while
+// the update runs; then, by its code, "updated" (0), "not-confirmed" (9),
+// "incomplete" (12), "interrupted" (129, 130, 141) or "link-failure" (any
+// other); "skipped" or "not-updated" for a record that is no update.
 const char* OutcomeWord(const UpdateRecord& record);
 const char* OutcomeText(const UpdateRecord& record);
+// The code of an update that ended with `result`: 0, 9 (not confirmed), 130
+// (stopped) or 1 (the link failed), as the command line's exit code.
+int32_t CodeOfUpdateResult(LinkResult result);
+// Every word OutcomeWord gives.
+inline constexpr const char* kOutcomeWords[] = {
+    "unfinished",  "updated",      "not-confirmed", "incomplete",
+    "interrupted", "link-failure", "skipped",       "not-updated",
+};
+
+// A new RFC 4122 version 4 UUID, from the system's random source.
+std::string NewRecordUuid();
 
 // A controller that a station ended without an update of its own.
 struct UnsentUnit {
@@ -85,6 +108,7 @@ struct UnsentUnit {
     uint64_t durationMs = 0;
     std::string resultText;  // why, in English
     std::string shownText;   // what the user was shown
+    int32_t code = 0;        // the station's exit code for the unit
 };
 // Its record: nothing written; a skipped controller runs after as before.
 UpdateRecord RecordUnsentUnit(const UnsentUnit& unit, const FirmwareImage& image);
@@ -96,6 +120,8 @@ class UpdateRecorder {
     // The start: the time, the host, the user, the program, the bridge opened
     // last, the controller and the file; the link's write tally is cleared.
     UpdateRecorder(const DeviceInfo& before, const FirmwareImage& image);
+    // The record as it begins: unfinished, nothing written yet.
+    const UpdateRecord& Begun() const { return record_; }
     // The end: the time, the bytes written and the forgiven writes of the
     // link's tally, the controller as last seen, and the outcome.
     UpdateRecord Finish(const std::optional<DeviceInfo>& after, LinkResult result,

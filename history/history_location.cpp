@@ -1,6 +1,10 @@
 #include "history/history_location.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+
+#include "base/account_home.h"
 
 namespace {
 
@@ -31,6 +35,13 @@ std::string HistoryPath(const std::string& named, const char* environment, const
 }
 
 std::string HistoryPathFromEnvironment(const std::string& named) {
-    return HistoryPath(named, std::getenv("TOUCHFLASH_HISTORY"), std::getenv("XDG_STATE_HOME"),
-                       std::getenv("HOME"));
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    // Root with a user's environment keeps to its own home, as the settings do.
+    const char* folder = Given(stateHome) && stateHome[0] == '/' ? stateHome : home;
+    if (!EnvironmentFolderTrusted(Given(folder) ? folder : "")) {
+        const std::string own = AccountHome(geteuid());
+        return HistoryPath(named, std::getenv("TOUCHFLASH_HISTORY"), nullptr, own.c_str());
+    }
+    return HistoryPath(named, std::getenv("TOUCHFLASH_HISTORY"), stateHome, home);
 }

@@ -9,5 +9,7 @@
 // skipped, as is a relative XDG_STATE_HOME; empty when nothing is left.
 std::string HistoryPath(const std::string& named, const char* environment, const char* stateHome,
                         const char* home);
-// The same from the process's environment.
+// The same from the process's environment; run as root with a folder that
+// belongs to another user (sudo keeping a user's $HOME), root's own home in
+// its place (EnvironmentFolderTrusted).
 std::string HistoryPathFromEnvironment(const std::string& named);

@@ -1,5 +1,8 @@
 #include "history/history_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -7,6 +10,9 @@
 #include <filesystem>
 #include <string_view>
 #include <thread>
+
+#include "base/text_format.h"
+#include "history/record_conversion.h"
 
 namespace {
 
@@ -16,17 +22,63 @@ constexpr int kBusyTimeoutMs = 10000;
 // Between two tries of the set-up of a history another program sets up too.
 constexpr auto kSetUpRetryPause = std::chrono::milliseconds(5);
 // 2: the record's kind (an update, or a controller skipped or not updated).
-constexpr int kSchemaVersion = 2;
+// 3: the record's UUID, its exit code and outcome word (an update's record
+// begun unfinished and completed in place), the file's signature.
+constexpr int kSchemaVersion = 3;
 
 // The columns of a record, in the order of the insert's parameters and of
 // the select's results.
-constexpr std::string_view kColumns =
-    "started, ended, duration_ms, host, user, program_version, bridge_path, bridge_serial, "
-    "before_name, before_serial, before_app_version, before_boot_version, before_application, "
-    "after_name, after_serial, after_app_version, after_boot_version, after_application, "
-    "file_name, file_path, file_size, file_sha256, file_version, product_code, type_code, "
-    "bytes_written, forgiven_writes, result_code, result_text, shown_text, kind";
-constexpr int kColumnCount = 31;
+constexpr const char* kColumnNames[] = {
+    "started",
+    "ended",
+    "duration_ms",
+    "host",
+    "user",
+    "program_version",
+    "bridge_path",
+    "bridge_serial",
+    "before_name",
+    "before_serial",
+    "before_app_version",
+    "before_boot_version",
+    "before_application",
+    "after_name",
+    "after_serial",
+    "after_app_version",
+    "after_boot_version",
+    "after_application",
+    "file_name",
+    "file_path",
+    "file_size",
+    "file_sha256",
+    "file_version",
+    "product_code",
+    "type_code",
+    "bytes_written",
+    "forgiven_writes",
+    "result_code",
+    "result_text",
+    "shown_text",
+    "kind",
+    "uuid",
+    "exit_code",
+    "outcome",
+    "signature_verdict",
+    "signature_key_id",
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumnNames));
+
+// What schema 3 adds to the tables of schemas 1 and 2 (2 added the kind). An
+// older program's insert leaves them at their defaults (NULL: no outcome
+// yet), which the next opening converts.
+constexpr const char* kAddedColumns[][2] = {
+    {"kind", "INTEGER NOT NULL DEFAULT 0"},
+    {"uuid", "TEXT"},
+    {"exit_code", "INTEGER"},
+    {"outcome", "TEXT"},
+    {"signature_verdict", "TEXT NOT NULL DEFAULT ''"},
+    {"signature_key_id", "TEXT NOT NULL DEFAULT ''"},
+};
 
 constexpr const char* kCreateSchema =
     "CREATE TABLE IF NOT EXISTS updates ("
@@ -44,10 +96,15 @@ constexpr const char* kCreateSchema =
     " product_code INTEGER NOT NULL, type_code INTEGER NOT NULL,"
     " bytes_written INTEGER NOT NULL, forgiven_writes TEXT NOT NULL,"
     " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, shown_text TEXT NOT NULL,"
-    " kind INTEGER NOT NULL DEFAULT 0);"
-    // A line asks for one controller's updates, or those since a date.
+    " kind INTEGER NOT NULL DEFAULT 0);";
+
+// A line asks for one controller's updates (by its serial before or after),
+// those since a date; an update completes its own record.
+constexpr const char* kCreateIndexes =
     "CREATE INDEX IF NOT EXISTS updates_by_serial ON updates(before_serial);"
-    "CREATE INDEX IF NOT EXISTS updates_by_start ON updates(started);";
+    "CREATE INDEX IF NOT EXISTS updates_by_serial_after ON updates(after_serial);"
+    "CREATE INDEX IF NOT EXISTS updates_by_start ON updates(started);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS updates_by_uuid ON updates(uuid);";
 
 class Statement {
   public:
@@ -163,14 +220,103 @@ UpdateRecord ReadRecord(const Statement& select) {
     record.resultText = select.Text(28);
     record.shownText = select.Text(29);
     record.kind = static_cast<RecordKind>(select.Integer(30));
+    record.uuid = select.Text(31);
+    record.finished = select.Text(33) != "unfinished";
+    // A record an older program wrote has no code yet (a history read as it
+    // is, not converted): its meaning gives it one.
+    record.code = select.IsNull(32)
+                      ? CodeOfOlderRecord(record.kind, record.result, record.resultText)
+                      : static_cast<int32_t>(select.Integer(32));
+    record.signatureVerdict = select.Text(34);
+    record.signatureKeyId = select.Text(35);
     return record;
 }
 
 bool HasColumn(sqlite3* db, const char* column) {
-    Statement select(db, std::string("SELECT COUNT(*) FROM pragma_table_info('updates') WHERE "
-                                     "name = '") +
-                             column + "'");
-    return select.Prepared() && sqlite3_step(select.Get()) == SQLITE_ROW && select.Integer(0) > 0;
+    Statement select(db, "SELECT COUNT(*) FROM pragma_table_info('updates') WHERE name = ?1");
+    if (!select.Prepared()) {
+        return false;
+    }
+    select.Bind(1, std::string(column));
+    return sqlite3_step(select.Get()) == SQLITE_ROW && select.Integer(0) > 0;
+}
+
+// The select's columns, each there or NULL in its place.
+std::string SelectColumns(sqlite3* db) {
+    std::string columns;
+    for (const char* name : kColumnNames) {
+        columns += columns.empty() ? "" : ", ";
+        columns += HasColumn(db, name) ? name : "NULL";
+    }
+    return columns;
+}
+
+// A new UUID for each record that has none, made by SQLite itself (version
+// 4: random but for the version and variant bits).
+constexpr const char* kGiveUuids =
+    "UPDATE updates SET uuid = lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' ||"
+    " substr(hex(randomblob(2)), 2) || '-' || substr('89ab', 1 + (abs(random()) % 4), 1) ||"
+    " substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6))) WHERE uuid IS NULL";
+
+// The records an older program wrote (no outcome yet): their code and word.
+// A record's meaning rests on its kind, its result and (for a station's
+// refusal) its reason, which few records differ in: each such meaning is
+// converted once, then every record takes its own in one pass.
+HistoryResult ConvertOlderRecords(sqlite3* db) {
+    if (HistoryResult r = Execute(db,
+                                  "CREATE TEMP TABLE meanings (kind INTEGER, result_code INTEGER,"
+                                  " reason TEXT, code INTEGER, word TEXT,"
+                                  " PRIMARY KEY (kind, result_code, reason))");
+        !r.Ok()) {
+        return r;
+    }
+    std::vector<UpdateRecord> meanings;
+    {
+        Statement select(db,
+                         "SELECT DISTINCT kind, result_code, CASE WHEN kind = 2 THEN result_text"
+                         " ELSE '' END FROM updates WHERE outcome IS NULL");
+        if (!select.Prepared()) {
+            return Failure(db);
+        }
+        while (sqlite3_step(select.Get()) == SQLITE_ROW) {
+            UpdateRecord meaning;
+            meaning.kind = static_cast<RecordKind>(select.Integer(0));
+            meaning.result = static_cast<LinkResult>(select.Integer(1));
+            meaning.resultText = select.Text(2);
+            meaning.code = CodeOfOlderRecord(meaning.kind, meaning.result, meaning.resultText);
+            meanings.push_back(meaning);
+        }
+    }
+    {
+        Statement insert(db, "INSERT INTO meanings VALUES (?1, ?2, ?3, ?4, ?5)");
+        if (!insert.Prepared()) {
+            return Failure(db);
+        }
+        for (const UpdateRecord& meaning : meanings) {
+            insert.Bind(1, static_cast<int64_t>(meaning.kind));
+            insert.Bind(2, static_cast<int64_t>(meaning.result));
+            insert.Bind(3, meaning.resultText);
+            insert.Bind(4, static_cast<int64_t>(meaning.code));
+            insert.Bind(5, std::string(OutcomeWord(meaning)));
+            if (sqlite3_step(insert.Get()) != SQLITE_DONE) {
+                return Failure(db);
+            }
+            sqlite3_reset(insert.Get());
+        }
+    }
+    if (HistoryResult r = Execute(
+            db,
+            "UPDATE updates SET (exit_code, outcome) = (SELECT code, word FROM meanings m"
+            " WHERE m.kind = updates.kind AND m.result_code = updates.result_code AND m.reason ="
+            " CASE WHEN updates.kind = 2 THEN updates.result_text ELSE '' END)"
+            " WHERE outcome IS NULL");
+        !r.Ok()) {
+        return r;
+    }
+    if (HistoryResult r = Execute(db, "DROP TABLE meanings"); !r.Ok()) {
+        return r;
+    }
+    return Execute(db, kGiveUuids);
 }
 
 HistoryResult UpgradeSchema(sqlite3* db) {
@@ -180,13 +326,21 @@ HistoryResult UpgradeSchema(sqlite3* db) {
     if (HistoryResult r = Execute(db, kCreateSchema); !r.Ok()) {
         return r;
     }
-    // Tables of schema 1: every record in them is an update.
-    if (!HasColumn(db, "kind")) {
-        if (HistoryResult r =
-                Execute(db, "ALTER TABLE updates ADD COLUMN kind INTEGER NOT NULL DEFAULT 0");
-            !r.Ok()) {
-            return r;
+    // Tables of an older schema: what they lack, at the defaults that say so.
+    for (const auto& [column, type] : kAddedColumns) {
+        if (!HasColumn(db, column)) {
+            const std::string add =
+                std::string("ALTER TABLE updates ADD COLUMN ") + column + " " + type;
+            if (HistoryResult r = Execute(db, add.c_str()); !r.Ok()) {
+                return r;
+            }
         }
+    }
+    if (HistoryResult r = Execute(db, kCreateIndexes); !r.Ok()) {
+        return r;
+    }
+    if (HistoryResult r = ConvertOlderRecords(db); !r.Ok()) {
+        return r;
     }
     const std::string commit = "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
     return Execute(db, commit.c_str());
@@ -228,16 +382,79 @@ HistoryResult SetUpDatabase(sqlite3* db, bool& held) {
         return {};
     }
     // The first program to come creates the tables, or adds what an older
-    // program's tables lack; a second one waits for the first to finish,
-    // then finds them. An older program that opens the file afterwards puts
-    // its own version number back and keeps writing its columns; the added
-    // ones take their defaults, and the next newer program finds them there.
+    // program's tables lack and converts its records; a second one waits for
+    // the first to finish, then finds them. An older program that opens the
+    // file afterwards puts its own version number back and keeps writing its
+    // columns; the added ones take their defaults, and the next newer program
+    // converts those records in turn.
     if (HistoryResult r = UpgradeSchema(db); !r.Ok()) {
         held = HeldByAnother(db);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return r;
     }
     return {};
+}
+
+// `path` as an SQLite URI ("file:" and the path with %, ? and # escaped).
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            uri += FormatText("%%%02X", static_cast<unsigned char>(c));
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+bool Writable(const std::string& path) {
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// True when the write-ahead log beside `path` holds records not yet in it.
+bool LogHoldsRecords(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path + "-wal", error);
+    return !error && size > 0;
+}
+
+// The WHERE clause of `query` (its parameters numbered as BindQuery binds them).
+std::string WhereClause(const HistoryQuery& query) {
+    std::vector<std::string> terms;
+    if (query.serialNumber) {
+        terms.emplace_back("(before_serial = ?1 OR after_serial = ?1)");
+    }
+    if (!query.since.empty()) {
+        terms.emplace_back("started >= ?2");
+    }
+    if (!query.host.empty()) {
+        terms.emplace_back("host = ?3");
+    }
+    if (!query.sha256.empty()) {
+        terms.emplace_back("file_sha256 = ?4");
+    }
+    std::string where;
+    for (const std::string& term : terms) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += term;
+    }
+    return where;
+}
+
+void BindQuery(Statement& select, const HistoryQuery& query) {
+    if (query.serialNumber) {
+        select.Bind(1, static_cast<int64_t>(*query.serialNumber));
+    }
+    if (!query.since.empty()) {
+        select.Bind(2, query.since);
+    }
+    if (!query.host.empty()) {
+        select.Bind(3, query.host);
+    }
+    if (!query.sha256.empty()) {
+        select.Bind(4, query.sha256);
+    }
 }
 
 }  // namespace
@@ -266,10 +483,10 @@ HistoryResult HistoryStore::Open(const std::string& path) {
         return failed;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // The last program to close would otherwise copy the log into the
-    // database and sync it at every update; the log is taken over in the
-    // background of later commits (every 1000 pages) instead.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // The last program to close the history copies the log into the database
+    // file (SQLite's checkpoint on close, left on): the one file then holds
+    // every record, and may be copied or moved alone.
+    //
     // Programs that open a new history together: where waiting could end in
     // a deadlock (the change to the write-ahead log, a read that must become
     // a write), SQLite answers "locked" at once instead of waiting, so the
@@ -280,6 +497,7 @@ HistoryResult HistoryStore::Open(const std::string& path) {
         bool held = false;
         const HistoryResult r = SetUpDatabase(db, held);
         if (r.Ok()) {
+            columns_ = SelectColumns(db);
             return {};
         }
         if (!held || std::chrono::steady_clock::now() >= deadline) {
@@ -288,6 +506,48 @@ HistoryResult HistoryStore::Open(const std::string& path) {
         }
         std::this_thread::sleep_for(kSetUpRetryPause);
     }
+}
+
+HistoryResult HistoryStore::OpenForReading(const std::string& path) {
+    db_.reset();
+    if (path.empty()) {
+        return {"no place for the history (HOME is not set)"};
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        HistoryResult missing{path};
+        missing.missing = true;
+        return missing;
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    // A history this user may write is opened as a writer would (and an
+    // older one converted); another is read as it is. SQLite cannot share a
+    // write-ahead log it may not write beside the file: with nothing in the
+    // log, the file is read as it stands (immutable).
+    if (Writable(path) && Writable(folder.empty() ? "." : folder)) {
+        return Open(path);
+    }
+    const std::string uri = FileUri(path) + (LogHoldsRecords(path) ? "" : "?immutable=1");
+    sqlite3* db = nullptr;
+    const int opened =
+        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    db_.reset(db);
+    if (opened != SQLITE_OK) {
+        HistoryResult failed = Failure(db);
+        failed.error = path + ": " + failed.error;
+        db_.reset();
+        return failed;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    columns_ = SelectColumns(db);
+    if (!HasColumn(db, "started")) {
+        HistoryResult failed = Failure(db);
+        failed.error = path + ": " +
+                       (sqlite3_errcode(db) == SQLITE_OK ? "no such table: updates" : failed.error);
+        db_.reset();
+        return failed;
+    }
+    return {};
 }
 
 HistoryResult HistoryStore::Append(const UpdateRecord& record) {
@@ -322,9 +582,65 @@ HistoryResult HistoryStore::AppendAll(std::span<const UpdateRecord> records) {
     return {};
 }
 
+namespace {
+
+// Every column's value of `record`, bound in kColumnNames' order.
+void BindRecord(Statement& statement, const UpdateRecord& record) {
+    statement.Bind(1, record.started);
+    statement.Bind(2, record.ended);
+    statement.Bind(3, static_cast<int64_t>(record.durationMs));
+    statement.Bind(4, record.host);
+    statement.Bind(5, record.user);
+    statement.Bind(6, record.programVersion);
+    statement.Bind(7, record.bridge.path);
+    statement.Bind(8, record.bridge.serialNumber);
+    BindSnapshot(statement, 9, record.before);
+    if (record.after) {
+        BindSnapshot(statement, 14, *record.after);
+    } else {
+        for (int i = 14; i < 19; ++i) {
+            statement.BindNull(i);
+        }
+    }
+    statement.Bind(19, record.fileName);
+    statement.Bind(20, record.filePath);
+    statement.Bind(21, static_cast<int64_t>(record.fileSize));
+    statement.Bind(22, record.fileSha256);
+    statement.Bind(23, static_cast<int64_t>(record.fileVersion));
+    statement.Bind(24, static_cast<int64_t>(record.productCode));
+    statement.Bind(25, static_cast<int64_t>(record.typeCode));
+    statement.Bind(26, static_cast<int64_t>(record.bytesWritten));
+    statement.Bind(27, FormatForgiven(record.forgivenWrites));
+    statement.Bind(28, static_cast<int64_t>(record.result));
+    statement.Bind(29, record.resultText);
+    statement.Bind(30, record.shownText);
+    statement.Bind(31, static_cast<int64_t>(record.kind));
+    statement.Bind(32, record.uuid.empty() ? NewRecordUuid() : record.uuid);
+    // An unfinished record has no code yet.
+    if (record.finished) {
+        statement.Bind(33, static_cast<int64_t>(record.code));
+    } else {
+        statement.BindNull(33);
+    }
+    statement.Bind(34, std::string(OutcomeWord(record)));
+    statement.Bind(35, record.signatureVerdict);
+    statement.Bind(36, record.signatureKeyId);
+}
+
+std::string ColumnList() {
+    std::string list;
+    for (const char* name : kColumnNames) {
+        list += list.empty() ? "" : ", ";
+        list += name;
+    }
+    return list;
+}
+
+}  // namespace
+
 HistoryResult HistoryStore::Insert(const UpdateRecord& record) {
     sqlite3* db = db_.get();
-    std::string sql = "INSERT INTO updates (" + std::string(kColumns) + ") VALUES (?";
+    std::string sql = "INSERT INTO updates (" + ColumnList() + ") VALUES (?";
     for (int i = 1; i < kColumnCount; ++i) {
         sql += ",?";
     }
@@ -333,83 +649,197 @@ HistoryResult HistoryStore::Insert(const UpdateRecord& record) {
     if (!insert.Prepared()) {
         return Failure(db);
     }
-    insert.Bind(1, record.started);
-    insert.Bind(2, record.ended);
-    insert.Bind(3, static_cast<int64_t>(record.durationMs));
-    insert.Bind(4, record.host);
-    insert.Bind(5, record.user);
-    insert.Bind(6, record.programVersion);
-    insert.Bind(7, record.bridge.path);
-    insert.Bind(8, record.bridge.serialNumber);
-    BindSnapshot(insert, 9, record.before);
-    if (record.after) {
-        BindSnapshot(insert, 14, *record.after);
-    } else {
-        for (int i = 14; i < 19; ++i) {
-            insert.BindNull(i);
-        }
-    }
-    insert.Bind(19, record.fileName);
-    insert.Bind(20, record.filePath);
-    insert.Bind(21, static_cast<int64_t>(record.fileSize));
-    insert.Bind(22, record.fileSha256);
-    insert.Bind(23, static_cast<int64_t>(record.fileVersion));
-    insert.Bind(24, static_cast<int64_t>(record.productCode));
-    insert.Bind(25, static_cast<int64_t>(record.typeCode));
-    insert.Bind(26, static_cast<int64_t>(record.bytesWritten));
-    insert.Bind(27, FormatForgiven(record.forgivenWrites));
-    insert.Bind(28, static_cast<int64_t>(record.result));
-    insert.Bind(29, record.resultText);
-    insert.Bind(30, record.shownText);
-    insert.Bind(31, static_cast<int64_t>(record.kind));
+    BindRecord(insert, record);
     if (sqlite3_step(insert.Get()) != SQLITE_DONE) {
         return Failure(db);
     }
     return {};
 }
 
-HistoryResult HistoryStore::Read(const HistoryQuery& query, std::vector<UpdateRecord>& records) {
-    records.clear();
+HistoryResult HistoryStore::NoteBytes(const std::string& uuid, uint32_t bytesWritten) {
     sqlite3* db = db_.get();
     if (db == nullptr) {
         return {"the history is not open"};
     }
-    std::string sql = "SELECT " + std::string(kColumns) + " FROM updates";
-    std::string where;
-    if (query.serialNumber) {
-        where += " before_serial = ?1";
+    Statement update(db,
+                     "UPDATE updates SET bytes_written = ?1 WHERE uuid = ?2 AND outcome = "
+                     "'unfinished'");
+    if (!update.Prepared()) {
+        return Failure(db);
     }
-    if (!query.since.empty()) {
-        where += where.empty() ? " started >= ?2" : " AND started >= ?2";
+    update.Bind(1, static_cast<int64_t>(bytesWritten));
+    update.Bind(2, uuid);
+    return sqlite3_step(update.Get()) == SQLITE_DONE ? HistoryResult{} : Failure(db);
+}
+
+HistoryResult HistoryStore::Complete(const UpdateRecord& record) {
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
     }
-    if (!where.empty()) {
-        sql += " WHERE" + where;
+    std::string sql = "UPDATE updates SET ";
+    for (int i = 0; i < kColumnCount; ++i) {
+        sql += std::string(i == 0 ? "" : ", ") + kColumnNames[i] + " = ?" + std::to_string(i + 1);
     }
-    sql += " ORDER BY id DESC";
-    if (query.limit) {
-        sql += " LIMIT ?3";
+    sql += " WHERE uuid = ?32 AND outcome = 'unfinished'";
+    Statement update(db, sql);
+    if (!update.Prepared()) {
+        return Failure(db);
+    }
+    BindRecord(update, record);
+    if (sqlite3_step(update.Get()) != SQLITE_DONE) {
+        return Failure(db);
+    }
+    HistoryResult completed;
+    completed.missing = sqlite3_changes(db) == 0;
+    return completed;
+}
+
+HistoryResult HistoryStore::Read(const HistoryQuery& query, std::vector<UpdateRecord>& records) {
+    records.clear();
+    return ForEach(query, [&records](const UpdateRecord& record) {
+        records.push_back(record);
+        return true;
+    });
+}
+
+HistoryResult HistoryStore::ForEach(const HistoryQuery& query,
+                                    const std::function<bool(const UpdateRecord&)>& each) {
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    std::string sql =
+        "SELECT " + columns_ + " FROM updates" + WhereClause(query) + " ORDER BY id DESC";
+    // The outcome of a record an older program wrote is known once it is
+    // read: the words are compared here, and the limit counted after them.
+    if (query.limit && query.outcome.empty()) {
+        sql += " LIMIT " + std::to_string(*query.limit);
     }
     Statement select(db, sql);
     if (!select.Prepared()) {
         return Failure(db);
     }
-    if (query.serialNumber) {
-        select.Bind(1, static_cast<int64_t>(*query.serialNumber));
-    }
-    if (!query.since.empty()) {
-        select.Bind(2, query.since);
-    }
-    if (query.limit) {
-        select.Bind(3, static_cast<int64_t>(*query.limit));
-    }
+    BindQuery(select, query);
+    uint32_t taken = 0;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
-        records.push_back(ReadRecord(select));
+        const UpdateRecord record = ReadRecord(select);
+        if (!query.outcome.empty() && query.outcome != OutcomeWord(record)) {
+            continue;
+        }
+        if (!each(record) || (query.limit && ++taken >= *query.limit)) {
+            return {};
+        }
     }
     if (step != SQLITE_DONE) {
         return Failure(db);
     }
     return {};
+}
+
+HistoryResult HistoryStore::ForEachBrief(const HistoryQuery& query,
+                                         const std::function<bool(const UpdateRecord&)>& each) {
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    // The columns of a record an older schema lacks stand as NULL.
+    const auto column = [db](const char* name) {
+        return std::string(HasColumn(db, name) ? name : "NULL");
+    };
+    const std::string sql = "SELECT " + column("kind") + ", " + column("outcome") + ", " +
+                            column("exit_code") +
+                            ", result_code, result_text, duration_ms, file_version, host,"
+                            " before_serial, after_serial FROM updates" +
+                            WhereClause(query) + " ORDER BY id DESC";
+    Statement select(db, sql);
+    if (!select.Prepared()) {
+        return Failure(db);
+    }
+    BindQuery(select, query);
+    int step = SQLITE_ROW;
+    UpdateRecord record;
+    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+        record.kind = static_cast<RecordKind>(select.Integer(0));
+        record.finished = select.Text(1) != "unfinished";
+        record.result = static_cast<LinkResult>(select.Integer(3));
+        record.resultText = select.Text(4);
+        record.code = select.IsNull(2)
+                          ? CodeOfOlderRecord(record.kind, record.result, record.resultText)
+                          : static_cast<int32_t>(select.Integer(2));
+        if (!query.outcome.empty() && query.outcome != OutcomeWord(record)) {
+            continue;
+        }
+        record.durationMs = static_cast<uint64_t>(select.Integer(5));
+        record.fileVersion = static_cast<uint16_t>(select.Integer(6));
+        record.host = select.Text(7);
+        record.before.serialNumber = static_cast<uint32_t>(select.Integer(8));
+        if (select.IsNull(9)) {
+            record.after.reset();
+        } else {
+            record.after = ControllerSnapshot{};
+            record.after->serialNumber = static_cast<uint32_t>(select.Integer(9));
+        }
+        if (!each(record)) {
+            return {};
+        }
+    }
+    if (step != SQLITE_DONE) {
+        return Failure(db);
+    }
+    return {};
+}
+
+HistoryResult HistoryStore::Export(const std::string& copy) {
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    std::error_code error;
+    if (std::filesystem::exists(copy, error)) {
+        return {copy + ": " + std::make_error_code(std::errc::file_exists).message()};
+    }
+    sqlite3* target = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        HistoryResult failed{copy + ": " + Failure(target).error};
+        sqlite3_close_v2(target);
+        return failed;
+    }
+    const std::unique_ptr<sqlite3, CloseDatabase> closeTarget(target);
+    sqlite3_busy_timeout(target, kBusyTimeoutMs);
+    // One step copies every page under one read: the copy is the history as
+    // it stood at one moment, whatever is written meanwhile.
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", db, "main");
+    if (backup == nullptr) {
+        return {copy + ": " + Failure(target).error};
+    }
+    const int copied = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (copied != SQLITE_DONE) {
+        std::filesystem::remove(copy, error);
+        return {copy + ": " + sqlite3_errstr(copied)};
+    }
+    // A single file, readable anywhere (read-only too): no write-ahead log.
+    return Execute(target, "PRAGMA journal_mode=DELETE");
+}
+
+void HistoryStore::SetBusyTimeout(int ms) {
+    if (db_ != nullptr) {
+        sqlite3_busy_timeout(db_.get(), ms < 0 ? kBusyTimeoutMs : ms);
+    }
+}
+
+HistoryResult HistoryStore::TryWrite() {
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    if (HistoryResult begun = Execute(db, "BEGIN IMMEDIATE"); !begun.Ok()) {
+        return begun;
+    }
+    return Execute(db, "ROLLBACK");
 }
 
 HistoryResult AppendToHistory(const std::string& path, const UpdateRecord& record) {
@@ -418,4 +848,12 @@ HistoryResult AppendToHistory(const std::string& path, const UpdateRecord& recor
         return opened;
     }
     return store.Append(record);
+}
+
+HistoryResult CheckHistoryWritable(const std::string& path) {
+    HistoryStore store;
+    if (HistoryResult opened = store.Open(path); !opened.Ok()) {
+        return opened;
+    }
+    return store.TryWrite();
 }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,14 +17,19 @@
 
 // Which records a reading takes, newest first.
 struct HistoryQuery {
-    std::optional<uint32_t> serialNumber;  // the controller's, before the update
+    std::optional<uint32_t> serialNumber;  // the controller's, before or after the update
     std::string since;                     // UTC ISO 8601 prefix; empty: any time
     std::optional<uint32_t> limit;         // the newest this many
+    std::string outcome{};                 // OutcomeWord's; empty: any
+    std::string host{};                    // empty: any
+    std::string sha256{};                  // the file's, lower-case hex; empty: any
 };
 
 // How a step with the database went: empty `error` is success.
 struct HistoryResult {
     std::string error;
+    // Reading: there is no history at the place (nothing was created).
+    bool missing = false;
     bool Ok() const { return error.empty(); }
 };
 
@@ -31,10 +37,38 @@ class HistoryStore {
   public:
     // Opens (and creates, with its folder) the database at `path`.
     HistoryResult Open(const std::string& path);
+    // Opens the database at `path` to read it, never creating it; a history
+    // in a folder, or a file, that this user cannot write is read as it is.
+    HistoryResult OpenForReading(const std::string& path);
     HistoryResult Append(const UpdateRecord& record);
     // All of `records` in one transaction: all or none.
     HistoryResult AppendAll(std::span<const UpdateRecord> records);
+    // The bytes written so far into the unfinished record `uuid`: one short
+    // statement, cheap enough to run every few chunks.
+    HistoryResult NoteBytes(const std::string& uuid, uint32_t bytesWritten);
+    // The record of the same UUID, written before as it began, completed in
+    // place; only an unfinished one is (whoever completes it first wins).
+    // `missing` when there was none unfinished.
+    HistoryResult Complete(const UpdateRecord& record);
     HistoryResult Read(const HistoryQuery& query, std::vector<UpdateRecord>& records);
+    // Each record `query` takes, newest first, one at a time (the memory
+    // stays the same however many there are); `each` returns false to stop.
+    HistoryResult ForEach(const HistoryQuery& query,
+                          const std::function<bool(const UpdateRecord&)>& each);
+    // The same with only what a summary weighs filled in: the kind, whether
+    // finished, the code, the duration, the file's version, the host, the
+    // controller's serial before and after, the result's text. Quicker.
+    HistoryResult ForEachBrief(const HistoryQuery& query,
+                               const std::function<bool(const UpdateRecord&)>& each);
+    // A consistent copy of the whole history into the new single file `copy`
+    // (SQLite's backup API), while other programs go on writing.
+    HistoryResult Export(const std::string& copy);
+    // Whether this program may write now: a write begun and taken back.
+    HistoryResult TryWrite();
+    // How long a write waits for another program's (the default: long
+    // enough for any record to be written meanwhile, many times over).
+    // Negative: the default again.
+    void SetBusyTimeout(int ms);
 
   private:
     HistoryResult Insert(const UpdateRecord& record);
@@ -43,7 +77,13 @@ class HistoryStore {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
     std::unique_ptr<sqlite3, CloseDatabase> db_;
+    // The select's columns: those of an older schema that a history read as
+    // it is lacks stand as NULL.
+    std::string columns_;
 };
 
 // Opens the database at `path`, appends `record` and closes it again.
 HistoryResult AppendToHistory(const std::string& path, const UpdateRecord& record);
+// Whether a record can be written at `path` now: the database opened (and
+// created) and a write begun and taken back.
+HistoryResult CheckHistoryWritable(const std::string& path);

@@ -1,14 +1,13 @@
 #include "settings/settings_location.h"
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <vector>
+
+#include "base/account_home.h"
 
 namespace fs = std::filesystem;
 
@@ -29,24 +28,6 @@ bool IsAbsolute(const std::string& path) {
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-std::string AccountHome(uid_t user) {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr) {
-        return {};
-    }
-    return found->pw_dir;
-}
-
-// True unless `path` exists and belongs to someone other than `user`.
-bool OwnedByOrMissing(const std::string& path, uid_t user) {
-    struct stat info {};
-    return path.empty() || stat(path.c_str(), &info) != 0 || info.st_uid == user;
 }
 
 }  // namespace
@@ -102,7 +83,7 @@ SettingsPlaceFacts ReadSettingsPlaceFacts() {
     // root-owned folders in that user's home, which the user can then no
     // longer write to: root keeps to its own home then.
     const std::string named = IsAbsolute(xdgConfigHome) ? xdgConfigHome : home;
-    const bool trusted = user != 0 || OwnedByOrMissing(named, user);
+    const bool trusted = EnvironmentFolderTrusted(named);
     facts.configHome = ChooseConfigHome(xdgConfigHome, home, AccountHome(user), trusted);
     return facts;
 }

@@ -21,13 +21,32 @@ UpdateRecord UnitRecord(const StationUnit& unit, const FirmwareImage& image) {
     unsent.durationMs = unit.DurationMs();
     unsent.resultText = result.englishText;
     unsent.shownText = result.text;
+    unsent.code = static_cast<int32_t>(result.code);
     UpdateRecord record = RecordUnsentUnit(unsent, image);
     if (result.updateLeftNoResult) {
+        // The record the update began, if it did, is the one completed.
+        if (!result.recordUuid.empty()) {
+            record.uuid = result.recordUuid;
+        }
         record.kind = RecordKind::kUpdate;
         record.result = LinkResult::kCommError;
         record.bytesWritten = static_cast<uint32_t>(result.bytesReported);
     }
     return record;
+}
+
+// An update that ended without a word leaves its own record unfinished:
+// that one is completed; one that it never began is written.
+HistoryResult KeepUnitRecord(const std::string& historyPath, const UpdateRecord& record) {
+    HistoryStore store;
+    HistoryResult r = store.Open(historyPath);
+    if (r.Ok()) {
+        r = store.Complete(record);
+        if (r.missing) {
+            r = store.Append(record);
+        }
+    }
+    return r;
 }
 
 std::string OutcomeShown(const UnitResult& result) {
@@ -97,7 +116,7 @@ void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::
                 StationOutput& output) {
     std::string warning = unit.Result().historyWarning;
     if (!unit.Result().recordedByUpdate) {
-        const HistoryResult stored = AppendToHistory(historyPath, UnitRecord(unit, image));
+        const HistoryResult stored = KeepUnitRecord(historyPath, UnitRecord(unit, image));
         if (!stored.Ok()) {
             warning = FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
         }

@@ -182,6 +182,8 @@ void StationUnit::TakeLine(const std::string& line) {
     } else if (kind == "progress") {
         bytes_ = static_cast<uint64_t>(event->IntegerOf("bytes"));
         total_ = static_cast<uint64_t>(event->IntegerOf("total"));
+    } else if (kind == "record_begun") {
+        result_.recordUuid = event->TextOf("uuid");
     } else if (kind == "result") {
         childResult_ = std::move(event);
     }

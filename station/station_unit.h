@@ -47,6 +47,8 @@ struct UnitResult {
     bool updateLeftNoResult = false;
     uint64_t bytesReported = 0;
     std::string historyWarning;  // the update's own
+    // The record the update began (its `record_begun` event); empty: none.
+    std::string recordUuid;
 };
 
 class StationUnit {

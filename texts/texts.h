@@ -163,6 +163,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "Stopping before the next chunk... (Ctrl+C again quits at once)")                           \
     X(kTextCliInterrupted, "Прервано: записано байт: %u; контроллер оставлен как есть",           \
       "Interrupted after %u bytes written; the controller is left as it is")                      \
+    X(kTextCliRecordRequired,                                                                     \
+      "История обновлений не записывается, а --require-record требует записи: %s",                \
+      "The update history cannot be written, and --require-record requires its record: %s")       \
     /* The command line: bridges with their controllers, the choice of one, the wait */           \
     X(kTextCliControllerLine,                                                                     \
       "  контроллер \"%s\"  серийный номер %lu  приложение %s  загрузчик %s  работает %s",        \
@@ -297,6 +300,8 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextOutcomeLinkFailed, "ошибка связи", "link failure")                                     \
     X(kTextOutcomeSkipped, "пропущено", "skipped")                                                \
     X(kTextOutcomeNotUpdated, "не обновлено", "not updated")                                      \
+    X(kTextOutcomeUnfinished, "не завершено", "unfinished")                                       \
+    X(kTextOutcomeIncomplete, "записано не полностью", "incomplete")                              \
     X(kTextCliBadNumber, "Параметру %s нужно число, а не \"%s\"",                                 \
       "The option %s needs a number, not \"%s\"")                                                 \
     X(kTextCliOptionsExclusive, "Параметры %s и %s несовместимы",                                 \
@@ -304,6 +309,20 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliBadDate, "Дата должна иметь вид ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ[:СС], а не \"%s\"", \
       "The date must be YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not \"%s\"")                         \
     X(kTextCliHistoryCount, "Записей: %d", "Records: %d")                                         \
+    X(kTextCliHistoryMissing, "Истории обновлений нет: %s", "There is no update history at %s")   \
+    X(kTextCliHistoryExported, "История скопирована в %s", "The history is copied into %s")       \
+    X(kTextCliHistoryNotExported, "История не скопирована: %s", "The history is not copied: %s")  \
+    X(kTextCliBadOutcome, "Неизвестный итог %s (один из: %s)", "Unknown outcome %s (one of: %s)") \
+    X(kTextCliHistoryBadSha256, "%s - не SHA-256 (64 шестнадцатеричные цифры)",                          \
+      "%s is no SHA-256 (64 hexadecimal digits)")                                                 \
+    X(kTextCliStatsUnits, "Контроллеров: %d (записей: %d)", "Units: %d (records: %d)")            \
+    X(kTextCliStatsYield, "Годных с первого раза: %s; в итоге: %s",                               \
+      "First-pass yield: %s; final yield: %s")                                                    \
+    X(kTextCliStatsCycle, "Время цикла: медиана %s с, 95-й процентиль %s с",                      \
+      "Cycle time: median %s s, 95th percentile %s s")                                            \
+    X(kTextCliStatsByReason, "Отказы по причине:", "Failures by reason:")                         \
+    X(kTextCliStatsByVersion, "Отказы по версии файла:", "Failures by file version:")             \
+    X(kTextCliStatsByHost, "Отказы по компьютеру:", "Failures by host:")                          \
     /* The station: every controller plugged in, updated as it comes */                           \
     X(kTextCliStationNeedsFile, "Команде station нужен файл прошивки",                            \
       "The station command needs a firmware file")                                                \
@@ -478,6 +497,28 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliHelpLimit,                                                                          \
       "  --limit N     history: только N последних\n",                                            \
       "  --limit N     history: only the newest N\n")                                             \
+    X(kTextCliHelpOutcome,                                                                        \
+      "  --outcome СЛОВО\n"                                                                       \
+      "                history: только записи с этим итогом (updated, unfinished...)\n",          \
+      "  --outcome WORD\n"                                                                        \
+      "                history: only the records of this outcome (updated, unfinished...)\n")     \
+    X(kTextCliHelpHost,                                                                           \
+      "  --host ИМЯ    history: только сделанные на этом компьютере\n",                           \
+      "  --host NAME   history: only those made on this computer\n")                              \
+    X(kTextCliHelpSha256,                                                                         \
+      "  --sha256 HEX  history: только файла с этим SHA-256\n",                                   \
+      "  --sha256 HEX  history: only those of the file with this SHA-256\n")                      \
+    X(kTextCliHelpStats,                                                                          \
+      "  --stats       history: сводка (контроллеры, выход годных, время цикла, отказы)\n",       \
+      "  --stats       history: a summary (units, yield, cycle time, failures)\n")                \
+    X(kTextCliHelpExport,                                                                         \
+      "  --export Ф    history: целостная копия истории в новый файл Ф\n",                        \
+      "  --export F    history: a consistent copy of the history into the new file F\n")          \
+    X(kTextCliHelpRequireRecord,                                                                  \
+      "  --require-record\n"                                                                      \
+      "                update: отказ, если запись в историю невозможна\n",                        \
+      "  --require-record\n"                                                                      \
+      "                update: refuses when the history cannot be written\n")                     \
     X(kTextCliHelpCount,                                                                          \
       "  --count N     station: конец после N контроллеров (иначе до Ctrl+C)\n",                  \
       "  --count N     station: ends after N controllers (else at Ctrl+C)\n")                     \
@@ -528,12 +569,13 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "  touchflash-cli info [ВЫБОР] [--wait[=С]]\n"
     "                                         сведения об устройстве\n"
     "  touchflash-cli update ФАЙЛ.LDR [ВЫБОР] [--wait[=С]] [--check]\n"
-    "                 [--allow-reinstall] [--allow-older] [--yes] [ДОВЕРИЕ]\n"
-    "                                         запись файла прошивки в контроллер\n"
+    "                 [--allow-reinstall] [--allow-older] [--yes] [--require-record]\n"
+    "                 [ДОВЕРИЕ]               запись файла прошивки в контроллер\n"
     "  touchflash-cli reset [ВЫБОР] [--wait[=С]]\n"
     "                                         перезапуск контроллера\n"
     "  touchflash-cli watch [ВЫБОР]           наблюдение за контроллером до Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since ДАТА] [--limit N]\n"
+    "                 [--outcome СЛОВО] [--host ИМЯ] [--sha256 HEX] [--stats] [--export Ф]\n"
     "                                         история обновлений, новые первыми\n"
     "  touchflash-cli station ФАЙЛ.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
     "                 [ДОВЕРИЕ]               обновление каждого подключаемого контроллера\n"
@@ -554,12 +596,13 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "  touchflash-cli info [CHOICE] [--wait[=S]]\n"
     "                                         the controller's device information\n"
     "  touchflash-cli update FILE.LDR [CHOICE] [--wait[=S]] [--check]\n"
-    "                 [--allow-reinstall] [--allow-older] [--yes] [TRUST]\n"
-    "                                         writes the firmware file into the controller\n"
+    "                 [--allow-reinstall] [--allow-older] [--yes] [--require-record]\n"
+    "                 [TRUST]                 writes the firmware file into the controller\n"
     "  touchflash-cli reset [CHOICE] [--wait[=S]]\n"
     "                                         restarts the controller\n"
     "  touchflash-cli watch [CHOICE]          follows the controller until Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since DATE] [--limit N]\n"
+    "                 [--outcome WORD] [--host NAME] [--sha256 HEX] [--stats] [--export F]\n"
     "                                         the update history, newest first\n"
     "  touchflash-cli station FILE.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
     "                 [TRUST]                 updates every controller as it is plugged in\n"

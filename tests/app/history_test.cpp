@@ -26,6 +26,7 @@ UpdateRecord Stored(uint32_t serial, const char* started, LinkResult result, boo
     r.fileName = "fw-1.24.LDR";
     r.filePath = "/srv/fw/fw-1.24.LDR";
     r.result = result;
+    r.code = CodeOfUpdateResult(result);
     return r;
 }
 
@@ -131,11 +132,44 @@ TEST_F(HistoryWindowTest, RecordThatCannotBeKeptIsSaidInTheLog) {
     TMainForm& form = MakeForm();
     form.SetLanguage(kLanguageEnglish);
 
-    KeepUpdateRecord(Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kOk, true));
+    KeepUpdateRecord().end(Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kOk, true));
     form.Log().Flush();
 
     EXPECT_TRUE(form.Memo->toPlainText().contains("The update is not recorded in the history: "))
         << form.Memo->toPlainText().toStdString();
+}
+
+// The window's keeper: the record begun unfinished, its bytes noted, then
+// completed in the same row.
+TEST_F(HistoryWindowTest, TheKeeperBeginsNotesAndCompletesOneRecord) {
+    UpdateRecord begun = Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kOk, false);
+    begun.uuid = NewRecordUuid();
+    begun.finished = false;
+    const RecordKeeper keeper = KeepUpdateRecord();
+    keeper.begin(begun);
+    keeper.progress(512);
+    const auto records = [this] {
+        HistoryStore store;
+        std::vector<UpdateRecord> read;
+        EXPECT_TRUE(store.OpenForReading(HistoryPath()).Ok());
+        EXPECT_TRUE(store.Read({}, read).Ok());
+        return read;
+    };
+    std::vector<UpdateRecord> kept = records();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(std::string(OutcomeWord(kept[0])), "unfinished");
+    EXPECT_EQ(kept[0].bytesWritten, 512u);
+
+    UpdateRecord ended = Stored(7, "2026-12-16T10:00:00.000Z", LinkResult::kNotStarted, true);
+    ended.uuid = begun.uuid;
+    ended.bytesWritten = 8214;
+    keeper.end(ended);
+    kept = records();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].uuid, begun.uuid);
+    EXPECT_EQ(kept[0].code, 9);
+    EXPECT_EQ(std::string(OutcomeWord(kept[0])), "not-confirmed");
+    EXPECT_EQ(kept[0].bytesWritten, 8214u);
 }
 
 // An update from the window is in the history as soon as it has ended,

@@ -3,6 +3,7 @@
 // cannot be written, and the history command's filters and formats.
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
 #include <filesystem>
 
 #include "history/history_store.h"
@@ -110,6 +111,7 @@ UpdateRecord StoredRecord(uint32_t serial, const std::string& started, LinkResul
     r.fileName = "fw,1.24.LDR";
     r.fileVersion = 124;
     r.result = result;
+    r.code = CodeOfUpdateResult(result);
     return r;
 }
 
@@ -153,7 +155,7 @@ TEST_F(CliHistory, HistoryFiltersAndFormats) {
     EXPECT_TRUE(rows[0].starts_with("started,ended,")) << rows[0];
     EXPECT_TRUE(rows[1].starts_with("2026-12-16T11:00:00.000Z,")) << rows[1];
     EXPECT_TRUE(Contains(rows[1], ",\"fw,1.24.LDR\",")) << rows[1];
-    EXPECT_TRUE(Contains(rows[1], ",not-confirmed,7,")) << rows[1];
+    EXPECT_TRUE(Contains(rows[1], ",not-confirmed,9,")) << rows[1];
 
     const CliRun json = history_({"--json", "--serial", "8"});
     const std::vector<QJsonObject> records = Events(ParseJsonLines(json.out), "record");
@@ -161,10 +163,30 @@ TEST_F(CliHistory, HistoryFiltersAndFormats) {
     EXPECT_EQ(records[0].value("before").toObject().value("serial_number").toInt(), 8);
     EXPECT_EQ(JsonResult(json).value("code").toInt(), 0);
 
+    const CliRun failed = history_({"--outcome", "link-failure"});
+    EXPECT_EQ(failed.exitCode, 0) << failed.err;
+    EXPECT_TRUE(Contains(failed.out, "Records: 1")) << failed.out;
+
+    // The summary: two controllers, 7 passing first and failing last, 8 passing.
+    const CliRun stats = history_({"--stats"});
+    EXPECT_EQ(stats.exitCode, 0) << stats.err;
+    EXPECT_TRUE(Contains(stats.out, "Units: 2 (records: 4)\n")) << stats.out;
+    EXPECT_TRUE(Contains(stats.out, "First-pass yield: 100.0 %; final yield: 50.0 %\n"))
+        << stats.out;
+    const CliRun statsJson = history_({"--stats", "--json"});
+    const std::vector<QJsonObject> summary = Events(ParseJsonLines(statsJson.out), "stats");
+    ASSERT_EQ(summary.size(), 1u) << statsJson.out;
+    EXPECT_EQ(summary[0].value("units").toInt(), 2);
+    EXPECT_DOUBLE_EQ(summary[0].value("final_yield").toDouble(), 0.5);
+    EXPECT_EQ(summary[0].value("failures_by_reason").toArray().size(), 2);
+
     for (const std::vector<std::string>& wrong :
          std::vector<std::vector<std::string>>{{"--since", "16.12.2026"},
                                                {"--serial", "x7"},
                                                {"--limit", "0"},
+                                               {"--outcome", "fine"},
+                                               {"--sha256", "abc"},
+                                               {"--stats", "--csv"},
                                                {"--csv", "--json"}}) {
         EXPECT_EQ(history_(wrong).exitCode, 2) << wrong[0];
     }

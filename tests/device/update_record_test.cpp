@@ -4,6 +4,8 @@
 #include "device/update_record.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -23,6 +25,12 @@ constexpr uint8_t kFirmwareWrite = 0x82;
 constexpr const char* kSampleSha256 =
     "4d36d6d85f8d95c8f47bf04144f19df7b8c8329b2742d8bb1516925ed2bd291a";
 const std::regex kUtcTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+
+// The account of the process's user ID, whatever $USER says.
+std::string UserOfTheProcess() {
+    const passwd* account = getpwuid(getuid());
+    return account != nullptr ? account->pw_name : std::to_string(getuid());
+}
 
 std::vector<uint8_t> Pattern(std::size_t size) {
     std::vector<uint8_t> data(size);
@@ -205,6 +213,47 @@ TEST_F(UpdateRecordTest, RefusedUpdateHasNoRecord) {
 
     EXPECT_FALSE(ClickUpdate(shell).record.has_value());
     EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
+}
+
+// The keeper hears of the record as the update goes: begun (unfinished,
+// before any firmware write went out), its bytes every few chunks, then
+// ended with the same UUID and the code of its outcome.
+TEST_F(UpdateRecordTest, KeeperGetsTheRecordBegunItsBytesAndItsEnd) {
+    Announce();
+    QuickUntilTheCheck();
+    Choose(MakeLdr({}, Pattern(40 * 32 - 10)));  // 40 chunks and the CRC's
+    std::vector<std::string> heard;
+    UpdateRecord begun;
+    std::vector<uint32_t> noted;
+    RecordKeeper keeper;
+    keeper.begin = [&](const UpdateRecord& r) {
+        heard.push_back("begin");
+        begun = r;
+        EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
+    };
+    keeper.progress = [&](uint32_t bytes) {
+        heard.push_back("progress");
+        noted.push_back(bytes);
+    };
+    keeper.end = [&](const UpdateRecord&) { heard.push_back("end"); };
+
+    const std::optional<UpdateRecord> ended =
+        ClickUpdate(shell, kFirmwareCheckBoundMs, keeper).record;
+
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(heard, (std::vector<std::string>{"begin", "progress", "progress", "end"}));
+    EXPECT_FALSE(begun.finished);
+    EXPECT_EQ(std::string(OutcomeWord(begun)), "unfinished");
+    EXPECT_EQ(begun.bytesWritten, 0u);
+    EXPECT_TRUE(std::regex_match(
+        begun.uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+                               "[0-9a-f]{12}")))
+        << begun.uuid;
+    EXPECT_EQ(noted, (std::vector<uint32_t>{16 * 32, 32 * 32}));
+    EXPECT_EQ(ended->uuid, begun.uuid);
+    EXPECT_TRUE(ended->finished);
+    EXPECT_EQ(ended->code, 0);
+    EXPECT_EQ(ended->user, UserOfTheProcess());
 }
 
 }  // namespace

@@ -1136,10 +1136,11 @@ TEST_F(Update, TheRecordIsKeptBeforeTheBoxOrTheNotice) {
         }
         std::size_t shownWhenKept = 99;
         int kept = 0;
-        ClickUpdate(shell, kFirmwareCheckBoundMs, [&](const UpdateRecord&) {
-            ++kept;
-            shownWhenKept = shell.boxes.size() + shell.notices.size();
-        });
+        ClickUpdate(shell, kFirmwareCheckBoundMs,
+                    RecordKeeper{.begin = {}, .progress = {}, .end = [&](const UpdateRecord&) {
+                                     ++kept;
+                                     shownWhenKept = shell.boxes.size() + shell.notices.size();
+                                 }});
         EXPECT_EQ(kept, 1);
         EXPECT_EQ(shownWhenKept, 0u);
         EXPECT_EQ(shell.boxes.size() + shell.notices.size(), 1u);

@@ -2,16 +2,20 @@
 // processes writing at once, and where the file is.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/account_home.h"
 #include "history/history_date.h"
 #include "history/history_location.h"
+#include "history/history_stats.h"
 #include "history/history_store.h"
 #include "tests/settings/temp_folder.h"
 
@@ -323,6 +327,435 @@ TEST(HistoryDate, AcceptsDatesAndTimesRefusesTheRest) {
     for (const auto& c : cases) {
         EXPECT_EQ(NormaliseHistoryDate(c.text), c.normal) << c.text;
     }
+}
+
+// Schema 2's file, as the program before record codes made it: each kind
+// and result of its records keeps its meaning as a code and a word, each
+// record gets a UUID, and an older program's record written after the
+// upgrade is converted at the next opening.
+TEST(HistoryFile, RecordsOfTheSecondSchemaKeepTheirMeaningAsCodes) {
+    TempFolder folder;
+    const std::string path = folder.File("history.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string secondSchema =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE updates (id INTEGER PRIMARY KEY,"
+        " started TEXT NOT NULL, ended TEXT NOT NULL, duration_ms INTEGER NOT NULL,"
+        " host TEXT NOT NULL, user TEXT NOT NULL, program_version TEXT NOT NULL,"
+        " bridge_path TEXT NOT NULL, bridge_serial TEXT NOT NULL,"
+        " before_name TEXT NOT NULL, before_serial INTEGER NOT NULL,"
+        " before_app_version INTEGER NOT NULL, before_boot_version INTEGER NOT NULL,"
+        " before_application INTEGER NOT NULL,"
+        " after_name TEXT, after_serial INTEGER, after_app_version INTEGER,"
+        " after_boot_version INTEGER, after_application INTEGER,"
+        " file_name TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL,"
+        " file_sha256 TEXT NOT NULL, file_version INTEGER NOT NULL,"
+        " product_code INTEGER NOT NULL, type_code INTEGER NOT NULL,"
+        " bytes_written INTEGER NOT NULL, forgiven_writes TEXT NOT NULL,"
+        " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, shown_text TEXT NOT NULL,"
+        " kind INTEGER NOT NULL DEFAULT 0);"
+        "CREATE INDEX updates_by_serial ON updates(before_serial);"
+        "CREATE INDEX updates_by_start ON updates(started);"
+        "PRAGMA user_version=2;";
+    ASSERT_EQ(sqlite3_exec(db, secondSchema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const struct {
+        int kind;
+        LinkResult result;
+        const char* text;
+        int32_t code;
+        const char* outcome;
+    } rows[] = {
+        {0, LinkResult::kOk, "No errors", 0, "updated"},
+        {0, LinkResult::kNotStarted, "x", 9, "not-confirmed"},
+        {0, LinkResult::kStopped, "x", 130, "interrupted"},
+        {0, LinkResult::kTimeout, "x", 1, "link-failure"},
+        {0, LinkResult::kDisconnected, "x", 1, "link-failure"},
+        {1, LinkResult::kOk, "the controller already runs this version", 0, "skipped"},
+        {2, LinkResult::kOk, "stopped before anything was written", 130, "not-updated"},
+        {2, LinkResult::kOk,
+         "the file's version 1.20 is older than the controller's 1.30 "
+         "(--allow-older writes it)",
+         5, "not-updated"},
+        {2, LinkResult::kOk, "This update is not for this type of device", 4, "not-updated"},
+        {2, LinkResult::kOk, "no access to the bridge", 6, "not-updated"},
+        {2, LinkResult::kOk, "The update's process cannot be started", 1, "not-updated"},
+    };
+    const auto insert = [&](int kind, LinkResult result, const std::string& text, int serial) {
+        const std::string sql =
+            "INSERT INTO updates (started, ended, duration_ms, host, user, program_version,"
+            " bridge_path, bridge_serial, before_name, before_serial, before_app_version,"
+            " before_boot_version, before_application, file_name, file_path, file_size,"
+            " file_sha256, file_version, product_code, type_code, bytes_written,"
+            " forgiven_writes, result_code, result_text, shown_text, kind) VALUES"
+            " ('2026-12-01T10:00:00.000Z', '2026-12-01T10:00:07.000Z', 7000, 'h', 'u', '1.01',"
+            " '/dev/hidraw0', 'TF-1', 'QOR-ZUMEK-APPL', " +
+            std::to_string(serial) + ", 120, 100, 1, 'fw.LDR', '/fw.LDR', 8192, 'aa', 124, 1, 2, " +
+            "8214, '', " + std::to_string(static_cast<int>(result)) + ", '" + text + "', 'y', " +
+            std::to_string(kind) + ")";
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        std::string text = rows[i].text;
+        for (std::size_t at = text.find('\''); at != std::string::npos;
+             at = text.find('\'', at + 2)) {
+            text.insert(at, "'");
+        }
+        ASSERT_EQ(insert(rows[i].kind, rows[i].result, text, static_cast<int>(i)), SQLITE_OK);
+    }
+
+    const auto check = [&](const std::vector<UpdateRecord>& records) {
+        std::set<std::string> uuids;
+        for (const UpdateRecord& r : records) {
+            const auto& row = rows[r.before.serialNumber];
+            SCOPED_TRACE(row.text);
+            EXPECT_TRUE(r.finished);
+            EXPECT_EQ(r.code, row.code);
+            EXPECT_EQ(std::string(OutcomeWord(r)), row.outcome);
+            EXPECT_EQ(r.uuid.size(), 36u);
+            EXPECT_EQ(r.uuid[14], '4') << r.uuid;
+            uuids.insert(r.uuid);
+        }
+        EXPECT_EQ(uuids.size(), records.size());
+    };
+    {
+        HistoryStore store;
+        ASSERT_TRUE(store.Open(path).Ok());
+        std::vector<UpdateRecord> records;
+        ASSERT_TRUE(store.Read({}, records).Ok());
+        ASSERT_EQ(records.size(), std::size(rows));
+        check(records);
+        // The words are the filter's too.
+        HistoryQuery interrupted;
+        interrupted.outcome = "interrupted";
+        ASSERT_TRUE(store.Read(interrupted, records).Ok());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].code, 130);
+    }
+    // The older program again, after the upgrade: it puts its version back
+    // as it opens the file, and its record is converted too.
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=2", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(insert(0, LinkResult::kNotStarted, "x", 1), SQLITE_OK);
+    sqlite3_close(db);
+    HistoryStore again;
+    ASSERT_TRUE(again.Open(path).Ok());
+    std::vector<UpdateRecord> records;
+    ASSERT_TRUE(again.Read({}, records).Ok());
+    ASSERT_EQ(records.size(), std::size(rows) + 1);
+    check(records);
+}
+
+// An update's record begun at its first write: unfinished with the bytes
+// noted; completed in place by its UUID, once.
+TEST_F(History, RecordBegunUnfinishedIsCompletedInPlaceOnce) {
+    UpdateRecord begun = SampleRecord(4711, "2026-12-16T10:00:00.000Z");
+    begun.uuid = NewRecordUuid();
+    begun.finished = false;
+    begun.ended.clear();
+    begun.after.reset();
+    begun.bytesWritten = 0;
+    ASSERT_TRUE(store.Append(begun).Ok());
+    ASSERT_TRUE(store.Append(SampleRecord(1, "2026-12-16T09:00:00.000Z")).Ok());
+    ASSERT_TRUE(store.NoteBytes(begun.uuid, 512).Ok());
+
+    std::vector<UpdateRecord> records = Read({});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FALSE(records[1].finished);
+    EXPECT_EQ(std::string(OutcomeWord(records[1])), "unfinished");
+    EXPECT_EQ(records[1].bytesWritten, 512u);
+    EXPECT_EQ(records[1].uuid, begun.uuid);
+    EXPECT_TRUE(records[0].finished);
+
+    UpdateRecord ended = SampleRecord(4711, "2026-12-16T10:00:00.000Z");
+    ended.uuid = begun.uuid;
+    ended.code = 12;
+    const HistoryResult completed = store.Complete(ended);
+    ASSERT_TRUE(completed.Ok()) << completed.error;
+    EXPECT_FALSE(completed.missing);
+    // A second completion (the forced end's after the update's) changes nothing.
+    UpdateRecord late = ended;
+    late.code = 130;
+    EXPECT_TRUE(store.Complete(late).missing);
+    ASSERT_TRUE(store.NoteBytes(begun.uuid, 1).Ok());
+
+    records = Read({});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[1].finished);
+    EXPECT_EQ(records[1].code, 12);
+    EXPECT_EQ(std::string(OutcomeWord(records[1])), "incomplete");
+    EXPECT_EQ(records[1].bytesWritten, ended.bytesWritten);
+    EXPECT_EQ(records[1].uuid, begun.uuid);
+}
+
+TEST_F(History, FiltersBySerialAfterOutcomeHostAndFile) {
+    const struct {
+        uint32_t before;
+        uint32_t after;
+        int32_t code;
+        const char* host;
+        char sha;
+    } rows[] = {
+        {0, 4711, 0, "station-1", 'a'},  // a boot loader that reports 0
+        {4711, 4711, 1, "station-2", 'a'},
+        {5, 5, 9, "station-1", 'b'},
+        {6, 6, 1, "station-1", 'b'},
+    };
+    for (const auto& row : rows) {
+        UpdateRecord r = SampleRecord(row.before, "2026-12-16T10:00:00.000Z");
+        r.after->serialNumber = row.after;
+        r.code = row.code;
+        r.host = row.host;
+        r.fileSha256 = std::string(64, row.sha);
+        ASSERT_TRUE(store.Append(r).Ok());
+    }
+    const auto serials = [this](HistoryQuery query) {
+        std::vector<uint32_t> found;
+        for (const UpdateRecord& r : Read(query)) {
+            found.push_back(r.before.serialNumber);
+        }
+        return found;
+    };
+    using Serials = std::vector<uint32_t>;
+    HistoryQuery query;
+    query.serialNumber = 4711;
+    EXPECT_EQ(serials(query), (Serials{4711, 0}));
+    query = {};
+    query.outcome = "link-failure";
+    EXPECT_EQ(serials(query), (Serials{6, 4711}));
+    query.limit = 1;
+    EXPECT_EQ(serials(query), (Serials{6}));
+    query = {};
+    query.host = "station-1";
+    query.sha256 = std::string(64, 'b');
+    EXPECT_EQ(serials(query), (Serials{6, 5}));
+    query.outcome = "updated";
+    EXPECT_TRUE(serials(query).empty());
+}
+
+// After the programs that wrote it have ended, the database file alone (no
+// write-ahead log beside it) holds every record: it may be copied or moved.
+TEST(HistoryFile, TheFileAloneHoldsEveryRecordOnceTheProgramsEnded) {
+    constexpr int kProcesses = 3;
+    constexpr int kEach = 20;
+    TempFolder folder;
+    const std::string path = folder.File("history.sqlite");
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kEach; ++i) {
+                failures += AppendToHistory(path, SampleRecord(static_cast<uint32_t>(p * 100 + i),
+                                                               "2026-12-16T10:00:00.000Z"))
+                                    .Ok()
+                                ? 0
+                                : 1;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string copy = folder.File("copy/history.sqlite");
+    std::filesystem::create_directories(folder.File("copy"));
+    std::filesystem::copy_file(path, copy);
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(copy).Ok());
+    std::vector<UpdateRecord> records;
+    ASSERT_TRUE(store.Read({}, records).Ok());
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(kProcesses * kEach));
+}
+
+// Exported while another program writes record after record: a single file,
+// consistent (SQLite's own check), with every record written before it began.
+TEST(HistoryFile, ExportWhileAnotherProgramWritesIsAConsistentSingleFile) {
+    TempFolder folder;
+    const std::string path = folder.File("history.sqlite");
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(path).Ok());
+    for (uint32_t i = 0; i < 50; ++i) {
+        ASSERT_TRUE(store.Append(SampleRecord(i, "2026-12-16T10:00:00.000Z")).Ok());
+    }
+    const pid_t writer = fork();
+    ASSERT_NE(writer, -1);
+    if (writer == 0) {
+        for (uint32_t i = 0; i < 400; ++i) {
+            AppendToHistory(path, SampleRecord(1000 + i, "2026-12-16T11:00:00.000Z"));
+        }
+        _exit(0);
+    }
+    const std::string copy = folder.File("export.sqlite");
+    const HistoryResult exported = store.Export(copy);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(exported.Ok()) << exported.error;
+    EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));
+    EXPECT_FALSE(store.Export(copy).Ok()) << "an existing file is never overwritten";
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    HistoryStore exportedStore;
+    ASSERT_TRUE(exportedStore.OpenForReading(copy).Ok());
+    std::vector<UpdateRecord> records;
+    ASSERT_TRUE(exportedStore.Read({}, records).Ok());
+    EXPECT_GE(records.size(), 50u);
+    EXPECT_LE(records.size(), 450u);
+}
+
+// Reading never creates a history.
+TEST(HistoryFile, ReadingAMissingHistoryCreatesNothing) {
+    TempFolder folder;
+    const std::string path = folder.File("state/touchflash/history.sqlite");
+    HistoryStore store;
+    const HistoryResult r = store.OpenForReading(path);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.missing);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("state")));
+}
+
+// A history this user may not write, in its folder or as a file, reads as
+// it is; the reader runs as another user than root, who writes anywhere.
+TEST(HistoryFile, HistoryThatCannotBeWrittenIsRead) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can read as another user";
+    }
+    for (const bool fileOnly : {false, true}) {
+        SCOPED_TRACE(fileOnly ? "a read-only file" : "a read-only folder");
+        TempFolder folder;
+        const std::string place = folder.File("state");
+        const std::string path = place + "/history.sqlite";
+        ASSERT_TRUE(AppendToHistory(path, SampleRecord(7, "2026-12-16T10:00:00.000Z")).Ok());
+        ASSERT_TRUE(AppendToHistory(path, SampleRecord(8, "2026-12-16T11:00:00.000Z")).Ok());
+        // The reader may write the folder, not the file; or neither.
+        chmod(place.c_str(), fileOnly ? 0777 : 0755);
+        chmod(path.c_str(), 0644);
+        const pid_t pid = fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) {
+                _exit(2);
+            }
+            HistoryStore store;
+            std::vector<UpdateRecord> records;
+            const bool read = store.OpenForReading(path).Ok() && store.Read({}, records).Ok();
+            _exit(read && records.size() == 2 && records[0].before.serialNumber == 8 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+TEST(HistoryFile, WritableHistoryIsCheckedBeforeAnUpdate) {
+    TempFolder folder;
+    EXPECT_TRUE(CheckHistoryWritable(folder.File("state/history.sqlite")).Ok());
+    WriteBytes(folder.File("blocked"), "a file where the folder should be");
+    const HistoryResult blocked = CheckHistoryWritable(folder.File("blocked/history.sqlite"));
+    EXPECT_FALSE(blocked.Ok());
+    EXPECT_NE(blocked.error.find(folder.File("blocked")), std::string::npos) << blocked.error;
+}
+
+// Root with a user's HOME (as sudo may keep it) keeps to its own home; a
+// home of its own, or any user's own, is taken as it is.
+TEST(HistoryFile, RootWithAUsersHomeKeepsToItsOwn) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    TempFolder folder;
+    const std::string userHome = folder.File("user");
+    const std::string rootsOwn = folder.File("root");
+    std::filesystem::create_directories(userHome);
+    std::filesystem::create_directories(rootsOwn);
+    ASSERT_EQ(chown(userHome.c_str(), 1000, 1000), 0);
+    const std::string accountHome = AccountHome(0);
+    const struct {
+        std::string home;
+        std::string expected;
+    } cases[] = {
+        {userHome, accountHome + "/.local/state/touchflash/history.sqlite"},
+        {rootsOwn, rootsOwn + "/.local/state/touchflash/history.sqlite"},
+    };
+    unsetenv("TOUCHFLASH_HISTORY");
+    unsetenv("XDG_STATE_HOME");
+    for (const auto& c : cases) {
+        setenv("HOME", c.home.c_str(), 1);
+        EXPECT_EQ(HistoryPathFromEnvironment({}), c.expected);
+    }
+    setenv("XDG_STATE_HOME", userHome.c_str(), 1);
+    setenv("HOME", rootsOwn.c_str(), 1);
+    EXPECT_EQ(HistoryPathFromEnvironment({}),
+              accountHome + "/.local/state/touchflash/history.sqlite");
+    unsetenv("XDG_STATE_HOME");
+}
+
+// The summary of a shift: three controllers, one updated at once, one at the
+// second try, one never (its last try killed); the cycle times of the
+// finished updates; the failures counted by reason, file version and host.
+TEST_F(History, StatsCountUnitsYieldCycleTimesAndFailures) {
+    const struct {
+        uint32_t serial;
+        int32_t code;
+        bool finished;
+        uint64_t ms;
+        const char* reason;
+        uint16_t version;
+        const char* host;
+    } rows[] = {
+        // Oldest first, as they were written.
+        {1, 0, true, 5000, "No errors", 130, "a"},
+        {2, 1, true, 9000, "Out of the timeout response", 130, "a"},
+        {2, 0, true, 6000, "No errors", 130, "b"},
+        {3, 9, true, 7000, "The controller did not start the new firmware", 124, "b"},
+        {3, 0, false, 0, "", 130, "b"},
+    };
+    for (const auto& row : rows) {
+        UpdateRecord r = SampleRecord(row.serial, "2026-12-16T10:00:00.000Z");
+        r.code = row.code;
+        r.finished = row.finished;
+        r.durationMs = row.ms;
+        r.resultText = row.reason;
+        r.fileVersion = row.version;
+        r.host = row.host;
+        ASSERT_TRUE(store.Append(r).Ok());
+    }
+    HistoryStats stats;
+    ASSERT_TRUE(ComputeHistoryStats(store, {}, stats).Ok());
+    EXPECT_EQ(stats.records, 5u);
+    EXPECT_EQ(stats.units, 3u);
+    EXPECT_EQ(stats.passedFirst, 1u);
+    EXPECT_EQ(stats.passedFinal, 2u);
+    EXPECT_EQ(stats.medianCycleMs, 6500u);  // 5000 6000 7000 9000
+    EXPECT_EQ(stats.p95CycleMs, 9000u);
+    const auto pairs = [](const std::vector<FailureCount>& counts) {
+        std::vector<std::pair<std::string, uint32_t>> out;
+        for (const FailureCount& c : counts) {
+            out.emplace_back(c.key, c.count);
+        }
+        return out;
+    };
+    using Pairs = std::vector<std::pair<std::string, uint32_t>>;
+    EXPECT_EQ(pairs(stats.byReason), (Pairs{{"Out of the timeout response", 1},
+                                            {"The controller did not start the new firmware", 1},
+                                            {"unfinished", 1}}));
+    EXPECT_EQ(pairs(stats.byVersion), (Pairs{{"1.30", 2}, {"1.24", 1}}));
+    EXPECT_EQ(pairs(stats.byHost), (Pairs{{"b", 2}, {"a", 1}}));
+
+    HistoryQuery onlyA;
+    onlyA.host = "a";
+    ASSERT_TRUE(ComputeHistoryStats(store, onlyA, stats).Ok());
+    EXPECT_EQ(stats.units, 2u);
+    EXPECT_EQ(stats.passedFinal, 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 
+#include "history/history_store.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -113,6 +114,10 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     EXPECT_EQ(Text(bySerial[13], "outcome"), "not-updated");
     EXPECT_EQ(Text(bySerial[13], "result_text"), "This update is not for this device");
     EXPECT_TRUE(bySerial[13].value("after").isNull());
+    // Each record's code is its unit's exit code.
+    EXPECT_EQ(bySerial[11].value("result_code").toInt(-1), 0);
+    EXPECT_EQ(bySerial[12].value("result_code").toInt(-1), 0);
+    EXPECT_EQ(bySerial[13].value("result_code").toInt(-1), 4);
     for (auto& [serial, record] : bySerial) {
         EXPECT_EQ(Text(record.value("bridge").toObject(), "path"),
                   node + std::to_string(serial - 11));
@@ -479,6 +484,52 @@ TEST_F(CliStation, ASecondCtrlCEndsTheStationYetTheStoppedUpdateRecords) {
     const int written = records[0].value("bytes_written").toInt();
     EXPECT_LT(written, 8182);
     EXPECT_EQ(controller.Flash(0).size(), static_cast<std::size_t>(written));
+}
+
+// The history exported while a station's units write their records: a
+// single file, consistent, that the history command reads; once the station
+// has ended, every unit's record carries the code of its unit's event.
+TEST_F(CliStation, HistoryExportedWhileAStationRunsIsConsistent) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 3"});
+    for (int bridge = 0; bridge < 3; ++bridge) {
+        controller.AddLines(BridgeLines(controller, bridge, {}));
+    }
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 4000));
+    CliProcess station(
+        CliLaunch{{"station", file, "--count", "3", "--json", "--lang", "en", "--history", history},
+                  {controller.Environment()}});
+    // Under way: every unit's update has begun its record.
+    ASSERT_TRUE(WaitUntil([&] {
+        HistoryStore store;
+        std::vector<UpdateRecord> records;
+        return store.OpenForReading(history).Ok() && store.Read({}, records).Ok() &&
+               records.size() == 3;
+    }));
+    const std::string copy = folder.File("export.sqlite");
+    const CliRun exported =
+        Run(controller, {"history", "--history", history, "--export", copy, "--lang", "en"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_TRUE(Contains(exported.out, "The history is copied into " + copy)) << exported.out;
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));
+    const CliRun fromCopy = Run(controller, {"history", "--history", copy, "--json"});
+    EXPECT_EQ(fromCopy.exitCode, 0) << fromCopy.err;
+    EXPECT_EQ(Events(ParseJsonLines(fromCopy.out), "record").size(), 3u) << fromCopy.out;
+
+    std::map<std::string, int> codeOfBridge;
+    for (const QJsonObject& unit : Events(ParseJsonLines(run.out), "unit")) {
+        codeOfBridge[Text(unit, "path")] = unit.value("code").toInt(-1);
+    }
+    const std::vector<QJsonObject> records = HistoryRecords(controller);
+    ASSERT_EQ(records.size(), 3u);
+    for (const QJsonObject& record : records) {
+        const std::string path = Text(record.value("bridge").toObject(), "path");
+        EXPECT_EQ(Text(record, "outcome"), "updated");
+        EXPECT_EQ(record.value("result_code").toInt(-1), codeOfBridge.at(path)) << path;
+    }
 }
 
 }  // namespace
