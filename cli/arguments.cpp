@@ -78,6 +78,7 @@ constexpr auto kOptions = std::to_array<OptionRow>({
      ""},
     {"--help", "-h", kNone, kEveryCommand, kTextCliHelpHelp, &CliOptions::help, 0, ""},
     {"--version", "", kNone, kEveryCommand, kTextCliHelpVersion, &CliOptions::version, 0, ""},
+    {"--held-file", "", kText, kUpdate, kTextCliHelpHeldFile, &CliOptions::heldFile, 0, "", true},
 });
 
 // The field of each row holds what its value reads as.
@@ -333,7 +334,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
 std::string HelpText() {
     std::string text = SelectText(kTextCliHelpUsage);
     for (const OptionRow& row : kOptions) {
-        text += SelectText(row.help);
+        if (!row.hidden) {
+            text += SelectText(row.help);
+        }
     }
     return text + SelectText(kTextCliHelpExitCodes);
 }

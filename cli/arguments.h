@@ -47,6 +47,9 @@ struct CliOptions {
     std::optional<uint32_t> limit;
     // The station: how many controllers it takes (none: until a stop).
     std::optional<uint32_t> count;
+    // update, started by a station: "FD:SHA256", the file's bytes the
+    // station holds, open on descriptor FD, and their SHA-256.
+    std::string heldFile;
 };
 
 // What is wrong with the words, as a text with up to two arguments; shown in
@@ -96,6 +99,9 @@ struct OptionRow {
     // Of several faults in the options, the one of the lowest turn is told.
     int turn = 0;
     std::string_view excludes;  // the option it may not be given with
+    // Not in the help: an option between the command line and the programs
+    // that run it (a station and its updates), no user's.
+    bool hidden = false;
 };
 
 // The options in the order the help lists them.

@@ -9,6 +9,7 @@
 #include "history/history_location.h"
 #include "link/bridges/bridge_list.h"
 #include "station/child_process.h"
+#include "station/held_file.h"
 #include "station/station_loop.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -47,6 +48,11 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
     if (load.refusal != FileRefusal::kNone) {
         return {ExitCode::kFileRefused, FileRefusalText(load.refusal, options.file)};
     }
+    // From here on the units write these bytes, whatever becomes of the file.
+    const FileDescriptor held = HoldFileBytes(std::span(load.image.bytes).first(load.image.size));
+    if (!held.IsOpen()) {
+        return {ExitCode::kLinkFailure, SelectText(kTextStationCannotHold)};
+    }
     std::vector<BridgeIdentity> present;
     if (const LinkResult bound = FindPresentBridges(present); bound != LinkResult::kOk) {
         return {ExitCodeForLink(bound), LinkResultText(bound)};
@@ -56,6 +62,8 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
     setup.program = OwnProgramPath();
     setup.file = options.file;
     setup.header = load.image.header;
+    setup.heldFd = held.Get();
+    setup.sha256 = ImageSha256(load.image);
     setup.consents = {options.allowReinstall, options.allowOlder};
     setup.childWords = {"--lang", LanguageIndex() == kLanguageRussian ? "ru" : "en"};
     if (!options.historyFile.empty()) {

@@ -20,6 +20,8 @@ const char* RefusalWord(FileRefusal refusal) {
             return "bad-size";
         case FileRefusal::kUnreadable:
             return "unreadable";
+        case FileRefusal::kOtherSha256:
+            return "other-sha256";
         case FileRefusal::kDamaged:
         case FileRefusal::kNone:
             break;

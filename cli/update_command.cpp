@@ -1,5 +1,6 @@
 // update: the window's update with the file named on the command line, and
 // what its end means as an exit code.
+#include <optional>
 #include <string>
 
 #include "base/text_format.h"
@@ -79,12 +80,43 @@ void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& outp
     output.Answer(SelectText(VersionQuestion(plan.change)), "yes", shown.c_str());
 }
 
+// The file a station holds for its update: "FD:SHA256".
+struct HeldFile {
+    int fd = -1;
+    std::string sha256;
+};
+
+std::optional<HeldFile> ReadHeldFile(const std::string& value) {
+    const std::size_t colon = value.find(':');
+    if (colon == 0 || colon == std::string::npos || colon > 4 || value.size() - colon != 65) {
+        return std::nullopt;
+    }
+    HeldFile held{0, value.substr(colon + 1)};
+    for (std::size_t i = 0; i < colon; ++i) {
+        if (value[i] < '0' || value[i] > '9') {
+            return std::nullopt;
+        }
+        held.fd = held.fd * 10 + (value[i] - '0');
+    }
+    const bool hex = held.sha256.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return hex ? std::optional(held) : std::nullopt;
+}
+
 // The window's update without its file chooser: the file is named on the
 // command line, and no folder is remembered for a next time. The record of
 // an update that began sending goes into the history and the result.
 CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, Output& output) {
     UpdateRequest request;
     request.file = options.file;
+    if (!options.heldFile.empty()) {
+        const std::optional<HeldFile> held = ReadHeldFile(options.heldFile);
+        if (!held) {
+            return {ExitCode::kUsage, FormatText(SelectText(kTextCliNeedsValue), "--held-file")};
+        }
+        // The bytes the station read; the file on disk may be another by now.
+        request.fileFd = held->fd;
+        request.expectedSha256 = held->sha256;
+    }
     request.controllerRead = [&output](const DeviceInfo& info) {
         // The controller as it was before anything is written.
         output.Event(DeviceEvent(info));

@@ -48,11 +48,12 @@ uint16_t FileCrc16(std::span<const uint8_t> bytes);
 
 // Why a file was refused as a firmware file.
 enum class FileRefusal {
-    kNone,        // loaded
-    kUnopenable,  // missing, not a regular file, or not readable
-    kBadSize,     // no firmware data, or larger than kFirmwareMaxSize
-    kUnreadable,  // reading it failed
-    kDamaged,     // its CRC does not match
+    kNone,         // loaded
+    kUnopenable,   // missing, not a regular file, or not readable
+    kBadSize,      // no firmware data, or larger than kFirmwareMaxSize
+    kUnreadable,   // reading it failed
+    kDamaged,      // its CRC does not match
+    kOtherSha256,  // not the file expected: its SHA-256 is another
 };
 
 // A loaded file, or why it was refused (then `image` is empty).
@@ -65,9 +66,20 @@ struct FirmwareLoad {
 // is described in the log (banner, name, version). Shows no box: the caller
 // says a refusal with FileRefusalText.
 FirmwareLoad LoadFirmwareFile(const std::string& path);
+// The same from a descriptor open on the file's bytes (a station's copy it
+// holds for its units), read from its start; `path` names the file as the
+// user named it.
+FirmwareLoad LoadFirmwareFromDescriptor(int fd, const std::string& path);
 // What tells that the file at `path` was refused for `refusal` (empty for
 // kNone), naming the file by its name and extension only.
 std::string FileRefusalText(FileRefusal refusal, const std::string& path);
+
+// What tells that the file at `path` is not the one whose SHA-256 was
+// expected, naming both.
+std::string OtherSha256Text(const std::string& path, const std::string& actual,
+                            const std::string& expected);
+// The SHA-256 of the file's bytes, in lowercase hexadecimal.
+std::string ImageSha256(const FirmwareImage& image);
 
 // Whether a firmware image is meant for a controller, and if not, the first
 // thing that tells it is not.

@@ -137,11 +137,21 @@ UpdateOpening OpenUpdate(const UpdateRequest& request) {
         // Remembering the folder for next time must not stand in the way of this update.
         StoreFirmwarePath(opening.file);
     }
-    FirmwareLoad load = LoadFirmwareFile(opening.file);
+    FirmwareLoad load = request.fileFd >= 0
+                            ? LoadFirmwareFromDescriptor(request.fileFd, opening.file)
+                            : LoadFirmwareFile(opening.file);
     if (load.refusal != FileRefusal::kNone) {
         UpdateResult refused{UpdateEnd::kFileRefused};
         refused.refusal = load.refusal;
         refused.message = FileRefusalText(load.refusal, opening.file);
+        opening.ended = refused;
+        return opening;
+    }
+    if (const std::string sha256 = ImageSha256(load.image);
+        !request.expectedSha256.empty() && sha256 != request.expectedSha256) {
+        UpdateResult refused{UpdateEnd::kFileRefused};
+        refused.refusal = FileRefusal::kOtherSha256;
+        refused.message = OtherSha256Text(opening.file, sha256, request.expectedSha256);
         opening.ended = refused;
         return opening;
     }

@@ -35,6 +35,11 @@ struct UpdateRequest {
     // (another controller may stand behind the bridge by then), and has the
     // file's folder remembered for next time.
     std::function<std::string()> chooseFile;
+    // The file's bytes, when whoever started the update holds them (a
+    // station): read from this descriptor, named as `file`; -1: from `file`.
+    int fileFd = -1;
+    // The SHA-256 the file must have (lowercase hexadecimal); empty: any.
+    std::string expectedSha256;
     // Called once the controller is read, before the file is loaded.
     std::function<void(const DeviceInfo&)> controllerRead;
     // The version changes allowed beforehand; the others are asked about.

@@ -80,7 +80,8 @@ ChildProcess::~ChildProcess() {
     Wait();
 }
 
-bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& words) {
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& words,
+                         std::optional<HandedFd> handed) {
     // A new child in place of one that has ended.
     pid_ = -1;
     end_.reset();
@@ -104,6 +105,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), STDERR_FILENO);
+    if (handed) {
+        posix_spawn_file_actions_adddup2(&actions, handed->fd, handed->childFd);
+    }
     const SpawnAttributes attributes;
     // The child starts with SIGPIPE ignored, as it is here for that moment:
     // should the parent end (a second Ctrl+C, a crash) before the child has

@@ -133,7 +133,7 @@ void Station::PumpUnits() {
             continue;
         }
         board_.Clear();
-        ReportUnit(**unit, image_, historyPath_, output_);
+        ReportUnit(**unit, image_, setup_.sha256, historyPath_, output_);
         switch ((*unit)->Result().outcome) {
             case UnitOutcome::kPassed:
                 ++tally_.passed;
@@ -188,6 +188,7 @@ StationSummary Station::Summary() const {
 }
 
 StationSummary Station::Run() {
+    ReportFile(image_, setup_.sha256, output_);
     auto nextLook = std::chrono::steady_clock::now();
     for (;;) {
         if (!stopping_ && stopAsked_()) {

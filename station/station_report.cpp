@@ -42,7 +42,7 @@ std::string OutcomeShown(const UnitResult& result) {
     return FormatText(SelectText(kTextStationFailedAs), result.text.c_str());
 }
 
-std::string UnitLine(const StationUnit& unit, uint16_t fileVersion) {
+std::string UnitLine(const StationUnit& unit, uint16_t fileVersion, const std::string& sha256) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
     const std::string serial = before ? std::to_string(before->serialNumber) : "?";
     const std::string from = VersionOrDash(before ? before->appVersion : 0);
@@ -52,10 +52,10 @@ std::string UnitLine(const StationUnit& unit, uint16_t fileVersion) {
     const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     return FormatText(SelectText(kTextStationLine), unit.Bridge().path.c_str(),
                       unit.Bridge().serialNumber.c_str(), serial.c_str(), from.c_str(), to.c_str(),
-                      OutcomeShown(unit.Result()).c_str(), seconds.c_str());
+                      sha256.c_str(), OutcomeShown(unit.Result()).c_str(), seconds.c_str());
 }
 
-JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion) {
+JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion, const std::string& sha256) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
     const UnitResult& result = unit.Result();
     JsonObject json;
@@ -73,6 +73,7 @@ JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion) {
         json.AddNull("from");
     }
     return json.Add("to", VersionText(fileVersion))
+        .Add("sha256", sha256)
         .Add("outcome", UnitOutcomeWord(result.outcome))
         .Add("code", static_cast<int64_t>(result.code))
         .Add("text", result.text)
@@ -80,6 +81,21 @@ JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion) {
 }
 
 }  // namespace
+
+void ReportFile(const FirmwareImage& image, const std::string& sha256, StationOutput& output) {
+    const std::string version = VersionText(HeaderAppVersion(image.header));
+    output.Line(FormatText(SelectText(kTextStationFile), image.path.c_str(), version.c_str(),
+                           unsigned{HeaderProductCode(image.header)},
+                           unsigned{HeaderTypeCode(image.header)}, sha256.c_str()));
+    output.Event(JsonObject()
+                     .Add("event", "file")
+                     .Add("path", image.path)
+                     .Add("size", static_cast<int64_t>(image.size))
+                     .Add("version", version)
+                     .Add("product_code", static_cast<int64_t>(HeaderProductCode(image.header)))
+                     .Add("type_code", static_cast<int64_t>(HeaderTypeCode(image.header)))
+                     .Add("sha256", sha256));
+}
 
 const char* UnitOutcomeWord(UnitOutcome outcome) {
     switch (outcome) {
@@ -93,8 +109,8 @@ const char* UnitOutcomeWord(UnitOutcome outcome) {
     return "failed";
 }
 
-void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& historyPath,
-                StationOutput& output) {
+void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& sha256,
+                const std::string& historyPath, StationOutput& output) {
     std::string warning = unit.Result().historyWarning;
     if (!unit.Result().recordedByUpdate) {
         const HistoryResult stored = AppendToHistory(historyPath, UnitRecord(unit, image));
@@ -103,8 +119,8 @@ void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::
         }
     }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
-    output.Line(UnitLine(unit, fileVersion));
-    JsonObject json = UnitJson(unit, fileVersion);
+    output.Line(UnitLine(unit, fileVersion, sha256));
+    JsonObject json = UnitJson(unit, fileVersion, sha256);
     if (!warning.empty()) {
         output.Warning(warning);
         json.Add("history_warning", warning);

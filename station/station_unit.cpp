@@ -7,6 +7,7 @@
 #include "base/progress_percent.h"
 #include "base/text_format.h"
 #include "device/version_text.h"
+#include "station/held_file.h"
 #include "texts/language.h"
 
 namespace {
@@ -245,7 +246,11 @@ void StationUnit::StartUpdate(const char* consentOption) {
     if (consentOption != nullptr) {
         words.emplace_back(consentOption);
     }
-    if (!child_.Start(setup_.program, words)) {
+    // The file named is only the record's name for it: the bytes are the
+    // station's own copy, whatever the disk holds by now.
+    words.emplace_back("--held-file");
+    words.push_back(std::to_string(kHeldFileChildFd) + ":" + setup_.sha256);
+    if (!child_.Start(setup_.program, words, HandedFd{setup_.heldFd, kHeldFileChildFd})) {
         Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, kTextStationCannotStart);
     }
 }
@@ -255,8 +260,20 @@ void StationUnit::EndWriting(const ChildEnd& end) {
         FailFromChild(end);
         return;
     }
-    result_.recordedByUpdate = childResult_->Find("record") != nullptr;
+    const JsonValue* record = childResult_->Find("record");
+    result_.recordedByUpdate = record != nullptr;
     result_.historyWarning = childResult_->TextOf("history_warning");
+    // A record of other bytes than the station's is no unit of this station.
+    if (const JsonValue* file = record != nullptr ? record->Find("file") : nullptr;
+        file != nullptr && file->TextOf("sha256") != setup_.sha256) {
+        const auto other = [&](int32_t language) {
+            return FormatText(SelectTextFor(kTextStationOtherSha256, language),
+                              file->TextOf("sha256").c_str());
+        };
+        Finish(UnitOutcome::kFailed, ExitCode::kFileRefused, other(LanguageIndex()),
+               other(kLanguageEnglish));
+        return;
+    }
     if (childResult_->IntegerOf("code", -1) == 0) {
         const std::string notice = OneLine(childResult_->TextOf("text"));
         Finish(UnitOutcome::kPassed, ExitCode::kSuccess, notice, notice);

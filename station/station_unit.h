@@ -26,6 +26,10 @@ struct StationSetup {
     std::string program;  // the command line's own file
     std::string file;     // the firmware file, as named
     FirmwareHeader header{};
+    // The file's bytes as read once at the start (station/held_file.h), open
+    // here, and their SHA-256: every update writes these.
+    int heldFd = -1;
+    std::string sha256;
     StationConsents consents;
     // Given to every child: the language; to the update also the history's
     // file, if named.

@@ -82,6 +82,8 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextFileSizeError, "Ошибка размера файла \"%s%s\"", "Error file size \"%s%s\"")            \
     X(kTextFileReadError, "Ошибка чтения файла \"%s%s\"", "Error reading file \"%s%s\"")          \
     X(kTextFileCrcError, "Ошибка файла \"%s%s\"", "Error in file \"%s%s\"")                       \
+    X(kTextFileOtherSha256, "Файл \"%s%s\" не тот, что ожидался\nего SHA-256 %s, а не %s",        \
+      "The file \"%s%s\" is not the one expected\nits SHA-256 is %s, not %s")                     \
     X(kTextFileSerialError, "Обновление не для этого серийного номера устройства",                \
       "No update for this serial number")                                                         \
     X(kTextBannerUpdate, "**************** Обновление ****************",                          \
@@ -285,8 +287,14 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     /* The station: every controller plugged in, updated as it comes */                           \
     X(kTextCliStationNeedsFile, "Команде station нужен файл прошивки",                            \
       "The station command needs a firmware file")                                                \
-    X(kTextStationLine, "%s  USB \"%s\"  контроллер %s  %s → %s  %s  %s с",                       \
-      "%s  USB \"%s\"  controller %s  %s → %s  %s  %s s")                                         \
+    X(kTextStationFile, "Файл %s  версия %s  продукт %u  тип %u  SHA-256 %s",                     \
+      "File %s  version %s  product %u  type %u  SHA-256 %s")                                     \
+    X(kTextStationCannotHold, "Не удалось сохранить копию файла прошивки для станции",            \
+      "The station cannot keep its copy of the firmware file")                                    \
+    X(kTextStationLine, "%s  USB \"%s\"  контроллер %s  %s → %s  SHA-256 %s  %s  %s с",           \
+      "%s  USB \"%s\"  controller %s  %s → %s  SHA-256 %s  %s  %s s")                             \
+    X(kTextStationOtherSha256, "обновление записало файл с другим SHA-256 (%s)",                  \
+      "the update wrote a file with another SHA-256 (%s)")                                        \
     X(kTextStationPassed, "обновлён", "updated")                                                  \
     X(kTextStationSkippedAs, "пропущен: %s", "skipped: %s")                                       \
     X(kTextStationFailedAs, "не обновлён: %s", "failed: %s")                                      \
@@ -428,6 +436,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliHelpLog,                                                                            \
       "  --log         журнал обмена на стандартный поток ошибок\n",                              \
       "  --log         the communication log on standard error\n")                                \
+    X(kTextCliHelpHeldFile,                                                                       \
+      "  --held-file N:SHA256  update от станции: файл на дескрипторе N с этим SHA-256\n",        \
+      "  --held-file N:SHA256  update started by a station: the file on descriptor N\n")          \
     X(kTextCliHelpHistory,                                                                        \
       "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"                   \
       "                $XDG_STATE_HOME/touchflash/history.sqlite)\n",                             \

@@ -421,6 +421,10 @@ TEST(CliOptionTable, TheHelpListsEachRowUnderItsName) {
         std::string expected = SelectText(kTextCliHelpUsage);
         for (const OptionRow& row : OptionTable()) {
             const std::string lines = SelectText(row.help);
+            if (row.hidden) {
+                EXPECT_EQ(HelpText().find(lines), std::string::npos) << row.name;
+                continue;
+            }
             const std::string start = "  " + std::string(row.name);
             ASSERT_GT(lines.size(), start.size()) << row.name;
             EXPECT_EQ(lines.substr(0, start.size()), start) << lines;
@@ -518,7 +522,7 @@ TEST(CliOptionTable, EachUsageLineNamesTheOptionsOfItsCommand) {
                     kCommandWords,
                     [&row](const CommandCase& c) { return RowsList(row.name, c.command); });
                 if (RowsList(row.name, command.command) && !everyCommands &&
-                    row.name != "--history") {
+                    row.name != "--history" && !row.hidden) {
                     EXPECT_TRUE(named.contains(std::string(row.name)))
                         << row.name << " missing in the usage of " << command.word;
                 }

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 
+#include "base/sha256.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -41,11 +43,19 @@ std::vector<std::string> BridgeLines(const VirtualController& controller, int br
     return lines;
 }
 
-// A unit's line without its duration, which varies.
+std::string Sha256Of(const std::vector<uint8_t>& bytes) {
+    return FormatSha256(ComputeSha256(bytes));
+}
+
+// The units' lines without their duration, which varies; the station's
+// first line, the file's, apart.
 std::set<std::string> LinesWithoutDuration(const std::string& out) {
     static const std::regex duration(R"(  \d+\.\d s$)");
     std::set<std::string> lines;
     std::istringstream in(out);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_TRUE(first.starts_with("File ")) << first;
     for (std::string line; std::getline(in, line);) {
         EXPECT_TRUE(std::regex_search(line, duration)) << line;
         lines.insert(std::regex_replace(line, duration, ""));
@@ -80,13 +90,17 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     // A controller failed: the station's own code.
     EXPECT_EQ(run.exitCode, 11) << run.err;
     const std::string node = controller.FolderFile("hidraw");
+    const std::string sha = "SHA-256 " + Sha256Of(FirmwareFile(130, 300));
+    EXPECT_TRUE(
+        run.out.starts_with("File " + file + "  version 1.30  product 1  type 2  " + sha + "\n"))
+        << run.out;
     EXPECT_EQ(LinesWithoutDuration(run.out),
               (std::set<std::string>{
-                  node + "0  USB \"TF-0001\"  controller 11  1.20 → 1.30  updated",
-                  node + "1  USB \"TF-0002\"  controller 12  1.30 → 1.30  skipped: the controller "
-                         "already runs this version",
-                  node + "2  USB \"TF-0003\"  controller 13  1.20 → 1.30  failed: This update is "
-                         "not for this device",
+                  node + "0  USB \"TF-0001\"  controller 11  1.20 → 1.30  " + sha + "  updated",
+                  node + "1  USB \"TF-0002\"  controller 12  1.30 → 1.30  " + sha +
+                      "  skipped: the controller already runs this version",
+                  node + "2  USB \"TF-0003\"  controller 13  1.20 → 1.30  " + sha +
+                      "  failed: This update is not for this device",
               }));
     EXPECT_TRUE(Contains(run.err, "Passed: 1, failed: 1, skipped: 1\n")) << run.err;
     // Only the updated controller was written; the children held each
@@ -117,6 +131,7 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
         EXPECT_EQ(Text(record.value("bridge").toObject(), "path"),
                   node + std::to_string(serial - 11));
         EXPECT_EQ(Text(record.value("file").toObject(), "version"), "1.30");
+        EXPECT_EQ(Text(record.value("file").toObject(), "sha256"), sha.substr(8));
     }
 
     // The history command shows the skipped one as such.
@@ -143,8 +158,9 @@ TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
         << run.out;
     EXPECT_TRUE(Contains(run.out, "\r" + node + "  USB \"TF-0001\"  - → 1.30  writing "))
         << run.out;
-    EXPECT_TRUE(Contains(
-        run.out, "\x1b[2A\x1b[J" + node + "  USB \"TF-0001\"  controller 11  - → 1.30  updated  "))
+    EXPECT_TRUE(Contains(run.out, "\x1b[2A\x1b[J" + node +
+                                      "  USB \"TF-0001\"  controller 11  - → 1.30  SHA-256 " +
+                                      Sha256Of(FirmwareFile(130, 2000)) + "  updated  "))
         << run.out;
     EXPECT_TRUE(Contains(run.out, "Passed: 1, failed: 0, skipped: 0\r\n")) << run.out;
 }
@@ -174,12 +190,20 @@ TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
     CliProcess station(
         CliLaunch{{"station", file, "--count", "3", "--json", "--lang", "en", "--history", history},
                   {controller.Environment()}});
-    const auto nextUnit = [&station] {
+    const auto nextObject = [&station] {
         std::string line;
         EXPECT_TRUE(station.ReadLine(line, 20s));
         const std::vector<QJsonObject> objects = ParseJsonLines(line);
-        return objects.empty() ? std::string() : Unit(objects[0]);
+        return objects.empty() ? QJsonObject() : objects[0];
     };
+    const auto nextUnit = [&nextObject] { return Unit(nextObject()); };
+    // First the file the station holds.
+    const QJsonObject held = nextObject();
+    EXPECT_EQ(Text(held, "event"), "file");
+    EXPECT_EQ(Text(held, "sha256"), Sha256Of(FirmwareFile(130, 300)));
+    EXPECT_EQ(Text(held, "version"), "1.30");
+    EXPECT_EQ(held.value("product_code").toInt(), 1);
+    EXPECT_EQ(held.value("type_code").toInt(), 2);
     EXPECT_EQ(nextUnit(), "TF-0001 failed");
     // Bridge 0 stays plugged while bridge 1's update runs: it is not taken again.
     controller.WritePlugs("bridge1.plugged = 1\n");
@@ -193,8 +217,8 @@ TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
 
     const CliRun run = station.Wait();
     EXPECT_EQ(run.exitCode, 11) << run.err;
-    const std::vector<QJsonObject> objects = ParseJsonLines(run.out);
-    ASSERT_EQ(objects.size(), 4u) << run.out;
+    const std::vector<QJsonObject> objects = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(objects.size(), 3u) << run.out;
     const QJsonObject& failed = objects[0];
     EXPECT_EQ(failed.value("code").toInt(), 4);
     EXPECT_EQ(Text(failed, "text"), "This update is not for this device");
@@ -346,6 +370,8 @@ TEST_F(CliStation, ABridgeGoneForAMomentWhileItsControllerIsReadIsOneUnit) {
 
     std::string line;
     ASSERT_TRUE(station.ReadLine(line, 20s));
+    ASSERT_EQ(Events(ParseJsonLines(line), "file").size(), 1u) << line;
+    ASSERT_TRUE(station.ReadLine(line, 20s));
     ASSERT_EQ(Events(ParseJsonLines(line), "unit").size(), 1u) << line;
     EXPECT_EQ(Unit(Events(ParseJsonLines(line), "unit")[0]), "TF-0001 passed");
     // A second unit would start at the next look: the station looks a few
@@ -475,6 +501,75 @@ TEST_F(CliStation, ASecondCtrlCEndsTheStationYetTheStoppedUpdateRecords) {
     const int written = records[0].value("bytes_written").toInt();
     EXPECT_LT(written, 8182);
     EXPECT_EQ(controller.Flash(0).size(), static_cast<std::size_t>(written));
+}
+
+// The station holds the file it read at its start: a file replaced by
+// another, changed in place or deleted on disk while it runs changes nothing
+// of what the next unit writes, and every line and record names the first
+// bytes' SHA-256.
+TEST_F(CliStation, EveryUnitIsWrittenFromTheBytesReadAtTheStart) {
+    const std::vector<uint8_t> first = FirmwareFile(130, 300);
+    const std::vector<uint8_t> other = FirmwareFile(140, 300);
+    const std::string sha = Sha256Of(first);
+    struct Case {
+        const char* what;
+        std::function<void(const VirtualController&, const std::string&)> touch;
+    };
+    const Case cases[] = {
+        {"replaced",
+         [&other](const VirtualController& controller, const std::string& file) {
+             std::filesystem::rename(controller.WriteFile("new.LDR", other), file);
+         }},
+        {"changed",
+         [&other](const VirtualController&, const std::string& file) {
+             std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out)
+                 .write(reinterpret_cast<const char*>(other.data()),
+                        static_cast<std::streamsize>(other.size()));
+         }},
+        {"deleted",
+         [](const VirtualController&, const std::string& file) { std::filesystem::remove(file); }},
+    };
+    for (const Case& c : cases) {
+        const VirtualController controller;
+        controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
+        controller.AddLines(BridgeLines(controller, 0, {}));
+        controller.AddLines(BridgeLines(controller, 1, {}));
+        controller.WritePlugs("bridge1.plugged = 0\n");
+        const std::string file = controller.WriteFile("fw.LDR", first);
+        const std::string caseHistory = folder.File(std::string(c.what) + ".sqlite");
+        CliProcess station(CliLaunch{
+            {"station", file, "--count", "2", "--json", "--lang", "en", "--history", caseHistory},
+            {controller.Environment()}});
+        std::string line;
+        ASSERT_TRUE(station.ReadLine(line, 20s)) << c.what;
+        ASSERT_TRUE(station.ReadLine(line, 20s)) << c.what;
+        ASSERT_EQ(Events(ParseJsonLines(line), "unit").size(), 1u) << line;
+        c.touch(controller, file);
+        controller.WritePlugs("bridge1.plugged = 1\n");
+        const CliRun run = station.Wait();
+        EXPECT_EQ(run.exitCode, 0) << c.what << run.err;
+
+        const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+        ASSERT_EQ(units.size(), 2u) << run.out;
+        EXPECT_EQ(Unit(units[1]), "TF-0002 passed") << c.what;
+        for (const QJsonObject& unit : units) {
+            EXPECT_EQ(Text(unit, "sha256"), sha) << c.what;
+            EXPECT_EQ(Text(unit, "text"), "The device is updated to version 1.30") << c.what;
+        }
+        const std::vector<uint8_t> data = FirmwareData(130, 300);
+        const std::vector<uint8_t> flash = controller.Flash(1);
+        ASSERT_GE(flash.size(), data.size()) << c.what;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin())) << c.what;
+        const CliRun records = Run(controller, {"history", "--json", "--history", caseHistory});
+        const std::vector<QJsonObject> kept = Events(ParseJsonLines(records.out), "record");
+        ASSERT_EQ(kept.size(), 2u) << records.out;
+        for (const QJsonObject& record : kept) {
+            const QJsonObject recordFile = record.value("file").toObject();
+            EXPECT_EQ(Text(recordFile, "sha256"), sha) << c.what;
+            EXPECT_EQ(Text(recordFile, "path"), file) << c.what;
+            EXPECT_EQ(Text(recordFile, "version"), "1.30") << c.what;
+        }
+    }
 }
 
 }  // namespace
