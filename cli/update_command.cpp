@@ -54,6 +54,8 @@ CommandResult UpdateCommandResult(const UpdateResult& ended, const CliShell& she
     switch (ended.end) {
         case UpdateEnd::kUpdated:
             return {ExitCode::kSuccess, ended.message};
+        case UpdateEnd::kIncomplete:
+            return {ExitCode::kIncomplete, ended.message};
         case UpdateEnd::kNotForController:
             return {ExitCode::kNotForController, ended.message};
         case UpdateEnd::kDeclined:

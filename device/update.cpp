@@ -11,6 +11,7 @@
 #include "link/bridge.h"
 #include "link/bridges/bridge_choice.h"
 #include "link/clock.h"
+#include "link/commands.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -103,6 +104,16 @@ bool WaitForController(ControllerWatch watch) {
     return watch == ControllerWatch::kOwnPolls ? PollUntilConnected() : WaitForMonitor();
 }
 
+// The forgiven writes of an update that ended otherwise updated, in `language`.
+std::string IncompleteText(const std::vector<ForgivenWrite>& forgiven, int32_t language) {
+    std::string offsets;
+    for (const ForgivenWrite& write : forgiven) {
+        offsets += (offsets.empty() ? "" : ", ") + std::to_string(write.offset);
+    }
+    return FormatText(SelectTextFor(kTextUpdateIncomplete, language),
+                      static_cast<unsigned>(forgiven.size()), offsets.c_str());
+}
+
 bool RunsApplication(const DeviceInfo& info) {
     return InfoRawName(info) == kApplicationSignature;
 }
@@ -189,6 +200,7 @@ UpdateResult RunFirmwareUpdate(const UpdateRequest& request) {
 }
 
 void ShowUpdateEnd(const UpdateResult& result) {
+    // An incomplete update shows its error box, never the success notice.
     if (result.end == UpdateEnd::kUpdated) {
         ShowNotice(kNoticeShowMs, kNoticeFlashMs, "%s", result.message.c_str());
     } else if (!result.message.empty()) {
@@ -228,7 +240,17 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
         ended == LinkResult::kOk
             ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
             : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
+    // A chunk whose answer was lost may never have reached the flash: a
+    // boot loader that does not check its image runs it all the same.
+    const WriteTally& tally = CurrentWriteTally();
+    if (result.end == UpdateEnd::kUpdated && !tally.forgiven.empty()) {
+        result.end = UpdateEnd::kIncomplete;
+        result.message = IncompleteText(tally.forgiven, LanguageIndex());
+    }
     result.record = recorder.Finish(seen, ended, result.message);
+    if (result.end == UpdateEnd::kIncomplete) {
+        result.record->resultText = IncompleteText(tally.forgiven, kLanguageEnglish);
+    }
     if (request.keep) {
         request.keep(*result.record);
     }

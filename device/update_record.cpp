@@ -56,6 +56,13 @@ void FillStart(UpdateRecord& record, const FirmwareImage& image) {
     record.typeCode = HeaderTypeCode(image.header);
 }
 
+// Updated, yet some chunk's answer was lost and forgiven: that chunk may be
+// missing (the first block to a running application, which restarts, is
+// never in the tally).
+bool Incomplete(const UpdateRecord& record) {
+    return record.result == LinkResult::kOk && !record.forgivenWrites.empty();
+}
+
 }  // namespace
 
 int64_t NowEpochMs() {
@@ -104,7 +111,7 @@ const char* OutcomeWord(const UpdateRecord& record) {
         case RecordKind::kUpdate:
             break;
     }
-    return OutcomeWord(record.result);
+    return Incomplete(record) ? "incomplete" : OutcomeWord(record.result);
 }
 
 const char* OutcomeText(const UpdateRecord& record) {
@@ -116,7 +123,7 @@ const char* OutcomeText(const UpdateRecord& record) {
         case RecordKind::kUpdate:
             break;
     }
-    return OutcomeText(record.result);
+    return Incomplete(record) ? SelectText(kTextOutcomeIncomplete) : OutcomeText(record.result);
 }
 
 UpdateRecord RecordUnsentUnit(const UnsentUnit& unit, const FirmwareImage& image) {

@@ -69,7 +69,8 @@ ControllerSnapshot DescribeController(const DeviceInfo& info);
 const char* OutcomeWord(LinkResult result);
 // The same as a text in the current language.
 const char* OutcomeText(LinkResult result);
-// The record's outcome: its result's, or "skipped" or "not-updated" for a
+// The record's outcome: its result's, "incomplete" for an update whose
+// result was kOk with forgiven writes, or "skipped" or "not-updated" for a
 // record that is no update.
 const char* OutcomeWord(const UpdateRecord& record);
 const char* OutcomeText(const UpdateRecord& record);

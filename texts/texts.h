@@ -108,6 +108,11 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "Контроллер вернулся в приложение, а не в загрузчик: прошивка не отправлена",               \
       "The controller came back running its application, not its boot loader: "                   \
       "the firmware was not sent")                                                                \
+    X(kTextUpdateIncomplete,                                                                      \
+      "Записано, но блоков без подтверждения: %u (смещения %s): образ может быть неполным; "      \
+      "обновите ещё раз",                                                                         \
+      "Written, but %u chunks were not acknowledged (offsets %s): the image may be incomplete; "  \
+      "update again")                                                                             \
     X(kTextUpdated, "Устройство обновлено до версии %u.%02u",                                     \
       "The device is updated to version %u.%02u")                                                 \
     /* Command line; its help is kTextCliHelpUsage below and the texts of its options */          \
@@ -238,6 +243,10 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextExitUnitsFailed,                                                                       \
       "station: хотя бы один контроллер не обновлён (почему - сказано в его строке)",             \
       "station: at least one controller was not updated (its line says why)")                     \
+    X(kTextExitIncomplete,                                                                        \
+      "записано, но не все блоки подтверждены: образ может быть неполным (обновите ещё раз)",     \
+      "written, but not every chunk was acknowledged: the image may be incomplete\n"              \
+      "(update again)")                                                                           \
     X(kTextExitHungUp,                                                                            \
       "прервано: терминал закрыт (SIGHUP; обновление останавливается перед следующим блоком)",    \
       "interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)")         \
@@ -275,6 +284,7 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextOutcomeNotConfirmed, "не подтверждено", "not confirmed")                               \
     X(kTextOutcomeInterrupted, "прервано", "interrupted")                                         \
     X(kTextOutcomeLinkFailed, "ошибка связи", "link failure")                                     \
+    X(kTextOutcomeIncomplete, "возможно, не полностью", "incomplete")                             \
     X(kTextOutcomeSkipped, "пропущено", "skipped")                                                \
     X(kTextOutcomeNotUpdated, "не обновлено", "not updated")                                      \
     X(kTextCliBadNumber, "Параметру %s нужно число, а не \"%s\"",                                 \
