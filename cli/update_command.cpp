@@ -17,9 +17,12 @@
 
 namespace {
 
-CommandResult Interrupted(const Output& output) {
-    return {ExitCode::kInterrupted, FormatText(SelectText(kTextCliInterrupted),
-                                               static_cast<unsigned>(output.ProgressDone()))};
+// `began`: a block went out, so the controller is in its boot loader now,
+// without working firmware.
+CommandResult Interrupted(const Output& output, bool began) {
+    return {ExitCode::kInterrupted,
+            FormatText(SelectText(began ? kTextCliInterruptedInBootLoader : kTextCliInterrupted),
+                       static_cast<unsigned>(output.ProgressDone()))};
 }
 
 // The question about the version was answered No, or could not be asked.
@@ -33,7 +36,7 @@ CommandResult Declined(VersionChange change, const CliShell& shell, const Output
     }
     // Ctrl+C ends a question's wait with No.
     if (StopSignalled()) {
-        return Interrupted(output);
+        return Interrupted(output, false);
     }
     return {ExitCode::kVersionNotConfirmed,
             FormatText(SelectText(kTextCliQuestionDeclined), firstLine.c_str())};
@@ -43,7 +46,7 @@ CommandResult Declined(VersionChange change, const CliShell& shell, const Output
 CommandResult LinkFailed(const UpdateResult& ended, const Output& output) {
     const ExitCode code = ExitCodeForUpdate(ended.link, ended.began);
     if (StopSignalled() && (code == ExitCode::kInterrupted || code == ExitCode::kLinkFailure)) {
-        return Interrupted(output);
+        return Interrupted(output, ended.began);
     }
     return {code, ended.message};
 }

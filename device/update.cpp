@@ -234,8 +234,12 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
     UpdateResult result = SendFirmware(info, image, request.checkBoundMs, request.watch, seen);
     result.plan = plan;
     const LinkResult ended = result.end == UpdateEnd::kUpdated ? LinkResult::kOk : result.link;
-    const std::string reason =
-        result.backInApplication ? SelectText(kTextStillInApplication) : LinkResultText(ended);
+    // A stop once a block went out leaves a boot loader without working
+    // firmware: the first block restarted the application into it.
+    const std::string reason = result.backInApplication ? SelectText(kTextStillInApplication)
+                               : ended == LinkResult::kStopped && result.began
+                                   ? SelectText(kTextResultStoppedInBootLoader)
+                                   : LinkResultText(ended);
     result.message =
         ended == LinkResult::kOk
             ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)

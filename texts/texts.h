@@ -51,6 +51,11 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "The controller is in use by another program")                                              \
     X(kTextResultStopped, "Запись прошивки остановлена по запросу",                               \
       "Firmware writing stopped on request")                                                      \
+    X(kTextResultStoppedInBootLoader,                                                             \
+      "Запись прошивки остановлена: контроллер в загрузчике без рабочей прошивки; "               \
+      "обновите его ещё раз",                                                                     \
+      "Firmware writing stopped: the controller is in its boot loader without working "           \
+      "firmware; update it again")                                                                \
     X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \
     X(kTextResultFailed, "Ошибка результата", "Failed result")                                    \
     X(kTextResultBridgeInfoFailed, "Не удалось прочитать USB-сведения моста",                     \
@@ -151,6 +156,11 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliInterrupted, "Прервано: записано байт: %u; контроллер оставлен как есть",           \
       "Interrupted after %u bytes written; the controller is left as it is")                      \
     /* The command line: bridges with their controllers, the choice of one, the wait */           \
+    X(kTextCliInterruptedInBootLoader,                                                            \
+      "Прервано: записано байт: %u; контроллер в загрузчике без рабочей прошивки, "               \
+      "обновите его ещё раз",                                                                     \
+      "Interrupted after %u bytes written: the controller is in its boot loader without "         \
+      "working firmware; update it again")                                                        \
     X(kTextCliControllerLine,                                                                     \
       "  контроллер \"%s\"  серийный номер %lu  приложение %s  загрузчик %s  работает %s",        \
       "  controller \"%s\"  serial number %lu  application %s  boot loader %s  running %s")       \

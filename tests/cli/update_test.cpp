@@ -212,8 +212,10 @@ TEST_F(CliTest, CtrlCStopsBetweenTwoChunks) {
     const int written = progress.back().value("bytes").toInt();
     EXPECT_GE(written, 1024);
     EXPECT_LT(written, 8182);
-    EXPECT_EQ(Text(JsonResult(run), "text"), "Interrupted after " + std::to_string(written) +
-                                                 " bytes written; the controller is left as it is");
+    EXPECT_EQ(Text(JsonResult(run), "text"),
+              "Interrupted after " + std::to_string(written) +
+                  " bytes written: the controller is in its boot loader without working firmware; "
+                  "update it again");
     // Every chunk the controller got is whole and in its place; none came
     // after the last one reported.
     const std::vector<uint8_t> flash = controller.Flash();

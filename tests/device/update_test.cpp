@@ -1223,6 +1223,55 @@ TEST_F(Update, AStopBeforeTheFirstBlockEndsAtOnce) {
     EXPECT_EQ(record->bytesWritten, 0u);
 }
 
+// A stop once a block went out, the first one to a running application or
+// one in the middle of the image, leaves the controller in its boot loader
+// without working firmware: the box says so.
+TEST_F(Update, AStopAfterABlockSaysTheControllerMustBeUpdatedAgain) {
+    struct Case {
+        const char* name;
+        bool application;
+        bool midImage;  // else right after the first block
+    };
+    for (const Case& c : {Case{"after the first block", true, false},
+                          Case{"in the middle of the image", false, true}}) {
+        SCOPED_TRACE(c.name);
+        ResetLinkState();
+        ResetDeviceState();
+        sim_reset();
+        shell.boxes.clear();
+        shell.notices.clear();
+        if (c.application) {
+            RunApplication();
+        }
+        Announce();
+        Choose(MakeLdr({}, Pattern(320)));
+        shell.onPumpWait = [&c](uint32_t) {
+            if (!c.midImage && sim_get_mode(0) == SIM_MODE_BOOT) {
+                RequestFirmwareStop();
+            }
+        };
+        shell.onStep = [&c, this] {
+            if (c.midImage && shell.progressSteps.size() == 4) {
+                RequestFirmwareStop();
+            }
+        };
+
+        const UpdateResult result = ClickUpdate(shell);
+        ClearFirmwareStop();
+        shell.onPumpWait = nullptr;
+        shell.onStep = nullptr;
+
+        EXPECT_EQ(result.link, LinkResult::kStopped);
+        EXPECT_TRUE(result.began);
+        EXPECT_EQ(sim_get_mode(0), SIM_MODE_BOOT);
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].text,
+                  "Failed to update the firmware\nFirmware writing stopped: the controller is in "
+                  "its boot loader without working firmware; update it again");
+        EXPECT_EQ(StoredFlash().size(), c.midImage ? 4u * 32u : 0u);
+    }
+}
+
 // The window's preferred bridge plugged in while an update runs on another
 // one (taken while the preferred one was away): the update stays on its own
 // bridge, which it must still be able to open again.
