@@ -1,5 +1,6 @@
 #include "station/station_report.h"
 
+#include "base/control_characters.h"
 #include "base/text_format.h"
 #include "device/version_text.h"
 #include "history/history_store.h"
@@ -50,9 +51,12 @@ std::string UnitLine(const StationUnit& unit, uint16_t fileVersion, const std::s
     // Tenths of a second, rounded, with a point whatever the locale.
     const uint64_t tenths = (unit.DurationMs() + 50) / 100;
     const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-    return FormatText(SelectText(kTextStationLine), unit.Bridge().path.c_str(),
-                      unit.Bridge().serialNumber.c_str(), serial.c_str(), from.c_str(), to.c_str(),
-                      sha256.c_str(), OutcomeShown(unit.Result()).c_str(), seconds.c_str());
+    // The bridge's path and USB string on one line that obeys nothing of theirs.
+    const std::string path = ReplaceControlCharacters(unit.Bridge().path, false);
+    const std::string usbSerial = ReplaceControlCharacters(unit.Bridge().serialNumber, false);
+    return FormatText(SelectText(kTextStationLine), path.c_str(), usbSerial.c_str(), serial.c_str(),
+                      from.c_str(), to.c_str(), sha256.c_str(), OutcomeShown(unit.Result()).c_str(),
+                      seconds.c_str());
 }
 
 JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion, const std::string& sha256) {
@@ -84,7 +88,8 @@ JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion, const std::st
 
 void ReportFile(const FirmwareImage& image, const std::string& sha256, StationOutput& output) {
     const std::string version = VersionText(HeaderAppVersion(image.header));
-    output.Line(FormatText(SelectText(kTextStationFile), image.path.c_str(), version.c_str(),
+    const std::string path = ReplaceControlCharacters(image.path, false);
+    output.Line(FormatText(SelectText(kTextStationFile), path.c_str(), version.c_str(),
                            unsigned{HeaderProductCode(image.header)},
                            unsigned{HeaderTypeCode(image.header)}, sha256.c_str()));
     output.Event(JsonObject()

@@ -253,4 +253,39 @@ TEST_F(CliTest, LanguageFollowsTheLocale) {
               "The device has been reset\n");
 }
 
+// Control characters from outside (a file's name, the bridge's USB serial
+// number, the controller's name) reach no terminal: text output shows each as
+// '?', on every line that names them, while JSON escapes them and keeps them.
+TEST_F(CliTest, ControlCharactersFromOutsideAreShownAsQuestionMarks) {
+    const std::string serial =
+        "TF\x1b[2J\x07"
+        "1";
+    const VirtualController controller(
+        {"bridge_serial = " + serial, "boot.name = QOR\x1b]0;x\x07"});
+    const std::string file = controller.WriteFile("fw\x1b]0;t\x07.LDR", FirmwareFile(130, 200));
+    const auto noControls = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && c != '\n') || byte == 0x7F || byte == 0x9B;
+        });
+    };
+    const CliRun listed = Run(controller, {"list", "--lang", "en"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(Contains(listed.out, "\"TF?[2J?1\"")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "\"QOR?]0;x?\"")) << listed.out;
+    EXPECT_TRUE(noControls(listed.out)) << listed.out;
+
+    const CliRun updated = Run(controller, {"update", file, "--lang", "en"});
+    EXPECT_EQ(updated.exitCode, 0) << updated.err;
+    EXPECT_TRUE(Contains(updated.out, "\"fw?]0;t?.LDR\"")) << updated.out;
+    EXPECT_TRUE(noControls(updated.out)) << updated.out;
+    EXPECT_TRUE(noControls(updated.err)) << updated.err;
+
+    const CliRun json = Run(controller, {"list", "--json"});
+    EXPECT_TRUE(noControls(json.out)) << json.out;
+    const std::vector<QJsonObject> bridges = Events(ParseJsonLines(json.out), "bridge");
+    ASSERT_EQ(bridges.size(), 1u) << json.out;
+    EXPECT_EQ(Text(bridges[0], "serial_number"), serial);
+}
+
 }  // namespace
