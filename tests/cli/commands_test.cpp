@@ -212,6 +212,33 @@ TEST_F(CliTest, WatchFollowsTheControllerUntilInterrupted) {
     }
 }
 
+// A watch whose reader went away ends as a closed pipe ends a command,
+// though the controller is quiet and nothing more would be written; so does
+// one that finds its output gone at its first line.
+TEST_F(CliTest, WatchEndsWhenItsOutputIsClosed) {
+    const VirtualController controller;
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::vector<std::string> args = {"watch", "--lang", "en"};
+        if (json) {
+            args.push_back("--json");
+        }
+        CliProcess watch(CliLaunch{args, {controller.Environment()}});
+        // The announcement's last line; after it the controller stays as it is.
+        std::string line;
+        bool announced = false;
+        while (!announced && watch.ReadLine(line, 10s)) {
+            announced = Contains(line, "Application version (application is not loaded)");
+        }
+        ASSERT_TRUE(announced);
+        watch.CloseOutput();
+        const CliRun run = watch.Wait();
+        EXPECT_EQ(run.exitCode, 141) << run.err;
+    }
+    const CliRun closed = RunCliIntoClosedPipe(CliLaunch{{"watch"}, {controller.Environment()}});
+    EXPECT_EQ(closed.exitCode, 141) << closed.err;
+}
+
 TEST_F(CliTest, HelpAndVersion) {
     const VirtualController controller;
     const CliRun help = Run(controller, {"--help", "--lang", "en"});
