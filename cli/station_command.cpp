@@ -4,9 +4,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "history/history_location.h"
+#include "history/history_store.h"
 #include "link/bridges/bridge_list.h"
 #include "station/child_process.h"
 #include "station/held_file.h"
@@ -73,6 +75,11 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
         return {ExitCode::kLinkFailure, SelectText(kTextStationCannotStart)};
     }
     settings.historyPath = HistoryPathFromEnvironment(options.historyFile);
+    // A line's records are its audit: no unit is taken that could not be recorded.
+    if (const HistoryResult writable = CheckHistoryWritable(settings.historyPath); !writable.Ok()) {
+        return {ExitCode::kFileRefused,
+                FormatText(SelectText(kTextStationHistoryUnwritable), writable.error.c_str())};
+    }
     settings.count = options.count;
     StationBoard board(err, errIsTerminal, errIsTerminal ? TerminalColumns() : 0);
     StationOnOutput stationOutput(output);

@@ -419,3 +419,29 @@ HistoryResult AppendToHistory(const std::string& path, const UpdateRecord& recor
     }
     return store.Append(record);
 }
+
+HistoryResult HistoryStore::CheckWritable() {
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        return {"attempt to write a readonly database"};
+    }
+    if (HistoryResult begun = Execute(db, "BEGIN IMMEDIATE"); !begun.Ok()) {
+        return begun;
+    }
+    return Execute(db, "ROLLBACK");
+}
+
+HistoryResult CheckHistoryWritable(const std::string& path) {
+    HistoryStore store;
+    if (HistoryResult opened = store.Open(path); !opened.Ok()) {
+        return opened;
+    }
+    HistoryResult checked = store.CheckWritable();
+    if (!checked.Ok()) {
+        checked.error = path + ": " + checked.error;
+    }
+    return checked;
+}

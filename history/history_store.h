@@ -35,6 +35,9 @@ class HistoryStore {
     // All of `records` in one transaction: all or none.
     HistoryResult AppendAll(std::span<const UpdateRecord> records);
     HistoryResult Read(const HistoryQuery& query, std::vector<UpdateRecord>& records);
+    // Whether records can be written now: the database is not read-only and
+    // its write lock can be taken (and is let go at once).
+    HistoryResult CheckWritable();
 
   private:
     HistoryResult Insert(const UpdateRecord& record);
@@ -45,5 +48,8 @@ class HistoryStore {
     std::unique_ptr<sqlite3, CloseDatabase> db_;
 };
 
+// Opens (or creates) the database at `path` and checks that records can be
+// written, then closes it.
+HistoryResult CheckHistoryWritable(const std::string& path);
 // Opens the database at `path`, appends `record` and closes it again.
 HistoryResult AppendToHistory(const std::string& path, const UpdateRecord& record);

@@ -1,5 +1,7 @@
 #include "station/station_report.h"
 
+#include <algorithm>
+
 #include "base/control_characters.h"
 #include "base/text_format.h"
 #include "device/version_text.h"
@@ -31,6 +33,11 @@ UpdateRecord UnitRecord(const StationUnit& unit, const FirmwareImage& image) {
     return record;
 }
 
+std::string OneLineOf(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 std::string OutcomeShown(const UnitResult& result) {
     switch (result.outcome) {
         case UnitOutcome::kPassed:
@@ -43,7 +50,8 @@ std::string OutcomeShown(const UnitResult& result) {
     return FormatText(SelectText(kTextStationFailedAs), result.text.c_str());
 }
 
-std::string UnitLine(const StationUnit& unit, uint16_t fileVersion, const std::string& sha256) {
+std::string UnitLine(const StationUnit& unit, const UnitResult& result, uint16_t fileVersion,
+                     const std::string& sha256) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
     const std::string serial = before ? std::to_string(before->serialNumber) : "?";
     const std::string from = VersionOrDash(before ? before->appVersion : 0);
@@ -55,13 +63,13 @@ std::string UnitLine(const StationUnit& unit, uint16_t fileVersion, const std::s
     const std::string path = ReplaceControlCharacters(unit.Bridge().path, false);
     const std::string usbSerial = ReplaceControlCharacters(unit.Bridge().serialNumber, false);
     return FormatText(SelectText(kTextStationLine), path.c_str(), usbSerial.c_str(), serial.c_str(),
-                      from.c_str(), to.c_str(), sha256.c_str(), OutcomeShown(unit.Result()).c_str(),
+                      from.c_str(), to.c_str(), sha256.c_str(), OutcomeShown(result).c_str(),
                       seconds.c_str());
 }
 
-JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion, const std::string& sha256) {
+JsonObject UnitJson(const StationUnit& unit, const UnitResult& result, uint16_t fileVersion,
+                    const std::string& sha256) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
-    const UnitResult& result = unit.Result();
     JsonObject json;
     json.Add("event", "unit")
         .Add("path", unit.Bridge().path)
@@ -114,8 +122,9 @@ const char* UnitOutcomeWord(UnitOutcome outcome) {
     return "failed";
 }
 
-void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& sha256,
-                const std::string& historyPath, StationOutput& output) {
+UnitReport ReportUnit(const StationUnit& unit, const FirmwareImage& image,
+                      const std::string& sha256, const std::string& historyPath,
+                      StationOutput& output) {
     std::string warning = unit.Result().historyWarning;
     if (!unit.Result().recordedByUpdate) {
         const HistoryResult stored = AppendToHistory(historyPath, UnitRecord(unit, image));
@@ -123,12 +132,21 @@ void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::
             warning = FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
         }
     }
+    // A unit without its record is no unit the line can account for.
+    UnitResult counted = unit.Result();
+    if (!warning.empty()) {
+        const std::string reason = OneLineOf(warning);
+        counted.outcome = UnitOutcome::kFailed;
+        counted.code = ExitCode::kFileRefused;
+        counted.text = FormatText(SelectText(kTextStationNotRecorded), reason.c_str());
+    }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
-    output.Line(UnitLine(unit, fileVersion, sha256));
-    JsonObject json = UnitJson(unit, fileVersion, sha256);
+    output.Line(UnitLine(unit, counted, fileVersion, sha256));
+    JsonObject json = UnitJson(unit, counted, fileVersion, sha256);
     if (!warning.empty()) {
         output.Warning(warning);
         json.Add("history_warning", warning);
     }
     output.Event(json);
+    return {counted.outcome, warning.empty()};
 }

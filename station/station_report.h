@@ -16,8 +16,15 @@ void ReportFile(const FirmwareImage& image, const std::string& sha256, StationOu
 // or JSON object (with a warning on standard error when the record could
 // not be written). `image`: the file held, of SHA-256 `sha256`;
 // `historyPath`: where the records go.
-void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& sha256,
-                const std::string& historyPath, StationOutput& output);
+// How a reported unit counts: failed, whatever it was, when its record
+// could not be written.
+struct UnitReport {
+    UnitOutcome counted = UnitOutcome::kFailed;
+    bool recorded = false;
+};
+UnitReport ReportUnit(const StationUnit& unit, const FirmwareImage& image,
+                      const std::string& sha256, const std::string& historyPath,
+                      StationOutput& output);
 
 // A stable word for a unit's outcome: "passed", "skipped" or "failed".
 const char* UnitOutcomeWord(UnitOutcome outcome);

@@ -315,6 +315,14 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "%s  USB \"%s\"  controller %s  %s → %s  SHA-256 %s  %s  %s s")                             \
     X(kTextStationOtherSha256, "обновление записало файл с другим SHA-256 (%s)",                  \
       "the update wrote a file with another SHA-256 (%s)")                                        \
+    X(kTextStationHistoryUnwritable,                                                              \
+      "Станция не начинает: её история обновлений не записывается (%s)",                          \
+      "The station does not start: its update history cannot be written (%s)")                    \
+    X(kTextStationNotRecorded, "запись в историю не удалась (%s)",                                \
+      "its record could not be written (%s)")                                                     \
+    X(kTextStationHistoryLost,                                                                    \
+      "Запись в историю не удалась: новые контроллеры не берутся",                                \
+      "A record could not be written: no new controller is taken")                                \
     X(kTextStationPassed, "обновлён", "updated")                                                  \
     X(kTextStationSkippedAs, "пропущен: %s", "skipped: %s")                                       \
     X(kTextStationFailedAs, "не обновлён: %s", "failed: %s")                                      \

@@ -572,4 +572,51 @@ TEST_F(CliStation, EveryUnitIsWrittenFromTheBytesReadAtTheStart) {
     }
 }
 
+// A station whose history cannot be written takes no controller at all; one
+// whose history stops taking records counts the unit that could not be
+// recorded as failed and takes no new one.
+TEST_F(CliStation, WithoutAWritableHistoryNoControllerIsTaken) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const std::string notAFolder = controller.WriteFile("not-a-folder", {});
+    const CliRun refused = Run(controller, {"station", file, "--count", "1", "--lang", "en",
+                                            "--history", notAFolder + "/history.sqlite"});
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_TRUE(
+        Contains(refused.err, "The station does not start: its update history cannot be written ("))
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(controller.Flash(0).empty());
+
+    controller.WritePlugs("plugged = 0\nbridge1.plugged = 0\n");
+    CliProcess station(
+        CliLaunch{{"station", file, "--count", "2", "--json", "--lang", "en", "--history", history},
+                  {controller.Environment()}});
+    std::string line;
+    ASSERT_TRUE(station.ReadLine(line, 20s));
+    ASSERT_EQ(Events(ParseJsonLines(line), "file").size(), 1u) << line;
+    // The history checked, it turns into a folder no record can go into.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(history + suffix);
+    }
+    std::filesystem::create_directory(history);
+    controller.WritePlugs("plugged = 1\nbridge1.plugged = 0\n");
+    ASSERT_TRUE(station.ReadLine(line, 20s));
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(line), "unit");
+    ASSERT_EQ(units.size(), 1u) << line;
+    EXPECT_EQ(Unit(units[0]), "TF-0001 failed");
+    EXPECT_TRUE(Text(units[0], "text").starts_with("its record could not be written (")) << line;
+    // The controller was written all the same; the station ends without a second one.
+    EXPECT_FALSE(controller.Flash(0).empty());
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    EXPECT_TRUE(Contains(run.err, "A record could not be written: no new controller is taken"))
+        << run.err;
+    EXPECT_EQ(Events(ParseJsonLines(run.out), "unit").size(), 1u) << run.out;
+    EXPECT_EQ(JsonResult(run).value("failed").toInt(), 1);
+}
+
 }  // namespace
