@@ -32,7 +32,10 @@ struct CliOptions {
     bool wait = false;
     std::optional<uint32_t> waitSeconds;
     bool json = false;
+    // The communication log; the station's goes into files in `logFolder`
+    // (empty: the current folder).
     bool log = false;
+    std::string logFolder;
     bool help = false;
     bool version = false;
     std::optional<int32_t> language;  // from --lang
@@ -74,6 +77,8 @@ enum class OptionValue {
     kDate,      // a date of the history
     kLanguage,  // ru or en
     kSeconds,   // a number, optional and only after "=": a word after the bare name is no value
+    // A switch; the station's takes a folder, the next word or after "=".
+    kSwitchOrFolder,
 };
 
 // Where an option's value goes: a switch into its flag, a word into its text,

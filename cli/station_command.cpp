@@ -4,6 +4,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
@@ -38,6 +42,19 @@ class StationOnOutput final : public StationOutput {
     Output& output_;
 };
 
+// Makes the folder for the units' logs; why it cannot hold them, or empty.
+std::string PrepareLogFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        return error.message();
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return std::strerror(errno);
+    }
+    return {};
+}
+
 }  // namespace
 
 CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& output,
@@ -70,6 +87,15 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
     setup.childWords = {"--lang", LanguageIndex() == kLanguageRussian ? "ru" : "en"};
     if (!options.historyFile.empty()) {
         setup.updateWords = {"--history", options.historyFile};
+    }
+    if (options.log) {
+        // Each child's communication log goes into its unit's file.
+        setup.logFolder = options.logFolder.empty() ? "." : options.logFolder;
+        setup.childWords.emplace_back("--log");
+        if (const std::string fault = PrepareLogFolder(setup.logFolder); !fault.empty()) {
+            return {ExitCode::kFileRefused, FormatText(SelectText(kTextStationLogUnwritable),
+                                                       setup.logFolder.c_str(), fault.c_str())};
+        }
     }
     if (setup.program.empty()) {
         return {ExitCode::kLinkFailure, SelectText(kTextStationCannotStart)};

@@ -36,9 +36,10 @@ class ChildProcess {
     // Starts `program` with `words` (without the program's name), standard
     // input empty; false when it cannot be started. A child that ran before
     // must have ended and been waited for. `handed`: a descriptor it
-    // inherits, the only one besides its standard streams.
+    // inherits, the only one besides its standard streams. `errorFd`: where
+    // its standard error goes instead of back here (-1: here).
     bool Start(const std::string& program, const std::vector<std::string>& words,
-               std::optional<HandedFd> handed = std::nullopt);
+               std::optional<HandedFd> handed = std::nullopt, int errorFd = -1);
     bool Running() const { return pid_ > 0 && !end_; }
 
     // The descriptors to wait on (none once both outputs have ended).

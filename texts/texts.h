@@ -323,6 +323,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextStationHistoryLost,                                                                    \
       "Запись в историю не удалась: новые контроллеры не берутся",                                \
       "A record could not be written: no new controller is taken")                                \
+    X(kTextStationLogUnwritable,                                                                  \
+      "Станция не начинает: журналы обмена не записываются в %s (%s)",                            \
+      "The station does not start: its communication logs cannot be written into %s (%s)")        \
     X(kTextStationPassed, "обновлён", "updated")                                                  \
     X(kTextStationSkippedAs, "пропущен: %s", "skipped: %s")                                       \
     X(kTextStationFailedAs, "не обновлён: %s", "failed: %s")                                      \
@@ -462,8 +465,10 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "  --lang ru|en  язык сообщений (по умолчанию русский в русской локали)\n",                 \
       "  --lang ru|en  language of the messages (default: Russian in a Russian locale)\n")        \
     X(kTextCliHelpLog,                                                                            \
-      "  --log         журнал обмена на стандартный поток ошибок\n",                              \
-      "  --log         the communication log on standard error\n")                                \
+      "  --log         журнал обмена на стандартный поток ошибок; station --log [П]:\n"           \
+      "                файл журнала на каждый контроллер в папке П (иначе в текущей)\n",          \
+      "  --log         the communication log on standard error; station --log [D]:\n"             \
+      "                a log file for each controller in folder D (else the current one)\n")      \
     X(kTextCliHelpHeldFile,                                                                       \
       "  --held-file N:SHA256  update от станции: файл на дескрипторе N с этим SHA-256\n",        \
       "  --held-file N:SHA256  update started by a station: the file on descriptor N\n")          \

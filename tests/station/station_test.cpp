@@ -619,4 +619,45 @@ TEST_F(CliStation, WithoutAWritableHistoryNoControllerIsTaken) {
     EXPECT_EQ(JsonResult(run).value("failed").toInt(), 1);
 }
 
+// --log DIR: a communication log file for each unit, named for its bridge
+// and its controller, holding the exchanges as the window's log shows them.
+TEST_F(CliStation, LogWritesAFileForEachUnit) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2"});
+    controller.AddLines(BridgeLines(controller, 0, {}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const std::string logs = folder.File("logs");
+    const CliRun run = Run(controller, {"station", file, "--count", "2", "--lang", "en",
+                                        "--history", history, "--log", logs});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    std::map<std::string, std::string> byBridge;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        const std::string name = entry.path().filename().string();
+        static const std::regex named(
+            R"(^\d{4}-\d\d-\d\dT\d{6}\.\d{3}Z_(hidraw\d_TF-000\d_1\d)\.log$)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(name, match, named)) << name;
+        std::ifstream in(entry.path());
+        byBridge[match[1]] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(byBridge.size(), 2u);
+    for (const char* unit : {"hidraw0_TF-0001_11", "hidraw1_TF-0002_12"}) {
+        const std::string& log = byBridge[unit];
+        // Every firmware write and its answer, in the exchange log's lines.
+        EXPECT_TRUE(Contains(log, " > CMD:82 OFFSET:0000 LEN:32 [ 54 46 41 50")) << log;
+        EXPECT_TRUE(Contains(log, " < CMD:FF OFFSET:0000 LEN:00")) << log;
+        static const std::regex line(R"(^ *\d+\.\d{3} [<>!] .*$)");
+        std::istringstream lines(log);
+        int count = 0;
+        for (std::string one; std::getline(lines, one); ++count) {
+            EXPECT_TRUE(std::regex_match(one, line)) << one;
+        }
+        EXPECT_EQ(count, 2 * 11) << log;  // 300 bytes and the block after them, each answered
+    }
+    // The station's own output holds none of it.
+    EXPECT_FALSE(Contains(run.out + run.err, "CMD:82")) << run.out << run.err;
+}
+
 }  // namespace
