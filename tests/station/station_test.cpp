@@ -660,4 +660,28 @@ TEST_F(CliStation, LogWritesAFileForEachUnit) {
     EXPECT_FALSE(Contains(run.out + run.err, "CMD:82")) << run.out << run.err;
 }
 
+// An update that ended incomplete (a chunk's answer lost, a boot loader that
+// does not check its image) is a failed unit, whatever version the controller
+// runs, and its record says so.
+TEST_F(CliStation, AnIncompleteUpdateIsAFailedUnit) {
+    const VirtualController controller;
+    controller.AddLines(
+        BridgeLines(controller, 0,
+                    {"boot_checks_image = 0", "unmarked_app_version = 130", "fault = 0x82 1 0 1"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const CliRun run = Run(controller, {"station", file, "--count", "1", "--json", "--lang", "en",
+                                        "--history", history});
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(units.size(), 1u) << run.out;
+    EXPECT_EQ(Unit(units[0]), "TF-0001 failed");
+    EXPECT_EQ(units[0].value("code").toInt(), 12);
+    EXPECT_EQ(Text(units[0], "text"),
+              "Written, but 1 chunks were not acknowledged (offsets 0): the image may be "
+              "incomplete; update again");
+    const std::vector<QJsonObject> records = HistoryRecords(controller);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Text(records[0], "outcome"), "incomplete");
+}
+
 }  // namespace
