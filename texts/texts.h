@@ -294,7 +294,7 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextOutcomeNotConfirmed, "не подтверждено", "not confirmed")                               \
     X(kTextOutcomeInterrupted, "прервано", "interrupted")                                         \
     X(kTextOutcomeLinkFailed, "ошибка связи", "link failure")                                     \
-    X(kTextOutcomeIncomplete, "возможно, не полностью", "incomplete")                             \
+    X(kTextOutcomeIncomplete, "записано не полностью", "incomplete")                              \
     X(kTextOutcomeSkipped, "пропущено", "skipped")                                                \
     X(kTextOutcomeNotUpdated, "не обновлено", "not updated")                                      \
     X(kTextCliBadNumber, "Параметру %s нужно число, а не \"%s\"",                                 \
