@@ -308,6 +308,15 @@ TEST_F(CliTest, ControlCharactersFromOutsideAreShownAsQuestionMarks) {
     EXPECT_TRUE(noControls(updated.out)) << updated.out;
     EXPECT_TRUE(noControls(updated.err)) << updated.err;
 
+    // The station's lines: its file's, and each unit's.
+    const CliRun station = Run(controller, {"station", file, "--count", "1", "--lang", "en"});
+    EXPECT_EQ(station.exitCode, 0) << station.err;
+    EXPECT_TRUE(Contains(station.out, "File " + controller.FolderFile("fw?]0;t?.LDR")))
+        << station.out;
+    EXPECT_TRUE(Contains(station.out, "  USB \"TF?[2J?1\"  controller 1  ")) << station.out;
+    EXPECT_TRUE(noControls(station.out)) << station.out;
+    EXPECT_TRUE(noControls(station.err)) << station.err;
+
     const CliRun json = Run(controller, {"list", "--json"});
     EXPECT_TRUE(noControls(json.out)) << json.out;
     const std::vector<QJsonObject> bridges = Events(ParseJsonLines(json.out), "bridge");
