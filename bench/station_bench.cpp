@@ -13,6 +13,8 @@
 #include "bench/cli_bench.h"
 #include "bench/measure.h"
 #include "bench/update_bench.h"
+#include "device/firmware_file.h"
+#include "station/held_file.h"
 #include "tests/device/test_files.h"
 
 namespace {
@@ -34,6 +36,8 @@ class StationRunner {
     explicit StationRunner(const CliBenchPaths& paths) : paths_(paths) {
         firmware_ = folder_.Write("bench8192.LDR", BenchFile(8192));
     }
+
+    const std::string& Firmware() const { return firmware_; }
 
     // A station with `bridges` bridges, each a controller in its boot loader,
     // ended by --count once every one has ended.
@@ -113,6 +117,26 @@ StationRun BestRun(StationRunner& runner, int bridges) {
     return best;
 }
 
+// What a station does with its file once at its start: read and check it,
+// hash it and seal its copy; the best of many, in microseconds.
+double StationStartMicroseconds(const std::string& firmware) {
+    constexpr int kStarts = 200;
+    double best = 0;
+    for (int i = 0; i < kStarts; ++i) {
+        const double start = WallSeconds();
+        const FirmwareLoad load = LoadFirmwareFile(firmware);
+        const std::string sha256 = ImageSha256(load.image);
+        const FileDescriptor held =
+            HoldFileBytes(std::span(load.image.bytes).first(load.image.size));
+        const double took = (WallSeconds() - start) * 1e6;
+        if (load.refusal != FileRefusal::kNone || sha256.empty() || !held.IsOpen()) {
+            return -1;
+        }
+        best = i == 0 ? took : std::min(best, took);
+    }
+    return best;
+}
+
 void AddMissed(BenchReport& report, const std::string& why) {
     Figure figure;
     figure.key = "station_parallel_ratio";
@@ -172,4 +196,14 @@ void RunStationBenches(BenchReport& report, const CliBenchPaths& paths) {
     ratio.target = "<= " + FormatNumber(kParallelLimit, 2) + " x";
     ratio.verdict = AtMost(ratio.value, kParallelLimit);
     report.Add(ratio);
+
+    Figure held;
+    held.key = "station_start_us";
+    held.label = "Station start: the file read, hashed and held";
+    held.value = StationStartMicroseconds(runner.Firmware());
+    held.unit = "us";
+    held.decimals = 1;
+    held.note = "best of 200, in-process: the 8192-byte file loaded and checked, its SHA-256 "
+                "and its sealed copy, once per station";
+    report.Add(held);
 }

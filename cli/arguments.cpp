@@ -70,7 +70,7 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--yes", "-y", kNone, kUpdate, kTextCliHelpYes, &CliOptions::yes, 1, ""},
     {"--json", "", kNone, kEveryCommand, kTextCliHelpJson, &CliOptions::json, 13, "--csv"},
     {"--lang", "", kLanguage, kEveryCommand, kTextCliHelpLang, &CliOptions::language, 0, ""},
-    {"--log", "", kNone, kEveryCommand, kTextCliHelpLog, &CliOptions::log, 0, ""},
+    {"--log", "", kSwitchOrFolder, kEveryCommand, kTextCliHelpLog, &CliOptions::log, 0, ""},
     {"--history", "", kText, kHistory | kUpdate | kStation, kTextCliHelpHistory,
      &CliOptions::historyFile, 12, ""},
     {"--csv", "", kNone, kHistory, kTextCliHelpCsv, &CliOptions::csv, 8, ""},
@@ -96,6 +96,7 @@ constexpr auto kOptions = std::to_array<OptionRow>({
      &CliOptions::requireSignature, 16, ""},
     {"--help", "-h", kNone, kEveryCommand, kTextCliHelpHelp, &CliOptions::help, 0, ""},
     {"--version", "", kNone, kEveryCommand, kTextCliHelpVersion, &CliOptions::version, 0, ""},
+    {"--held-file", "", kText, kUpdate, kTextCliHelpHeldFile, &CliOptions::heldFile, 0, "", true},
 });
 
 // The field of each row holds what its value reads as.
@@ -103,6 +104,7 @@ constexpr bool FieldFitsValue(const OptionRow& row) {
     switch (row.value) {
         case OptionValue::kNone:
         case OptionValue::kSeconds:
+        case OptionValue::kSwitchOrFolder:
             return std::holds_alternative<bool CliOptions::*>(row.field);
         case OptionValue::kText:
         case OptionValue::kDate:
@@ -226,6 +228,13 @@ std::optional<UsageError> StoreValue(const OptionRow& row, const std::string& va
             FieldOf<std::optional<int32_t>>(options, row) =
                 value == "ru" ? kLanguageRussian : kLanguageEnglish;
             break;
+        case OptionValue::kSwitchOrFolder:
+            if (value.empty()) {
+                return UsageError{kTextCliNeedsValue, name, {}};
+            }
+            FieldOf<bool>(options, row) = true;
+            options.logFolder = value;
+            break;
         case OptionValue::kNone:
             FieldOf<bool>(options, row) = true;
             break;
@@ -245,8 +254,14 @@ std::optional<UsageError> ReadOption(const std::vector<std::string>& words, std:
     if (named.attached) {
         return StoreValue(row, *named.attached, options);
     }
+    // The station's folder for its logs: the next word, unless another option.
+    if (row.value == OptionValue::kSwitchOrFolder && options.command == Command::kStation &&
+        i + 1 < words.size() && !words[i + 1].starts_with("-")) {
+        return StoreValue(row, words[++i], options);
+    }
     // A switch, or --wait without seconds: a word after it may be the update's file.
-    if (row.value == OptionValue::kNone || row.value == OptionValue::kSeconds) {
+    if (row.value == OptionValue::kNone || row.value == OptionValue::kSeconds ||
+        row.value == OptionValue::kSwitchOrFolder) {
         FieldOf<bool>(options, row) = true;
         return std::nullopt;
     }
@@ -306,6 +321,11 @@ std::optional<UsageError> CheckFits(const CliOptions& options) {
     }
     if (options.command == Command::kVerify && options.file.empty()) {
         return UsageError{kTextCliVerifyNeedsFile, {}, {}};
+    }
+    // Only a station writes its logs into a folder: to any other command the
+    // value after "=" is as unknown as it always was.
+    if (options.command != Command::kStation && !options.logFolder.empty()) {
+        return UsageError{kTextCliUnknownOption, "--log=" + options.logFolder, {}};
     }
     std::optional<UsageError> first;
     int firstTurn = 0;
@@ -374,7 +394,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
 std::string HelpText() {
     std::string text = SelectText(kTextCliHelpUsage);
     for (const OptionRow& row : kOptions) {
-        text += SelectText(row.help);
+        if (!row.hidden) {
+            text += SelectText(row.help);
+        }
     }
     return text + SelectText(kTextCliHelpExitCodes);
 }

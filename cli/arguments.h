@@ -32,7 +32,10 @@ struct CliOptions {
     bool wait = false;
     std::optional<uint32_t> waitSeconds;
     bool json = false;
+    // The communication log; the station's goes into files in `logFolder`
+    // (empty: the current folder).
     bool log = false;
+    std::string logFolder;
     bool help = false;
     bool version = false;
     std::optional<int32_t> language;  // from --lang
@@ -60,6 +63,9 @@ struct CliOptions {
     std::string expectSha256;
     std::vector<std::string> keyFiles;
     bool requireSignature = false;
+    // update, started by a station: "FD:SHA256", the file's bytes the
+    // station holds, open on descriptor FD, and their SHA-256.
+    std::string heldFile;
 };
 
 // What is wrong with the words, as a text with up to two arguments; shown in
@@ -86,6 +92,8 @@ enum class OptionValue {
     kSeconds,   // a number, optional and only after "=": a word after the bare name is no value
     kSha256,    // 64 hexadecimal digits, kept in lower case
     kTexts,     // a word as kText, each one given kept
+    // A switch; the station's takes a folder, the next word or after "=".
+    kSwitchOrFolder,
 };
 
 // Where an option's value goes: a switch into its flag, a word into its text,
@@ -112,6 +120,9 @@ struct OptionRow {
     // Of several faults in the options, the one of the lowest turn is told.
     int turn = 0;
     std::string_view excludes;  // the option it may not be given with
+    // Not in the help: an option between the command line and the programs
+    // that run it (a station and its updates), no user's.
+    bool hidden = false;
 };
 
 // The options in the order the help lists them.

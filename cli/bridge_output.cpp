@@ -1,5 +1,6 @@
 #include "cli/bridge_output.h"
 
+#include "base/control_characters.h"
 #include "base/text_format.h"
 #include "contract/record_json.h"
 #include "device/update_record.h"
@@ -7,6 +8,12 @@
 #include "texts/language.h"
 
 namespace {
+
+// A string of the bridge or the controller within a line of text: none of
+// its characters acts on the terminal, nor breaks the line.
+std::string Outside(const std::string& text) {
+    return ReplaceControlCharacters(text, false);
+}
 
 // Why the controller behind an opened bridge, or the bridge itself, could
 // not be read; empty when it was.
@@ -44,9 +51,9 @@ std::string BridgeStateText(const BridgeListing& bridge) {
 }
 
 std::string BridgeLine(const BridgeListing& bridge) {
-    return FormatText(SelectText(kTextCliBridgeLine), bridge.path.c_str(),
-                      bridge.serialNumber.c_str(), bridge.manufacturer.c_str(),
-                      bridge.product.c_str(), BridgeStateText(bridge).c_str());
+    return FormatText(SelectText(kTextCliBridgeLine), Outside(bridge.path).c_str(),
+                      Outside(bridge.serialNumber).c_str(), Outside(bridge.manufacturer).c_str(),
+                      Outside(bridge.product).c_str(), BridgeStateText(bridge).c_str());
 }
 
 std::string ControllerLine(const SurveyedBridge& bridge) {
@@ -62,7 +69,7 @@ std::string ControllerLine(const SurveyedBridge& bridge) {
                                         ? VersionText(controller.appVersion)
                                         : std::string(SelectText(kTextCliAppNotLoaded));
     return FormatText(
-        SelectText(kTextCliControllerLine), controller.name.c_str(),
+        SelectText(kTextCliControllerLine), Outside(controller.name).c_str(),
         static_cast<unsigned long>(controller.serialNumber), application.c_str(),
         VersionText(controller.bootVersion).c_str(),
         SelectText(controller.application ? kTextCliModeApplication : kTextCliModeBootLoader));
@@ -88,8 +95,9 @@ JsonObject BridgeJson(const SurveyedBridge& bridge, bool surveyed) {
 }
 
 std::string CandidateLine(const SurveyedBridge& bridge, bool surveyed) {
-    std::string line = FormatText(SelectText(kTextCliCandidateLine), bridge.bridge.path.c_str(),
-                                  bridge.bridge.serialNumber.c_str());
+    std::string line =
+        FormatText(SelectText(kTextCliCandidateLine), Outside(bridge.bridge.path).c_str(),
+                   Outside(bridge.bridge.serialNumber).c_str());
     if (!surveyed) {
         return line;
     }

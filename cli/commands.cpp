@@ -1,6 +1,8 @@
 // info, reset and watch.
 #include "cli/commands.h"
 
+#include <poll.h>
+
 #include "base/text_format.h"
 #include "cli/stop_signals.h"
 #include "contract/record_json.h"
@@ -14,6 +16,16 @@ namespace {
 
 // How often a watch looks for a stop signal between the monitor's ticks.
 constexpr uint32_t kWatchStepMs = 50;
+
+// A pipe whose reader closed it, or a terminal that hung up: a watch that
+// writes only when something changes would not learn it from a write.
+bool ReaderGone(int fd) {
+    if (fd < 0) {
+        return false;
+    }
+    pollfd watched{fd, 0, 0};
+    return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLERR | POLLHUP)) != 0;
+}
 
 }  // namespace
 
@@ -51,12 +63,15 @@ CommandResult RunReset() {
     return {ExitCode::kSuccess, SelectText(kTextCliResetDone)};
 }
 
-CommandResult RunWatch(CliShell& shell) {
+CommandResult RunWatch(CliShell& shell, const Output& output, int outFd) {
     // As the window after its start-up: the monitor's timer runs.
     shell.SetMonitorTimer(true);
-    while (!StopSignalled()) {
+    bool gone = false;
+    while (!StopSignalled() && !gone) {
         shell.Wait(kWatchStepMs);
+        gone = output.OutGone() || ReaderGone(outFd);
     }
     shell.SetMonitorTimer(false);
-    return {ExitCode::kSuccess, {}};
+    // Nobody reads any more: ended as a closed pipe ends a command.
+    return {gone ? ExitCode::kPipeClosed : ExitCode::kSuccess, {}};
 }

@@ -30,7 +30,9 @@ CommandResult RunList(Output& output);
 CommandResult RunInfo(Output& output);
 CommandResult RunReset();
 // Until a stop signal comes.
-CommandResult RunWatch(CliShell& shell);
+// Until a stop, or until standard output (`outFd`) is gone: its reader went
+// away or hung up, seen within a step even while nothing is written (141).
+CommandResult RunWatch(CliShell& shell, const Output& output, int outFd);
 // The update of `options.file` (the record into `options.historyFile`, empty:
 // the usual place).
 CommandResult RunUpdate(const CliOptions& options, CliShell& shell, Output& output);

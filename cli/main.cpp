@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     CliStreams streams{STDIN_FILENO, std::cout, std::cerr};
     streams.inIsTerminal = ::isatty(STDIN_FILENO) != 0;
     streams.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
+    streams.outFd = STDOUT_FILENO;
     streams.localeLanguage =
         LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     return RunCommandLine(words, streams);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/control_characters.h"
 #include "base/progress_percent.h"
 #include "cli/progress_text.h"
 
@@ -11,6 +12,12 @@ namespace {
 constexpr auto kBarRedraw = std::chrono::milliseconds(100);
 // After a question on the terminal: No unless the answer is yes.
 constexpr const char* kAnswerChoices = " [y/N] ";
+
+// Text as the terminal is given it: whatever came from outside (a file
+// name, a USB string) obeys nothing there. The program's own line breaks stay.
+std::string Shown(const std::string& text) {
+    return ReplaceControlCharacters(text, true);
+}
 
 }  // namespace
 
@@ -40,12 +47,12 @@ void Output::Log(const std::string& line) {
         return;
     }
     EndBarLine();
-    WriteOut(line);
+    WriteOut(Shown(line));
 }
 
 void Output::ExchangeLine(const std::string& line) {
     EndBarLine();
-    err_ << line << '\n';
+    err_ << Shown(line) << '\n';
     err_.flush();
 }
 
@@ -65,7 +72,7 @@ void Output::Status(const std::string& text, bool asText) {
         Event(JsonObject().Add("event", "status").Add("text", key));
     } else if (asText) {
         EndBarLine();
-        WriteOut(key);
+        WriteOut(Shown(key));
     }
 }
 
@@ -78,7 +85,7 @@ void Output::Event(const JsonObject& event) {
 void Output::Line(const std::string& text) {
     if (!json_) {
         EndBarLine();
-        WriteOut(text);
+        WriteOut(Shown(text));
     }
 }
 
@@ -145,7 +152,7 @@ void Output::EndProgress() {
 
 void Output::Prompt(const std::string& question) {
     EndBarLine();
-    err_ << question << kAnswerChoices;
+    err_ << Shown(question) << kAnswerChoices;
     err_.flush();
 }
 
@@ -155,14 +162,14 @@ void Output::Answer(const std::string& question, const char* answer, const char*
     }
     if (shownAnswer != nullptr) {
         EndBarLine();
-        err_ << question << kAnswerChoices << shownAnswer << '\n';
+        err_ << Shown(question) << kAnswerChoices << shownAnswer << '\n';
         err_.flush();
     }
 }
 
 void Output::Warning(const std::string& text) {
     EndBarLine();
-    err_ << text << '\n';
+    err_ << Shown(text) << '\n';
     err_.flush();
 }
 
@@ -174,7 +181,7 @@ void Output::Note(const std::string& text) {
 
 void Output::Result(ExitCode code, const std::string& text, const JsonObject& extra) {
     EndProgress();
-    std::string line = text;
+    std::string line = Shown(text);
     if (json_) {
         line = JsonObject()
                    .Add("event", "result")

@@ -19,6 +19,8 @@ class Output {
     Output(std::ostream& out, std::ostream& err, bool json, bool errIsTerminal);
 
     bool Json() const { return json_; }
+    // A write to standard output failed: nothing more goes there.
+    bool OutGone() const { return outGone_; }
 
     // A line of the activity log, as the window's log pane shows it.
     void Log(const std::string& line);

@@ -24,7 +24,8 @@ std::string UsageErrorText(const UsageError& error) {
 }
 
 // A command that acts on a controller, once its bridge is chosen.
-CommandResult RunOnController(const CliOptions& options, CliShell& shell, Output& output) {
+CommandResult RunOnController(const CliOptions& options, CliShell& shell, Output& output,
+                              int outFd) {
     switch (options.command) {
         case Command::kInfo:
             return RunInfo(output);
@@ -34,7 +35,7 @@ CommandResult RunOnController(const CliOptions& options, CliShell& shell, Output
         case Command::kReset:
             return RunReset();
         case Command::kWatch:
-            return RunWatch(shell);
+            return RunWatch(shell, output, outFd);
         default:
             break;
     }
@@ -44,7 +45,8 @@ CommandResult RunOnController(const CliOptions& options, CliShell& shell, Output
 // Ctrl+C (SIGTERM, a closed terminal or pipe) ends a wait for the controller at once, stops an
 // update before its next chunk and a watch at once; the short commands keep
 // the default action while they run (a report goes out whole or not at all).
-CommandResult RunWithController(const CliOptions& options, CliShell& shell, Output& output) {
+CommandResult RunWithController(const CliOptions& options, CliShell& shell, Output& output,
+                                int outFd) {
     const bool update = options.command == Command::kUpdate && !options.check;
     const bool stopsWhileRunning = update || options.command == Command::kWatch;
     const std::string notice = update ? SelectText(kTextCliStopping) : "";
@@ -65,7 +67,7 @@ CommandResult RunWithController(const CliOptions& options, CliShell& shell, Outp
         }
     }
     if (!result) {
-        result = RunOnController(options, shell, output);
+        result = RunOnController(options, shell, output, outFd);
     } else if (options.check) {
         // The check's result says its decision whatever kept it from one.
         result->extra.Add("decision", "not-checked");
@@ -94,7 +96,7 @@ CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& out
         default:
             break;
     }
-    return RunWithController(options, shell, output);
+    return RunWithController(options, shell, output, streams.outFd);
 }
 
 }  // namespace

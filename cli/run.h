@@ -15,6 +15,9 @@ struct CliStreams {
     bool errIsTerminal = false;
     // The language when --lang is not given.
     int32_t localeLanguage = 1;
+    // The descriptor under `out`, watched for a reader that went away; -1:
+    // none to watch.
+    int outFd = -1;
 };
 
 // `words` without the program's name. Returns the exit code.

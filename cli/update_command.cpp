@@ -1,5 +1,6 @@
 // update: the window's update with the file named on the command line, and
 // what its end means as an exit code.
+#include <optional>
 #include <string>
 
 #include "base/text_format.h"
@@ -17,9 +18,12 @@
 
 namespace {
 
-CommandResult Interrupted(const Output& output) {
-    return {ExitCode::kInterrupted, FormatText(SelectText(kTextCliInterrupted),
-                                               static_cast<unsigned>(output.ProgressDone()))};
+// `began`: a block went out, so the controller is in its boot loader now,
+// without working firmware.
+CommandResult Interrupted(const Output& output, bool began) {
+    return {ExitCode::kInterrupted,
+            FormatText(SelectText(began ? kTextCliInterruptedInBootLoader : kTextCliInterrupted),
+                       static_cast<unsigned>(output.ProgressDone()))};
 }
 
 // The question about the version was answered No, or could not be asked.
@@ -33,7 +37,7 @@ CommandResult Declined(VersionChange change, const CliShell& shell, const Output
     }
     // Ctrl+C ends a question's wait with No.
     if (StopSignalled()) {
-        return Interrupted(output);
+        return Interrupted(output, false);
     }
     return {ExitCode::kVersionNotConfirmed,
             FormatText(SelectText(kTextCliQuestionDeclined), firstLine.c_str())};
@@ -43,7 +47,7 @@ CommandResult Declined(VersionChange change, const CliShell& shell, const Output
 CommandResult LinkFailed(const UpdateResult& ended, const Output& output) {
     const ExitCode code = ExitCodeForUpdate(ended.link, ended.began);
     if (StopSignalled() && (code == ExitCode::kInterrupted || code == ExitCode::kLinkFailure)) {
-        return Interrupted(output);
+        return Interrupted(output, ended.began);
     }
     return {code, ended.message};
 }
@@ -54,6 +58,8 @@ CommandResult UpdateCommandResult(const UpdateResult& ended, const CliShell& she
     switch (ended.end) {
         case UpdateEnd::kUpdated:
             return {ExitCode::kSuccess, ended.message};
+        case UpdateEnd::kIncomplete:
+            return {ExitCode::kIncomplete, ended.message};
         case UpdateEnd::kNotForController:
             return {ExitCode::kNotForController, ended.message};
         case UpdateEnd::kDeclined:
@@ -80,6 +86,28 @@ void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& outp
     output.Answer(SelectText(VersionQuestion(plan.change)), "yes", shown.c_str());
 }
 
+// The file a station holds for its update: "FD:SHA256".
+struct HeldFile {
+    int fd = -1;
+    std::string sha256;
+};
+
+std::optional<HeldFile> ReadHeldFile(const std::string& value) {
+    const std::size_t colon = value.find(':');
+    if (colon == 0 || colon == std::string::npos || colon > 4 || value.size() - colon != 65) {
+        return std::nullopt;
+    }
+    HeldFile held{0, value.substr(colon + 1)};
+    for (std::size_t i = 0; i < colon; ++i) {
+        if (value[i] < '0' || value[i] > '9') {
+            return std::nullopt;
+        }
+        held.fd = held.fd * 10 + (value[i] - '0');
+    }
+    const bool hex = held.sha256.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return hex ? std::optional(held) : std::nullopt;
+}
+
 // The window's update without its file chooser: the file is named on the
 // command line, and no folder is remembered for a next time. The record of
 // an update that began sending goes into the history and the result.
@@ -102,6 +130,15 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
         output.Event(JsonObject().Add("event", "record_begun").Add("uuid", record.uuid));
     };
     request.file = options.file;
+    if (!options.heldFile.empty()) {
+        const std::optional<HeldFile> held = ReadHeldFile(options.heldFile);
+        if (!held) {
+            return {ExitCode::kUsage, FormatText(SelectText(kTextCliNeedsValue), "--held-file")};
+        }
+        // The bytes the station read; the file on disk may be another by now.
+        request.fileFd = held->fd;
+        request.trust.expectSha256 = held->sha256;
+    }
     request.controllerRead = [&output](const DeviceInfo& info) {
         // The controller as it was before anything is written.
         output.Event(DeviceEvent(info));

@@ -31,6 +31,8 @@ LocalizedText ExitCodeMeaning(ExitCode code) {
             return kTextExitSeveralControllers;
         case ExitCode::kUnitsFailed:
             return kTextExitUnitsFailed;
+        case ExitCode::kIncomplete:
+            return kTextExitIncomplete;
         case ExitCode::kHungUp:
             return kTextExitHungUp;
         case ExitCode::kInterrupted:

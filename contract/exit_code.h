@@ -20,6 +20,9 @@ enum class ExitCode : int {
     kUpdateNotConfirmed = 9,
     kSeveralControllers = 10,
     kUnitsFailed = 11,  // station
+    // Every chunk written, but some answers were lost and forgiven: the
+    // controller may lack them.
+    kIncomplete = 12,
     // 128 + the signal's number, as shells report a command a signal ended.
     kHungUp = 129,  // SIGHUP: the terminal was closed
     // SIGINT (Ctrl+C), and SIGTERM, which scripts have always seen end so.
@@ -41,6 +44,7 @@ inline constexpr ExitCode kAllExitCodes[] = {
     ExitCode::kUpdateNotConfirmed,
     ExitCode::kSeveralControllers,
     ExitCode::kUnitsFailed,
+    ExitCode::kIncomplete,
     ExitCode::kHungUp,
     ExitCode::kInterrupted,
     ExitCode::kPipeClosed,

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/file_descriptor.h"
+#include "base/sha256.h"
 #include "base/text_format.h"
 #include "link/byte_order.h"
 #include "texts/language.h"
@@ -32,11 +33,13 @@ FileDescriptor OpenRegularFile(const std::string& path) {
     return file;
 }
 
-// Reads up to `count` bytes; fewer only at the end of the file or on an error.
+// Reads up to `count` bytes from the file's start (wherever another reader of
+// a shared descriptor left its position); fewer only at the end of the file
+// or on an error.
 std::size_t ReadUpTo(int fd, uint8_t* bytes, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(fd, bytes + done, count - done);
+        const ssize_t got = ::pread(fd, bytes + done, count - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -123,16 +126,20 @@ uint16_t FileCrc16(std::span<const uint8_t> bytes) {
 }
 
 FirmwareLoad LoadFirmwareFile(const std::string& path) {
-    FirmwareLoad load;
     FileDescriptor file = OpenRegularFile(path);
     if (!file.IsOpen()) {
+        FirmwareLoad load;
         load.refusal = FileRefusal::kUnopenable;
         return load;
     }
+    return LoadFirmwareFromDescriptor(file.Get(), path);
+}
 
+FirmwareLoad LoadFirmwareFromDescriptor(int fd, const std::string& path) {
+    FirmwareLoad load;
     // A file without a single data byte would start a gauge of maximum 0 and
     // an "update" that writes only the CRC: refused like an oversized one.
-    const long long length = FileLength(file.Get());
+    const long long length = FileLength(fd);
     if (length < 0 || length > static_cast<long long>(kFirmwareMaxSize) ||
         length <= static_cast<long long>(kFirmwareOverhead)) {
         load.refusal = FileRefusal::kBadSize;
@@ -142,8 +149,7 @@ FirmwareLoad LoadFirmwareFile(const std::string& path) {
     // past the CRC.
     FirmwareImage& image = load.image;
     image.size = static_cast<uint32_t>(length);
-    const std::size_t read = ReadUpTo(file.Get(), image.bytes.data(), image.size);
-    file.Close();
+    const std::size_t read = ReadUpTo(fd, image.bytes.data(), image.size);
     if (read != image.size) {
         load.refusal = FileRefusal::kUnreadable;
         return load;
@@ -173,6 +179,10 @@ std::string FileRefusalText(FileRefusal refusal, const std::string& path) {
     const ShownName shown = ShownNameOf(path);
     return FormatText(SelectText(RefusalText(refusal)), shown.name.c_str(),
                       shown.extension.c_str());
+}
+
+std::string ImageSha256(const FirmwareImage& image) {
+    return FormatSha256(ComputeSha256(std::span(image.bytes).first(image.size)));
 }
 
 ImageFit CheckImageFits(const FirmwareHeader& header, const DeviceInfo& info) {

@@ -75,9 +75,16 @@ struct FirmwareLoad {
 // is described in the log (banner, name, version). Shows no box: the caller
 // says a refusal with FileRefusalText.
 FirmwareLoad LoadFirmwareFile(const std::string& path);
+// The same from a descriptor open on the file's bytes (a station's copy it
+// holds for its units), read from its start; `path` names the file as the
+// user named it.
+FirmwareLoad LoadFirmwareFromDescriptor(int fd, const std::string& path);
 // What tells that the file at `path` was refused for `refusal` (empty for
 // kNone), naming the file by its name and extension only.
 std::string FileRefusalText(FileRefusal refusal, const std::string& path);
+
+// The SHA-256 of the file's bytes, in lowercase hexadecimal.
+std::string ImageSha256(const FirmwareImage& image);
 
 // Whether a firmware image is meant for a controller, and if not, the first
 // thing that tells it is not.

@@ -104,6 +104,16 @@ bool WaitForController(ControllerWatch watch) {
     return watch == ControllerWatch::kOwnPolls ? PollUntilConnected() : WaitForMonitor();
 }
 
+// The forgiven writes of an update that ended otherwise updated, in `language`.
+std::string IncompleteText(const std::vector<ForgivenWrite>& forgiven, int32_t language) {
+    std::string offsets;
+    for (const ForgivenWrite& write : forgiven) {
+        offsets += (offsets.empty() ? "" : ", ") + std::to_string(write.offset);
+    }
+    return FormatText(SelectTextFor(kTextUpdateIncomplete, language),
+                      static_cast<unsigned>(forgiven.size()), offsets.c_str());
+}
+
 bool RunsApplication(const DeviceInfo& info) {
     return InfoRawName(info) == kApplicationSignature;
 }
@@ -139,7 +149,9 @@ UpdateOpening OpenUpdate(const UpdateRequest& request) {
         // Remembering the folder for next time must not stand in the way of this update.
         StoreFirmwarePath(opening.file);
     }
-    FirmwareLoad load = LoadFirmwareFile(opening.file);
+    FirmwareLoad load = request.fileFd >= 0
+                            ? LoadFirmwareFromDescriptor(request.fileFd, opening.file)
+                            : LoadFirmwareFile(opening.file);
     if (load.refusal != FileRefusal::kNone) {
         UpdateResult refused{UpdateEnd::kFileRefused};
         refused.refusal = load.refusal;
@@ -193,6 +205,7 @@ UpdateResult RunFirmwareUpdate(const UpdateRequest& request) {
 }
 
 void ShowUpdateEnd(const UpdateResult& result) {
+    // An incomplete update shows its error box, never the success notice.
     if (result.end == UpdateEnd::kUpdated) {
         ShowNotice(kNoticeShowMs, kNoticeFlashMs, "%s", result.message.c_str());
     } else if (!result.message.empty()) {
@@ -230,13 +243,28 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
         SendFirmware(info, image, request.checkBoundMs, request.watch, request.keep, seen);
     result.plan = plan;
     const LinkResult ended = result.end == UpdateEnd::kUpdated ? LinkResult::kOk : result.link;
-    const std::string reason =
-        result.backInApplication ? SelectText(kTextStillInApplication) : LinkResultText(ended);
+    // A stop once a block went out leaves a boot loader without working
+    // firmware: the first block restarted the application into it.
+    const std::string reason = result.backInApplication ? SelectText(kTextStillInApplication)
+                               : ended == LinkResult::kStopped && result.began
+                                   ? SelectText(kTextResultStoppedInBootLoader)
+                                   : LinkResultText(ended);
     result.message =
         ended == LinkResult::kOk
             ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
             : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
+    // A chunk whose answer was lost may never have reached the flash: a
+    // boot loader that does not check its image runs it all the same.
+    const WriteTally& tally = CurrentWriteTally();
+    if (result.end == UpdateEnd::kUpdated && !tally.forgiven.empty()) {
+        result.end = UpdateEnd::kIncomplete;
+        result.message = IncompleteText(tally.forgiven, LanguageIndex());
+    }
     result.record = recorder.Finish(seen, ended, result.message);
+    if (result.end == UpdateEnd::kIncomplete) {
+        result.record->resultText = IncompleteText(tally.forgiven, kLanguageEnglish);
+        result.record->code = kIncompleteUpdateCode;
+    }
     if (request.keep.end) {
         request.keep.end(*result.record);
     }

@@ -46,6 +46,9 @@ struct UpdateRequest {
     // (another controller may stand behind the bridge by then), and has the
     // file's folder remembered for next time.
     std::function<std::string()> chooseFile;
+    // The file's bytes, when whoever started the update holds them (a
+    // station): read from this descriptor, named as `file`; -1: from `file`.
+    int fileFd = -1;
     // Called once the controller is read, before the file is loaded.
     std::function<void(const DeviceInfo&)> controllerRead;
     // The version changes allowed beforehand; the others are asked about.
@@ -71,6 +74,10 @@ enum class UpdateEnd {
     kNotForController,  // the file is another controller's: `fit` says why
     kDeclined,          // the same or an older version, and the question got No
     kLinkFailed,        // writing or the check failed: `link` says why
+    // Every chunk went out and the controller runs the new version, but the
+    // answers to some chunks were lost and forgiven (the record's forgiven
+    // writes): the flash may lack them.
+    kIncomplete,
 };
 
 struct UpdateResult {
@@ -87,7 +94,7 @@ struct UpdateResult {
     // What the user is told: the notice of kUpdated, the error of every other
     // end but kNoFile and kDeclined (which say nothing).
     std::string message{};
-    // Every update that began sending has one (kUpdated, kLinkFailed).
+    // Every update that began sending has one (kUpdated, kLinkFailed, kIncomplete).
     std::optional<UpdateRecord> record = std::nullopt;
     // A firmware write went out to an open bridge: the controller may no
     // longer be what it was, so a bridge lost from here on is a failed

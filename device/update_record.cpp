@@ -49,7 +49,7 @@ std::string UserName() {
 constexpr int32_t kCodeUpdated = 0;
 constexpr int32_t kCodeLinkFailure = 1;
 constexpr int32_t kCodeNotConfirmed = 9;
-constexpr int32_t kCodeIncomplete = 12;
+constexpr int32_t kCodeIncomplete = kIncompleteUpdateCode;
 constexpr int32_t kCodeHungUp = 129;
 constexpr int32_t kCodeInterrupted = 130;
 constexpr int32_t kCodePipeClosed = 141;

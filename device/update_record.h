@@ -90,6 +90,9 @@ const char* OutcomeText(const UpdateRecord& record);
 // The code of an update that ended with `result`: 0, 9 (not confirmed), 130
 // (stopped) or 1 (the link failed), as the command line's exit code.
 int32_t CodeOfUpdateResult(LinkResult result);
+// The code of an update written whole but with chunk answers forgiven: the
+// image may be incomplete (12).
+inline constexpr int32_t kIncompleteUpdateCode = 12;
 // Every word OutcomeWord gives.
 inline constexpr const char* kOutcomeWords[] = {
     "unfinished",  "updated",      "not-confirmed", "incomplete",

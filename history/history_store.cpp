@@ -855,5 +855,9 @@ HistoryResult CheckHistoryWritable(const std::string& path) {
     if (HistoryResult opened = store.Open(path); !opened.Ok()) {
         return opened;
     }
-    return store.TryWrite();
+    HistoryResult checked = store.TryWrite();
+    if (!checked.Ok()) {
+        checked.error = path + ": " + checked.error;
+    }
+    return checked;
 }

@@ -82,8 +82,8 @@ class HistoryStore {
     std::string columns_;
 };
 
+// Opens (or creates) the database at `path` and checks that records can be
+// written, then closes it.
+HistoryResult CheckHistoryWritable(const std::string& path);
 // Opens the database at `path`, appends `record` and closes it again.
 HistoryResult AppendToHistory(const std::string& path, const UpdateRecord& record);
-// Whether a record can be written at `path` now: the database opened (and
-// created) and a write begun and taken back.
-HistoryResult CheckHistoryWritable(const std::string& path);

@@ -200,7 +200,7 @@ bool Controller::ImageWhole() const {
 }
 
 void Controller::StartIfImageWhole() {
-    if (ImageWhole()) {
+    if (!checksImage_ || ImageWhole()) {
         StartApplication();
         return;
     }

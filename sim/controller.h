@@ -60,6 +60,10 @@ class Controller {
     void SetFlash(const std::vector<uint8_t>& bytes, unsigned end);
     void ClearFlash();
     void SetUnmarkedAppVersion(uint16_t version) { unmarkedVersion_ = version; }
+    // A boot loader that does not check its image starts whatever it was
+    // written, whole or not.
+    void SetChecksImage(bool checks) { checksImage_ = checks; }
+    bool ChecksImage() const { return checksImage_; }
     uint16_t UnmarkedAppVersion() const { return unmarkedVersion_; }
     uint16_t FlashAppVersion() const;
     // The next start of a written application reports `version` instead of
@@ -106,6 +110,7 @@ class Controller {
     std::vector<uint8_t> flash_;
     unsigned flashEnd_ = 0;
     uint16_t unmarkedVersion_ = kDefaultUnmarkedVersion;
+    bool checksImage_ = true;
     bool changed_ = false;
 };
 

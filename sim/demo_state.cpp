@@ -38,6 +38,8 @@ class SettingsReader {
     SettingsReader(const KeyValues& settings, std::string path)
         : settings_(settings), path_(std::move(path)) {}
 
+    const std::string& Path() const { return path_; }
+
     template <typename T>
     void Number(const std::string& key, T& to) {
         const auto found = settings_.find(key);
@@ -164,6 +166,27 @@ void ConfigureBridge(SettingsReader& reader, const std::string& prefix, Bridge& 
     controller.SetRestartMs(restartMs);
     controller.SetIdleStartMs(idleStartMs);
     controller.SetUnmarkedAppVersion(unmarked);
+    unsigned checksImage = controller.ChecksImage() ? 1 : 0;
+    reader.Number(prefix + "boot_checks_image", checksImage);
+    controller.SetChecksImage(checksImage != 0);
+    // Faults for a whole run of a program: "COMMAND_BYTE FAULT SKIP COUNT",
+    // as sim_inject_fault takes them (up to four, in keys fault, fault2...).
+    for (const std::string key : {"fault", "fault2", "fault3", "fault4"}) {
+        std::string words;
+        if (!reader.Text(prefix + key, words)) {
+            continue;
+        }
+        std::istringstream in(words);
+        std::string command;
+        int fault = 0;
+        int skip = 0;
+        int count = 0;
+        if (!(in >> command >> fault >> skip >> count) || !ParseNumber(command)) {
+            Warn(reader.Path(), "not a fault: " + key);
+            continue;
+        }
+        bridge.faults.Add(static_cast<uint8_t>(*ParseNumber(command)), fault, skip, count);
+    }
     bridge.SetAnswerDelay(emptyPolls, answerMs);
 
     for (const int mode : {SIM_MODE_BOOT, SIM_MODE_APP}) {

@@ -197,6 +197,13 @@ void sim_set_unmarked_app_version(int bridge, unsigned short fallback_version) {
     }
 }
 
+void sim_set_boot_checks_image(int bridge, int checks) {
+    ModelAccess model;
+    if (Bridge* target = model->FindBridge(bridge)) {
+        target->controller.SetChecksImage(checks != 0);
+    }
+}
+
 unsigned short sim_flash_app_version(int bridge) {
     ModelAccess model;
     const Bridge* target = model->FindBridge(bridge);

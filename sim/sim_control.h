@@ -141,6 +141,10 @@ void sim_clear_flash(int bridge);
  * bytes after it; otherwise it is what was written since offset 0. */
 void sim_set_unmarked_app_version(int bridge, unsigned short fallback_version);
 unsigned short sim_flash_app_version(int bridge);
+/* 0: the boot loader does not check its image: once writes stop it starts
+ * whatever it was written since it started, whole or not (1, the default:
+ * only an image every block of which arrived since the write at offset 0). */
+void sim_set_boot_checks_image(int bridge, int checks);
 
 /* ---- trace ---- */
 #define SIM_TRACE_SENT 0 /* report the host sent (set feature) */

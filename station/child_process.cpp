@@ -80,7 +80,8 @@ ChildProcess::~ChildProcess() {
     Wait();
 }
 
-bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& words) {
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& words,
+                         std::optional<HandedFd> handed, int errorFd) {
     // A new child in place of one that has ended.
     pid_ = -1;
     end_.reset();
@@ -88,7 +89,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     errorTail_.clear();
     FileDescriptor outWrite;
     FileDescriptor errWrite;
-    if (!MakePipe(out_, outWrite) || !MakePipe(err_, errWrite)) {
+    if (!MakePipe(out_, outWrite) || (errorFd < 0 && !MakePipe(err_, errWrite))) {
+        out_.Close();
         return false;
     }
     std::vector<std::string> argv{program};
@@ -103,7 +105,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorFd < 0 ? errWrite.Get() : errorFd,
+                                     STDERR_FILENO);
+    if (handed) {
+        posix_spawn_file_actions_adddup2(&actions, handed->fd, handed->childFd);
+    }
     const SpawnAttributes attributes;
     // The child starts with SIGPIPE ignored, as it is here for that moment:
     // should the parent end (a second Ctrl+C, a crash) before the child has

@@ -19,6 +19,12 @@ struct ChildEnd {
     int signal = 0;
 };
 
+// A descriptor of the parent the child gets open as `childFd`.
+struct HandedFd {
+    int fd = -1;
+    int childFd = -1;
+};
+
 class ChildProcess {
   public:
     ChildProcess() = default;
@@ -29,8 +35,11 @@ class ChildProcess {
 
     // Starts `program` with `words` (without the program's name), standard
     // input empty; false when it cannot be started. A child that ran before
-    // must have ended and been waited for.
-    bool Start(const std::string& program, const std::vector<std::string>& words);
+    // must have ended and been waited for. `handed`: a descriptor it
+    // inherits, the only one besides its standard streams. `errorFd`: where
+    // its standard error goes instead of back here (-1: here).
+    bool Start(const std::string& program, const std::vector<std::string>& words,
+               std::optional<HandedFd> handed = std::nullopt, int errorFd = -1);
     bool Running() const { return pid_ > 0 && !end_; }
 
     // The descriptors to wait on (none once both outputs have ended).

@@ -1,5 +1,6 @@
 #include "station/station_board.h"
 
+#include "base/control_characters.h"
 #include "base/utf8.h"
 
 namespace {
@@ -47,7 +48,7 @@ void StationBoard::Show(const std::vector<std::string>& lines, bool now) {
     }
     for (const std::string& line : lines) {
         text += '\r';
-        text += FitToColumns(line, columns_);
+        text += FitToColumns(ReplaceControlCharacters(line, false), columns_);
         text += "\x1b[K\n";
     }
     // Lines of units that ended, below the new ones.

@@ -68,6 +68,8 @@ class Station {
     std::set<std::string> leftWhileRunning_;
     uint32_t started_ = 0;
     bool stopping_ = false;
+    // A unit's record could not be written.
+    bool recordLost_ = false;
     Tally tally_;
 };
 
@@ -77,7 +79,7 @@ bool Station::Running(const std::string& path) const {
 }
 
 bool Station::TakesNewUnits() const {
-    return !stopping_ && (!count_ || started_ < *count_);
+    return !stopping_ && !recordLost_ && (!count_ || started_ < *count_);
 }
 
 void Station::LookForBridges() {
@@ -133,8 +135,13 @@ void Station::PumpUnits() {
             continue;
         }
         board_.Clear();
-        ReportUnit(**unit, image_, historyPath_, output_);
-        switch ((*unit)->Result().outcome) {
+        const UnitReport report = ReportUnit(**unit, image_, setup_.sha256, historyPath_, output_);
+        if (!report.recorded && !recordLost_) {
+            // What cannot be recorded is not done: no new unit.
+            recordLost_ = true;
+            output_.Warning(SelectText(kTextStationHistoryLost));
+        }
+        switch (report.counted) {
             case UnitOutcome::kPassed:
                 ++tally_.passed;
                 break;
@@ -155,7 +162,7 @@ void Station::PumpUnits() {
 
 void Station::ShowBoard() {
     std::vector<std::string> lines;
-    if (!stopping_) {
+    if (!stopping_ && !recordLost_) {
         const uint16_t version = HeaderAppVersion(image_.header);
         const std::string name = std::filesystem::path(image_.path).filename().string();
         lines.push_back(FormatText(SelectText(kTextStationWaiting), name.c_str(),
@@ -201,13 +208,13 @@ StationSummary Station::Run() {
             board_.Clear();
             output_.Warning(SelectText(kTextStationStopping));
         }
-        if (!stopping_ && std::chrono::steady_clock::now() >= nextLook) {
+        if (!stopping_ && !recordLost_ && std::chrono::steady_clock::now() >= nextLook) {
             LookForBridges();
             nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
         PumpUnits();
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
-        if (units_.empty() && (stopping_ || countReached)) {
+        if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;
         }
         ShowBoard();
@@ -225,6 +232,14 @@ StationSummary Station::Run() {
 StationSummary RunStationLoop(const StationSettings& settings, const FirmwareImage& image,
                               StationOutput& output, StationBoard& board,
                               const std::function<bool()>& stopAsked) {
+    // The file first, what is known of it below.
+    ReportFile(image, settings.setup.sha256, output);
+    for (const std::string& line : settings.fileLines) {
+        output.Line(line);
+    }
+    for (const JsonObject& event : settings.fileEvents) {
+        output.Event(event);
+    }
     Station station(settings.setup, image, settings.historyPath, settings.count, output, board,
                     stopAsked);
     return station.Run();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 #include "contract/exit_code.h"
@@ -20,9 +21,10 @@ struct StationSettings {
     StationSetup setup;             // what every unit shares
     std::string historyPath;        // where the units' records go
     std::optional<uint32_t> count;  // how many controllers it takes; none: until a stop
-    // The SHA-256 the file must have (--expect-sha256; empty: any); the file
-    // was refused at the start if it had another.
-    std::string expectSha256;
+    // What the front end says of the file under its first line: lines of
+    // text (a valid signature's) and their JSON events.
+    std::vector<std::string> fileLines;
+    std::vector<JsonObject> fileEvents;
 };
 
 // How a station's run ended: its code, its summary, and the members of its

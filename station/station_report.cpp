@@ -1,5 +1,8 @@
 #include "station/station_report.h"
 
+#include <algorithm>
+
+#include "base/control_characters.h"
 #include "base/text_format.h"
 #include "device/version_text.h"
 #include "history/history_store.h"
@@ -49,6 +52,11 @@ HistoryResult KeepUnitRecord(const std::string& historyPath, const UpdateRecord&
     return r;
 }
 
+std::string OneLineOf(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 std::string OutcomeShown(const UnitResult& result) {
     switch (result.outcome) {
         case UnitOutcome::kPassed:
@@ -61,7 +69,8 @@ std::string OutcomeShown(const UnitResult& result) {
     return FormatText(SelectText(kTextStationFailedAs), result.text.c_str());
 }
 
-std::string UnitLine(const StationUnit& unit, uint16_t fileVersion) {
+std::string UnitLine(const StationUnit& unit, const UnitResult& result, uint16_t fileVersion,
+                     const std::string& sha256) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
     const std::string serial = before ? std::to_string(before->serialNumber) : "?";
     const std::string from = VersionOrDash(before ? before->appVersion : 0);
@@ -69,14 +78,17 @@ std::string UnitLine(const StationUnit& unit, uint16_t fileVersion) {
     // Tenths of a second, rounded, with a point whatever the locale.
     const uint64_t tenths = (unit.DurationMs() + 50) / 100;
     const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-    return FormatText(SelectText(kTextStationLine), unit.Bridge().path.c_str(),
-                      unit.Bridge().serialNumber.c_str(), serial.c_str(), from.c_str(), to.c_str(),
-                      OutcomeShown(unit.Result()).c_str(), seconds.c_str());
+    // The bridge's path and USB string on one line that obeys nothing of theirs.
+    const std::string path = ReplaceControlCharacters(unit.Bridge().path, false);
+    const std::string usbSerial = ReplaceControlCharacters(unit.Bridge().serialNumber, false);
+    return FormatText(SelectText(kTextStationLine), path.c_str(), usbSerial.c_str(), serial.c_str(),
+                      from.c_str(), to.c_str(), sha256.c_str(), OutcomeShown(result).c_str(),
+                      seconds.c_str());
 }
 
-JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion) {
+JsonObject UnitJson(const StationUnit& unit, const UnitResult& result, uint16_t fileVersion,
+                    const std::string& sha256) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
-    const UnitResult& result = unit.Result();
     JsonObject json;
     json.Add("event", "unit")
         .Add("path", unit.Bridge().path)
@@ -92,6 +104,7 @@ JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion) {
         json.AddNull("from");
     }
     return json.Add("to", VersionText(fileVersion))
+        .Add("sha256", sha256)
         .Add("outcome", UnitOutcomeWord(result.outcome))
         .Add("code", static_cast<int64_t>(result.code))
         .Add("text", result.text)
@@ -99,6 +112,22 @@ JsonObject UnitJson(const StationUnit& unit, uint16_t fileVersion) {
 }
 
 }  // namespace
+
+void ReportFile(const FirmwareImage& image, const std::string& sha256, StationOutput& output) {
+    const std::string version = VersionText(HeaderAppVersion(image.header));
+    const std::string path = ReplaceControlCharacters(image.path, false);
+    output.Line(FormatText(SelectText(kTextStationFile), path.c_str(), version.c_str(),
+                           unsigned{HeaderProductCode(image.header)},
+                           unsigned{HeaderTypeCode(image.header)}, sha256.c_str()));
+    output.Event(JsonObject()
+                     .Add("event", "file")
+                     .Add("path", image.path)
+                     .Add("size", static_cast<int64_t>(image.size))
+                     .Add("version", version)
+                     .Add("product_code", static_cast<int64_t>(HeaderProductCode(image.header)))
+                     .Add("type_code", static_cast<int64_t>(HeaderTypeCode(image.header)))
+                     .Add("sha256", sha256));
+}
 
 const char* UnitOutcomeWord(UnitOutcome outcome) {
     switch (outcome) {
@@ -112,8 +141,9 @@ const char* UnitOutcomeWord(UnitOutcome outcome) {
     return "failed";
 }
 
-void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::string& historyPath,
-                StationOutput& output) {
+UnitReport ReportUnit(const StationUnit& unit, const FirmwareImage& image,
+                      const std::string& sha256, const std::string& historyPath,
+                      StationOutput& output) {
     std::string warning = unit.Result().historyWarning;
     if (!unit.Result().recordedByUpdate) {
         const HistoryResult stored = KeepUnitRecord(historyPath, UnitRecord(unit, image));
@@ -121,12 +151,21 @@ void ReportUnit(const StationUnit& unit, const FirmwareImage& image, const std::
             warning = FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
         }
     }
+    // A unit without its record is no unit the line can account for.
+    UnitResult counted = unit.Result();
+    if (!warning.empty()) {
+        const std::string reason = OneLineOf(warning);
+        counted.outcome = UnitOutcome::kFailed;
+        counted.code = ExitCode::kFileRefused;
+        counted.text = FormatText(SelectText(kTextStationNotRecorded), reason.c_str());
+    }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
-    output.Line(UnitLine(unit, fileVersion));
-    JsonObject json = UnitJson(unit, fileVersion);
+    output.Line(UnitLine(unit, counted, fileVersion, sha256));
+    JsonObject json = UnitJson(unit, counted, fileVersion, sha256);
     if (!warning.empty()) {
         output.Warning(warning);
         json.Add("history_warning", warning);
     }
     output.Event(json);
+    return {counted.outcome, warning.empty()};
 }

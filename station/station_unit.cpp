@@ -1,12 +1,15 @@
 #include "station/station_unit.h"
 
+#include <fcntl.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <utility>
 
 #include "base/progress_percent.h"
 #include "base/text_format.h"
 #include "device/version_text.h"
+#include "station/held_file.h"
 #include "texts/language.h"
 
 namespace {
@@ -61,7 +64,28 @@ std::string HowItEnded(const ChildEnd& end, int32_t language) {
                       : FormatText(SelectTextFor(kTextStationSignal, language), end.signal);
 }
 
+// A word of a file's name: what could not stand there is '_'.
+std::string NameWord(const std::string& text) {
+    std::string word = text.empty() ? "-" : text;
+    for (char& c : word) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        c = plain ? c : '_';
+    }
+    return word;
+}
+
 }  // namespace
+
+std::string LogName(const BridgeIdentity& bridge, int64_t startedEpochMs,
+                    std::optional<uint32_t> serialNumber) {
+    std::string time = FormatUtcTime(startedEpochMs);
+    std::erase(time, ':');
+    const std::string node = std::filesystem::path(bridge.path).filename().string();
+    const std::string serial = serialNumber ? std::to_string(*serialNumber) : "unread";
+    return time + "_" + NameWord(node) + "_" + NameWord(bridge.serialNumber) + "_" + serial +
+           ".log";
+}
 
 uint16_t VersionOfText(const std::string& text) {
     const std::size_t dot = text.find('.');
@@ -88,7 +112,32 @@ StationUnit::StationUnit(BridgeIdentity bridge, const StationSetup& setup)
       startedEpochMs_(NowEpochMs()) {}
 
 void StationUnit::Begin() {
+    OpenLog();
     StartReading();
+}
+
+void StationUnit::OpenLog() {
+    if (setup_.logFolder.empty()) {
+        return;
+    }
+    logPath_ = (std::filesystem::path(setup_.logFolder) /
+                ("." + LogName(bridge_, startedEpochMs_, std::nullopt) + ".part"))
+                   .string();
+    log_ = FileDescriptor(
+        ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
+}
+
+void StationUnit::CloseLog() {
+    if (!log_.IsOpen()) {
+        return;
+    }
+    log_.Close();
+    const std::optional<uint32_t> serial =
+        before_ ? std::optional(before_->serialNumber) : std::nullopt;
+    const std::filesystem::path named =
+        std::filesystem::path(setup_.logFolder) / LogName(bridge_, startedEpochMs_, serial);
+    std::error_code error;
+    std::filesystem::rename(logPath_, named, error);
 }
 
 void StationUnit::StartReading() {
@@ -97,7 +146,7 @@ void StationUnit::StartReading() {
     info_.reset();
     std::vector<std::string> words{"info", "--device", bridge_.path, "--json"};
     words.insert(words.end(), setup_.childWords.begin(), setup_.childWords.end());
-    if (!child_.Start(setup_.program, words)) {
+    if (!child_.Start(setup_.program, words, std::nullopt, log_.IsOpen() ? log_.Get() : -1)) {
         Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, kTextStationCannotStart);
     }
 }
@@ -247,7 +296,12 @@ void StationUnit::StartUpdate(const char* consentOption) {
     if (consentOption != nullptr) {
         words.emplace_back(consentOption);
     }
-    if (!child_.Start(setup_.program, words)) {
+    // The file named is only the record's name for it: the bytes are the
+    // station's own copy, whatever the disk holds by now.
+    words.emplace_back("--held-file");
+    words.push_back(std::to_string(kHeldFileChildFd) + ":" + setup_.sha256);
+    if (!child_.Start(setup_.program, words, HandedFd{setup_.heldFd, kHeldFileChildFd},
+                      log_.IsOpen() ? log_.Get() : -1)) {
         Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, kTextStationCannotStart);
     }
 }
@@ -257,8 +311,20 @@ void StationUnit::EndWriting(const ChildEnd& end) {
         FailFromChild(end);
         return;
     }
-    result_.recordedByUpdate = childResult_->Find("record") != nullptr;
+    const JsonValue* record = childResult_->Find("record");
+    result_.recordedByUpdate = record != nullptr;
     result_.historyWarning = childResult_->TextOf("history_warning");
+    // A record of other bytes than the station's is no unit of this station.
+    if (const JsonValue* file = record != nullptr ? record->Find("file") : nullptr;
+        file != nullptr && file->TextOf("sha256") != setup_.sha256) {
+        const auto other = [&](int32_t language) {
+            return FormatText(SelectTextFor(kTextStationOtherSha256, language),
+                              file->TextOf("sha256").c_str());
+        };
+        Finish(UnitOutcome::kFailed, ExitCode::kFileRefused, other(LanguageIndex()),
+               other(kLanguageEnglish));
+        return;
+    }
     if (childResult_->IntegerOf("code", -1) == 0) {
         const std::string notice = OneLine(childResult_->TextOf("text"));
         Finish(UnitOutcome::kPassed, ExitCode::kSuccess, notice, notice);
@@ -301,6 +367,7 @@ void StationUnit::Finish(UnitOutcome outcome, ExitCode code, std::string text,
                          std::string englishText) {
     stage_ = Stage::kEnded;
     end_ = std::chrono::steady_clock::now();
+    CloseLog();
     result_.outcome = outcome;
     result_.code = code;
     result_.text = std::move(text);

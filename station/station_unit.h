@@ -26,6 +26,12 @@ struct StationSetup {
     std::string program;  // the command line's own file
     std::string file;     // the firmware file, as named
     FirmwareHeader header{};
+    // The file's bytes as read once at the start (station/held_file.h), open
+    // here, and their SHA-256: every update writes these.
+    int heldFd = -1;
+    std::string sha256;
+    // Where each unit's communication log goes, a file per unit; empty: none.
+    std::string logFolder;
     StationConsents consents;
     // Given to every child: the language; to the update also the history's
     // file, if named.
@@ -113,7 +119,19 @@ class StationUnit {
 
     std::optional<ControllerSnapshot> before_;
     UnitResult result_;
+
+    // The unit's communication log, named for its controller once it ends.
+    void OpenLog();
+    void CloseLog();
+    FileDescriptor log_;
+    std::string logPath_;
 };
 
 // The version as the JSON lines write it ("1.24"), or 0.
 uint16_t VersionOfText(const std::string& text);
+
+// The name of a unit's communication log: when it began (UTC), the bridge's
+// node and USB serial number, the controller's serial number ("unread" when
+// it was not read): "2027-01-04T133800.120Z_hidraw0_TF-0001_11.log".
+std::string LogName(const BridgeIdentity& bridge, int64_t startedEpochMs,
+                    std::optional<uint32_t> serialNumber);

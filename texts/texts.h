@@ -51,6 +51,11 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "The controller is in use by another program")                                              \
     X(kTextResultStopped, "Запись прошивки остановлена по запросу",                               \
       "Firmware writing stopped on request")                                                      \
+    X(kTextResultStoppedInBootLoader,                                                             \
+      "Запись прошивки остановлена: контроллер в загрузчике без рабочей прошивки; "               \
+      "обновите его ещё раз",                                                                     \
+      "Firmware writing stopped: the controller is in its boot loader without working "           \
+      "firmware; update it again")                                                                \
     X(kTextResultBadParameters, "Ошибка в параметрах", "Error in parameters")                     \
     X(kTextResultFailed, "Ошибка результата", "Failed result")                                    \
     X(kTextResultBridgeInfoFailed, "Не удалось прочитать USB-сведения моста",                     \
@@ -126,6 +131,11 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "Контроллер вернулся в приложение, а не в загрузчик: прошивка не отправлена",               \
       "The controller came back running its application, not its boot loader: "                   \
       "the firmware was not sent")                                                                \
+    X(kTextUpdateIncomplete,                                                                      \
+      "Записано, но блоков без подтверждения: %u (смещения %s): образ может быть неполным; "      \
+      "обновите ещё раз",                                                                         \
+      "Written, but %u chunks were not acknowledged (offsets %s): the image may be incomplete; "  \
+      "update again")                                                                             \
     X(kTextUpdated, "Устройство обновлено до версии %u.%02u",                                     \
       "The device is updated to version %u.%02u")                                                 \
     /* Command line; its help is kTextCliHelpUsage below and the texts of its options */          \
@@ -167,6 +177,11 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "История обновлений не записывается, а --require-record требует записи: %s",                \
       "The update history cannot be written, and --require-record requires its record: %s")       \
     /* The command line: bridges with their controllers, the choice of one, the wait */           \
+    X(kTextCliInterruptedInBootLoader,                                                            \
+      "Прервано: записано байт: %u; контроллер в загрузчике без рабочей прошивки, "               \
+      "обновите его ещё раз",                                                                     \
+      "Interrupted after %u bytes written: the controller is in its boot loader without "         \
+      "working firmware; update it again")                                                        \
     X(kTextCliControllerLine,                                                                     \
       "  контроллер \"%s\"  серийный номер %lu  приложение %s  загрузчик %s  работает %s",        \
       "  controller \"%s\"  serial number %lu  application %s  boot loader %s  running %s")       \
@@ -261,6 +276,10 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextExitUnitsFailed,                                                                       \
       "station: хотя бы один контроллер не обновлён (почему - сказано в его строке)",             \
       "station: at least one controller was not updated (its line says why)")                     \
+    X(kTextExitIncomplete,                                                                        \
+      "записано, но не все блоки подтверждены: образ может быть неполным (обновите ещё раз)",     \
+      "written, but not every chunk was acknowledged: the image may be incomplete\n"              \
+      "(update again)")                                                                           \
     X(kTextExitHungUp,                                                                            \
       "прервано: терминал закрыт (SIGHUP; обновление останавливается перед следующим блоком)",    \
       "interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)")         \
@@ -298,10 +317,10 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextOutcomeNotConfirmed, "не подтверждено", "not confirmed")                               \
     X(kTextOutcomeInterrupted, "прервано", "interrupted")                                         \
     X(kTextOutcomeLinkFailed, "ошибка связи", "link failure")                                     \
+    X(kTextOutcomeIncomplete, "записано не полностью", "incomplete")                              \
     X(kTextOutcomeSkipped, "пропущено", "skipped")                                                \
     X(kTextOutcomeNotUpdated, "не обновлено", "not updated")                                      \
     X(kTextOutcomeUnfinished, "не завершено", "unfinished")                                       \
-    X(kTextOutcomeIncomplete, "записано не полностью", "incomplete")                              \
     X(kTextCliBadNumber, "Параметру %s нужно число, а не \"%s\"",                                 \
       "The option %s needs a number, not \"%s\"")                                                 \
     X(kTextCliOptionsExclusive, "Параметры %s и %s несовместимы",                                 \
@@ -338,8 +357,25 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliVerifySha256, "SHA-256           %s", "SHA-256             %s")                     \
     X(kTextCliVerifyUnsigned, "Подпись           нет", "Signature           none")                \
     X(kTextCliVerifyGood, "Файл \"%s%s\" годен для записи", "File \"%s%s\" is good to write")     \
-    X(kTextStationLine, "%s  USB \"%s\"  контроллер %s  %s → %s  %s  %s с",                       \
-      "%s  USB \"%s\"  controller %s  %s → %s  %s  %s s")                                         \
+    X(kTextStationFile, "Файл %s  версия %s  продукт %u  тип %u  SHA-256 %s",                     \
+      "File %s  version %s  product %u  type %u  SHA-256 %s")                                     \
+    X(kTextStationCannotHold, "Не удалось сохранить копию файла прошивки для станции",            \
+      "The station cannot keep its copy of the firmware file")                                    \
+    X(kTextStationLine, "%s  USB \"%s\"  контроллер %s  %s → %s  SHA-256 %s  %s  %s с",           \
+      "%s  USB \"%s\"  controller %s  %s → %s  SHA-256 %s  %s  %s s")                             \
+    X(kTextStationOtherSha256, "обновление записало файл с другим SHA-256 (%s)",                  \
+      "the update wrote a file with another SHA-256 (%s)")                                        \
+    X(kTextStationHistoryUnwritable,                                                              \
+      "Станция не начинает: её история обновлений не записывается (%s)",                          \
+      "The station does not start: its update history cannot be written (%s)")                    \
+    X(kTextStationNotRecorded, "запись в историю не удалась (%s)",                                \
+      "its record could not be written (%s)")                                                     \
+    X(kTextStationHistoryLost,                                                                    \
+      "Запись в историю не удалась: новые контроллеры не берутся",                                \
+      "A record could not be written: no new controller is taken")                                \
+    X(kTextStationLogUnwritable,                                                                  \
+      "Станция не начинает: журналы обмена не записываются в %s (%s)",                            \
+      "The station does not start: its communication logs cannot be written into %s (%s)")        \
     X(kTextStationPassed, "обновлён", "updated")                                                  \
     X(kTextStationSkippedAs, "пропущен: %s", "skipped: %s")                                       \
     X(kTextStationFailedAs, "не обновлён: %s", "failed: %s")                                      \
@@ -481,8 +517,13 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "  --lang ru|en  язык сообщений (по умолчанию русский в русской локали)\n",                 \
       "  --lang ru|en  language of the messages (default: Russian in a Russian locale)\n")        \
     X(kTextCliHelpLog,                                                                            \
-      "  --log         журнал обмена на стандартный поток ошибок\n",                              \
-      "  --log         the communication log on standard error\n")                                \
+      "  --log         журнал обмена на стандартный поток ошибок; station --log [П]:\n"           \
+      "                файл журнала на каждый контроллер в папке П (иначе в текущей)\n",          \
+      "  --log         the communication log on standard error; station --log [D]:\n"             \
+      "                a log file for each controller in folder D (else the current one)\n")      \
+    X(kTextCliHelpHeldFile,                                                                       \
+      "  --held-file N:SHA256  update от станции: файл на дескрипторе N с этим SHA-256\n",        \
+      "  --held-file N:SHA256  update started by a station: the file on descriptor N\n")          \
     X(kTextCliHelpHistory,                                                                        \
       "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"                   \
       "                $XDG_STATE_HOME/touchflash/history.sqlite)\n",                             \

@@ -304,7 +304,10 @@ TEST_F(CloseDuringUpdateTest, YesStopsBeforeTheNextChunkShowsHowItEndedAndCloses
     EXPECT_EQ(CountSent(kFirmwareRequest), sentBeforeQuestion_);
     EXPECT_LT(CountSent(kFirmwareRequest), kChunks);
     EXPECT_EQ(boxes_[1].kind, BoxKind::kError);
-    EXPECT_EQ(boxes_[1].text, "Ошибка обновления прошивки\nЗапись прошивки остановлена по запросу");
+    // Stopped in the middle of the image: the controller is left in its boot loader.
+    EXPECT_EQ(boxes_[1].text,
+              "Ошибка обновления прошивки\nЗапись прошивки остановлена: контроллер в загрузчике "
+              "без рабочей прошивки; обновите его ещё раз");
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ShutDownBegun());
     EXPECT_NE(ReadSettings().find("Lang=0"), std::string::npos);

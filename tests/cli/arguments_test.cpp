@@ -172,6 +172,7 @@ const char* GoodValue(OptionValue value) {
             return "en";
         case OptionValue::kNone:
         case OptionValue::kSeconds:
+        case OptionValue::kSwitchOrFolder:
             break;
     }
     return nullptr;
@@ -465,6 +466,10 @@ TEST(CliOptionTable, TheHelpListsEachRowUnderItsName) {
         std::string expected = SelectText(kTextCliHelpUsage);
         for (const OptionRow& row : OptionTable()) {
             const std::string lines = SelectText(row.help);
+            if (row.hidden) {
+                EXPECT_EQ(HelpText().find(lines), std::string::npos) << row.name;
+                continue;
+            }
             const std::string start = "  " + std::string(row.name);
             ASSERT_GT(lines.size(), start.size()) << row.name;
             EXPECT_EQ(lines.substr(0, start.size()), start) << lines;
@@ -563,7 +568,7 @@ TEST(CliOptionTable, EachUsageLineNamesTheOptionsOfItsCommand) {
                     kCommandWords,
                     [&row](const CommandCase& c) { return RowsList(row.name, c.command); });
                 if (RowsList(row.name, command.command) && !everyCommands &&
-                    row.name != "--history") {
+                    row.name != "--history" && !row.hidden) {
                     EXPECT_TRUE(named.contains(std::string(row.name)))
                         << row.name << " missing in the usage of " << command.word;
                 }
@@ -578,6 +583,44 @@ TEST(CliArguments, LanguageOfTheLocale) {
     EXPECT_EQ(LanguageOfLocale(nullptr, nullptr, nullptr), kLanguageEnglish);
     EXPECT_EQ(LanguageOfLocale("C", nullptr, "ru_RU.UTF-8"), kLanguageEnglish);
     EXPECT_EQ(LanguageOfLocale("", "ru_UA.UTF-8", "en_US.UTF-8"), kLanguageRussian);
+}
+
+
+// --log: a switch for every command; the station's takes the folder of its
+// units' logs, as the next word or after "=", and only the station's.
+TEST(CliArguments, TheStationsLogTakesAFolder) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string folder;
+        const char* fault;  // the English format of the fault; nullptr: read
+    };
+    const Case cases[] = {
+        {{"station", "fw.LDR", "--log", "logs"}, "logs", nullptr},
+        {{"station", "--log", "logs", "fw.LDR"}, "logs", nullptr},
+        {{"station", "fw.LDR", "--log=logs"}, "logs", nullptr},
+        {{"station", "fw.LDR", "--log"}, "", nullptr},
+        {{"station", "fw.LDR", "--log", "--count", "2"}, "", nullptr},
+        {{"--log", "station", "fw.LDR"}, "", nullptr},
+        {{"station", "--log", "fw.LDR"}, "fw.LDR", "The station command needs a firmware file"},
+        {{"station", "fw.LDR", "--log="}, "", "The option %s needs a value"},
+        {{"update", "fw.LDR", "--log", "logs"}, "", "Unexpected argument \"%s\""},
+        {{"info", "--log=logs"}, "logs", "Unknown option \"%s\""},
+        {{"--log=logs", "list"}, "logs", "Unknown option \"%s\""},
+    };
+    const LanguageGuard guard;
+    SetLanguageIndex(kLanguageEnglish);
+    for (const Case& c : cases) {
+        const ParsedArguments parsed = ParseArguments(c.words);
+        const std::string what = c.words[0] + " " + c.words[1];
+        EXPECT_EQ(parsed.options.logFolder, c.folder) << what;
+        if (c.fault == nullptr) {
+            EXPECT_FALSE(parsed.error) << what;
+            EXPECT_TRUE(parsed.options.log) << what;
+        } else {
+            ASSERT_TRUE(parsed.error) << what;
+            EXPECT_STREQ(SelectText(parsed.error->text), c.fault) << what;
+        }
+    }
 }
 
 }  // namespace

@@ -212,6 +212,33 @@ TEST_F(CliTest, WatchFollowsTheControllerUntilInterrupted) {
     }
 }
 
+// A watch whose reader went away ends as a closed pipe ends a command,
+// though the controller is quiet and nothing more would be written; so does
+// one that finds its output gone at its first line.
+TEST_F(CliTest, WatchEndsWhenItsOutputIsClosed) {
+    const VirtualController controller;
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::vector<std::string> args = {"watch", "--lang", "en"};
+        if (json) {
+            args.push_back("--json");
+        }
+        CliProcess watch(CliLaunch{args, {controller.Environment()}});
+        // The announcement's last line; after it the controller stays as it is.
+        std::string line;
+        bool announced = false;
+        while (!announced && watch.ReadLine(line, 10s)) {
+            announced = Contains(line, "Application version (application is not loaded)");
+        }
+        ASSERT_TRUE(announced);
+        watch.CloseOutput();
+        const CliRun run = watch.Wait();
+        EXPECT_EQ(run.exitCode, 141) << run.err;
+    }
+    const CliRun closed = RunCliIntoClosedPipe(CliLaunch{{"watch"}, {controller.Environment()}});
+    EXPECT_EQ(closed.exitCode, 141) << closed.err;
+}
+
 TEST_F(CliTest, HelpAndVersion) {
     const VirtualController controller;
     const CliRun help = Run(controller, {"--help", "--lang", "en"});
@@ -251,6 +278,50 @@ TEST_F(CliTest, LanguageFollowsTheLocale) {
     }
     EXPECT_EQ(Run(controller, {"reset", "--lang", "en"}, {"LANG=ru_RU.UTF-8"}).out,
               "The device has been reset\n");
+}
+
+// Control characters from outside (a file's name, the bridge's USB serial
+// number, the controller's name) reach no terminal: text output shows each as
+// '?', on every line that names them, while JSON escapes them and keeps them.
+TEST_F(CliTest, ControlCharactersFromOutsideAreShownAsQuestionMarks) {
+    const std::string serial =
+        "TF\x1b[2J\x07"
+        "1";
+    const VirtualController controller(
+        {"bridge_serial = " + serial, "boot.name = QOR\x1b]0;x\x07"});
+    const std::string file = controller.WriteFile("fw\x1b]0;t\x07.LDR", FirmwareFile(130, 200));
+    const auto noControls = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && c != '\n') || byte == 0x7F || byte == 0x9B;
+        });
+    };
+    const CliRun listed = Run(controller, {"list", "--lang", "en"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(Contains(listed.out, "\"TF?[2J?1\"")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "\"QOR?]0;x?\"")) << listed.out;
+    EXPECT_TRUE(noControls(listed.out)) << listed.out;
+
+    const CliRun updated = Run(controller, {"update", file, "--lang", "en"});
+    EXPECT_EQ(updated.exitCode, 0) << updated.err;
+    EXPECT_TRUE(Contains(updated.out, "\"fw?]0;t?.LDR\"")) << updated.out;
+    EXPECT_TRUE(noControls(updated.out)) << updated.out;
+    EXPECT_TRUE(noControls(updated.err)) << updated.err;
+
+    // The station's lines: its file's, and each unit's.
+    const CliRun station = Run(controller, {"station", file, "--count", "1", "--lang", "en"});
+    EXPECT_EQ(station.exitCode, 0) << station.err;
+    EXPECT_TRUE(Contains(station.out, "File " + controller.FolderFile("fw?]0;t?.LDR")))
+        << station.out;
+    EXPECT_TRUE(Contains(station.out, "  USB \"TF?[2J?1\"  controller 1  ")) << station.out;
+    EXPECT_TRUE(noControls(station.out)) << station.out;
+    EXPECT_TRUE(noControls(station.err)) << station.err;
+
+    const CliRun json = Run(controller, {"list", "--json"});
+    EXPECT_TRUE(noControls(json.out)) << json.out;
+    const std::vector<QJsonObject> bridges = Events(ParseJsonLines(json.out), "bridge");
+    ASSERT_EQ(bridges.size(), 1u) << json.out;
+    EXPECT_EQ(Text(bridges[0], "serial_number"), serial);
 }
 
 }  // namespace

@@ -243,10 +243,13 @@ TEST_F(CliSignature, AStationsUpdatesTrustItsKeys) {
     const CliRun text = RunHere({"station", file, "--count", "1", "--key", signerKey,
                                  "--require-signature", "--lang", "en"});
     EXPECT_EQ(text.exitCode, 0) << text.out << text.err;
-    EXPECT_TRUE(
-        Contains(text.out, "Signed with key           " + signerId + " \"line 2 release\"\n"))
-        << text.out;
-    EXPECT_TRUE(Contains(text.out, "1.30  updated")) << text.out;
+    // The file's line first, its signature below it.
+    const std::size_t fileLine = text.out.find("File " + file + "  version 1.30");
+    const std::size_t signedLine =
+        text.out.find("\nSigned with key           " + signerId + " \"line 2 release\"\n");
+    EXPECT_EQ(fileLine, 0u) << text.out;
+    EXPECT_NE(signedLine, std::string::npos) << text.out;
+    EXPECT_TRUE(Contains(text.out, "  updated  ")) << text.out;
     const std::vector<uint8_t> data = FirmwareData(130, 64);
     const std::vector<uint8_t> flash = controller.Flash();
     ASSERT_GE(flash.size(), data.size());

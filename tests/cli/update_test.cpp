@@ -2,6 +2,7 @@
 // and Ctrl+C between two chunks.
 #include <signal.h>
 
+#include <QJsonArray>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -211,13 +212,58 @@ TEST_F(CliTest, CtrlCStopsBetweenTwoChunks) {
     const int written = progress.back().value("bytes").toInt();
     EXPECT_GE(written, 1024);
     EXPECT_LT(written, 8182);
-    EXPECT_EQ(Text(JsonResult(run), "text"), "Interrupted after " + std::to_string(written) +
-                                                 " bytes written; the controller is left as it is");
+    EXPECT_EQ(Text(JsonResult(run), "text"),
+              "Interrupted after " + std::to_string(written) +
+                  " bytes written: the controller is in its boot loader without working firmware; "
+                  "update it again");
     // Every chunk the controller got is whole and in its place; none came
     // after the last one reported.
     const std::vector<uint8_t> flash = controller.Flash();
     EXPECT_EQ(flash.size(), static_cast<std::size_t>(written));
     EXPECT_TRUE(std::equal(flash.begin(), flash.end(), data.begin()));
+}
+
+// A boot loader that does not check its image runs the file's version though
+// a chunk's answer was lost (offset 0) or damaged (another offset): the
+// update ends with its own code and text, never as a success, and its record
+// says so.
+TEST_F(CliTest, AnUnacknowledgedChunkEndsIncompleteWithCode12) {
+    struct Case {
+        const char* fault;
+        const char* offsets;
+    };
+    for (const Case& c : {Case{"fault = 0x82 1 0 1", "0"}, Case{"fault = 0x82 2 3 1", "96"}}) {
+        SCOPED_TRACE(c.fault);
+        const std::string text =
+            std::string("Written, but 1 chunks were not acknowledged (offsets ") + c.offsets +
+            "): the image may be incomplete; update again";
+        for (const bool json : {true, false}) {
+            const VirtualController controller;
+            controller.AddLines({"boot_checks_image = 0", "unmarked_app_version = 130", c.fault});
+            const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 200));
+            std::vector<std::string> words = {"update", file, "--lang", "en"};
+            if (json) {
+                words.emplace_back("--json");
+            }
+
+            const CliRun run = Run(controller, words);
+
+            EXPECT_EQ(run.exitCode, 12) << run.err;
+            if (!json) {
+                EXPECT_TRUE(Contains(run.err, text + "\n")) << run.err;
+                EXPECT_FALSE(Contains(run.out, "updated")) << run.out;
+                continue;
+            }
+            const QJsonObject result = JsonResult(run);
+            EXPECT_EQ(Text(result, "text"), text);
+            const QJsonObject record = result.value("record").toObject();
+            EXPECT_EQ(Text(record, "outcome"), "incomplete");
+            EXPECT_EQ(Text(record, "result_text"), text);
+            EXPECT_EQ(record.value("forgiven_writes").toArray().size(), 1);
+            // The controller runs the version all the same.
+            EXPECT_EQ(Text(record.value("after").toObject(), "app_version"), "1.30");
+        }
+    }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(ExitCodeTable, EveryCodeOnceWithAMeaningInBothLanguages) {
             EXPECT_STRNE(SelectTextFor(ExitCodeMeaning(code), language), "");
         }
     }
-    EXPECT_EQ(seen.size(), 15u);
+    EXPECT_EQ(seen.size(), 16u);
 }
 
 // The help's table as it has always been printed.
@@ -130,6 +130,8 @@ TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
         "  9    the update is not confirmed: the controller did not start the new firmware\n"
         "  10   several controllers: choose one with --device or --serial\n"
         "  11   station: at least one controller was not updated (its line says why)\n"
+        "  12   written, but not every chunk was acknowledged: the image may be incomplete\n"
+        "       (update again)\n"
         "  129  interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)\n"
         "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n"
         "  141  interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)\n");

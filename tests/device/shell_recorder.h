@@ -36,7 +36,12 @@ class DeviceShellRecorder : public Shell {
     void SetStatusLine(const std::string& text) override;
     BoxAnswer ShowBox(BoxKind kind, const std::string& text) override;
     void StartProgress(int32_t maximum, const std::string& caption) override;
-    void StepProgress(int32_t step) override { progressSteps.push_back(step); }
+    void StepProgress(int32_t step) override {
+        progressSteps.push_back(step);
+        if (onStep) {
+            onStep();
+        }
+    }
     void HideProgress() override { ++progressHides; }
     void ShowNoticeText(int32_t hideAfterMs, int32_t flashPeriodMs,
                         const std::string& text) override {
@@ -92,6 +97,8 @@ class DeviceShellRecorder : public Shell {
     // Runs at every wait, before it sleeps (e.g. to act inside an exchange).
     std::function<void(uint32_t ms)> onPumpWait;
     std::function<void()> onPumpOnce;
+    // Runs after each step of the gauge (a chunk written).
+    std::function<void()> onStep;
     uint64_t pumpedMs = 0;
 
     // The file chooser of the window's request (tests/device/update_requests.h):

@@ -870,6 +870,59 @@ TEST_F(Update, OwnPollsReadARestartingControllerAsSoonAsItAnswers) {
     EXPECT_LT(shell.pumpedMs, kHoldOffMs);
 }
 
+// A chunk whose answer was lost or damaged is forgiven, yet may be missing:
+// a boot loader that does not check its image starts it all the same and
+// reports the file's version, and the update ends incomplete (its box, never
+// the notice), whether it was the first chunk or another. (A lost answer
+// past offset 0 echoes no offset: that write fails outright.)
+TEST_F(Update, AForgivenChunkMakesTheUpdateIncompleteThoughTheVersionRuns) {
+    struct Case {
+        int fault;
+        int skip;  // firmware writes that pass before the faulty one
+        uint16_t offset;
+        LinkResult failure;  // what was forgiven
+        bool stored;         // the controller stored the chunk
+    };
+    for (const Case& c : {Case{SIM_FAULT_NO_ANSWER, 0, 0, LinkResult::kTimeout, false},
+                          Case{SIM_FAULT_BAD_CHECKSUM, 1, 32, LinkResult::kCommError, true}}) {
+        SCOPED_TRACE(c.offset);
+        ResetLinkState();
+        ResetDeviceState();
+        sim_reset();
+        shell.boxes.clear();
+        shell.notices.clear();
+        sim_set_boot_checks_image(0, 0);
+        sim_set_unmarked_app_version(0, 123);  // the lost chunk may hold the version's mark
+        Announce();
+        Choose(SampleFile42());
+        sim_inject_fault(0, kFirmwareWrite, c.fault, c.skip, 1);
+
+        const UpdateResult result = WriteChosenFile(shell.chosenFile, ControllerWatch::kOwnPolls);
+
+        EXPECT_EQ(result.end, UpdateEnd::kIncomplete);
+        EXPECT_EQ(sim_get_mode(0), SIM_MODE_APP);
+        const std::string text = "Written, but 1 chunks were not acknowledged (offsets " +
+                                 std::to_string(c.offset) +
+                                 "): the image may be incomplete; update again";
+        EXPECT_EQ(result.message, text);
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].kind, BoxKind::kError);
+        EXPECT_EQ(shell.boxes[0].text, text);
+        EXPECT_TRUE(shell.notices.empty());
+        ASSERT_TRUE(result.record);
+        EXPECT_EQ(std::string(OutcomeWord(*result.record)), "incomplete");
+        EXPECT_EQ(result.record->resultText, text);
+        ASSERT_EQ(result.record->forgivenWrites.size(), 1u);
+        EXPECT_EQ(result.record->forgivenWrites[0].offset, c.offset);
+        EXPECT_EQ(result.record->forgivenWrites[0].failure, c.failure);
+        const std::vector<uint8_t> flash = StoredFlash();
+        ASSERT_GE(flash.size(), c.offset + 32u);
+        EXPECT_EQ(std::all_of(flash.begin() + c.offset, flash.begin() + c.offset + 32,
+                              [](uint8_t byte) { return byte == 0; }),
+                  !c.stored);
+    }
+}
+
 // A failed first block makes the image go to a boot loader only: a controller
 // seen again running its application (here it refused the block without
 // restarting) gets nothing more, whichever way it was seen.
@@ -1169,6 +1222,55 @@ TEST_F(Update, AStopBeforeTheFirstBlockEndsAtOnce) {
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->result, LinkResult::kStopped);
     EXPECT_EQ(record->bytesWritten, 0u);
+}
+
+// A stop once a block went out, the first one to a running application or
+// one in the middle of the image, leaves the controller in its boot loader
+// without working firmware: the box says so.
+TEST_F(Update, AStopAfterABlockSaysTheControllerMustBeUpdatedAgain) {
+    struct Case {
+        const char* name;
+        bool application;
+        bool midImage;  // else right after the first block
+    };
+    for (const Case& c : {Case{"after the first block", true, false},
+                          Case{"in the middle of the image", false, true}}) {
+        SCOPED_TRACE(c.name);
+        ResetLinkState();
+        ResetDeviceState();
+        sim_reset();
+        shell.boxes.clear();
+        shell.notices.clear();
+        if (c.application) {
+            RunApplication();
+        }
+        Announce();
+        Choose(MakeLdr({}, Pattern(320)));
+        shell.onPumpWait = [&c](uint32_t) {
+            if (!c.midImage && sim_get_mode(0) == SIM_MODE_BOOT) {
+                RequestFirmwareStop();
+            }
+        };
+        shell.onStep = [&c, this] {
+            if (c.midImage && shell.progressSteps.size() == 4) {
+                RequestFirmwareStop();
+            }
+        };
+
+        const UpdateResult result = ClickUpdate(shell);
+        ClearFirmwareStop();
+        shell.onPumpWait = nullptr;
+        shell.onStep = nullptr;
+
+        EXPECT_EQ(result.link, LinkResult::kStopped);
+        EXPECT_TRUE(result.began);
+        EXPECT_EQ(sim_get_mode(0), SIM_MODE_BOOT);
+        ASSERT_EQ(shell.boxes.size(), 1u);
+        EXPECT_EQ(shell.boxes[0].text,
+                  "Failed to update the firmware\nFirmware writing stopped: the controller is in "
+                  "its boot loader without working firmware; update it again");
+        EXPECT_EQ(StoredFlash().size(), c.midImage ? 4u * 32u : 0u);
+    }
 }
 
 // The window's preferred bridge plugged in while an update runs on another

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/virtual_controller.h"
 #include "tests/real/fake_bridges.h"
@@ -142,10 +143,12 @@ TEST_F(RealLibraryTest, AStationUpdatesEveryBridge) {
     const CliRun run = Run(
         bridges, {"station", file, "--count", "2", "--history", folder_.File("history.sqlite")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Contains(run.out, "/dev/hidraw0  USB \"TF-0001\"  controller 1  - → 1.30  updated"))
-        << run.out;
-    EXPECT_TRUE(Contains(run.out, "/dev/hidraw1  USB \"TF-0002\"  controller 1  - → 1.30  updated"))
-        << run.out;
+    const std::string sha = FormatSha256(ComputeSha256(FirmwareFile(130, 300)));
+    for (const std::string_view bridge : {"0  USB \"TF-0001\"", "1  USB \"TF-0002\""}) {
+        EXPECT_TRUE(Contains(run.out, "/dev/hidraw" + std::string(bridge) +
+                                          "  controller 1  - → 1.30  SHA-256 " + sha + "  updated"))
+            << run.out;
+    }
     EXPECT_TRUE(Contains(run.out, "Passed: 2, failed: 0, skipped: 0\n")) << run.out;
     const std::vector<uint8_t> data = FirmwareData(130, 300);
     bridges.WithModel([&](sim::Model& model) {

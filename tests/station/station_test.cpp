@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 
+#include "base/sha256.h"
 #include "history/history_store.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -42,11 +44,19 @@ std::vector<std::string> BridgeLines(const VirtualController& controller, int br
     return lines;
 }
 
-// A unit's line without its duration, which varies.
+std::string Sha256Of(const std::vector<uint8_t>& bytes) {
+    return FormatSha256(ComputeSha256(bytes));
+}
+
+// The units' lines without their duration, which varies; the station's
+// first line, the file's, apart.
 std::set<std::string> LinesWithoutDuration(const std::string& out) {
     static const std::regex duration(R"(  \d+\.\d s$)");
     std::set<std::string> lines;
     std::istringstream in(out);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_TRUE(first.starts_with("File ")) << first;
     for (std::string line; std::getline(in, line);) {
         EXPECT_TRUE(std::regex_search(line, duration)) << line;
         lines.insert(std::regex_replace(line, duration, ""));
@@ -81,13 +91,17 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     // A controller failed: the station's own code.
     EXPECT_EQ(run.exitCode, 11) << run.err;
     const std::string node = controller.FolderFile("hidraw");
+    const std::string sha = "SHA-256 " + Sha256Of(FirmwareFile(130, 300));
+    EXPECT_TRUE(
+        run.out.starts_with("File " + file + "  version 1.30  product 1  type 2  " + sha + "\n"))
+        << run.out;
     EXPECT_EQ(LinesWithoutDuration(run.out),
               (std::set<std::string>{
-                  node + "0  USB \"TF-0001\"  controller 11  1.20 → 1.30  updated",
-                  node + "1  USB \"TF-0002\"  controller 12  1.30 → 1.30  skipped: the controller "
-                         "already runs this version",
-                  node + "2  USB \"TF-0003\"  controller 13  1.20 → 1.30  failed: This update is "
-                         "not for this device",
+                  node + "0  USB \"TF-0001\"  controller 11  1.20 → 1.30  " + sha + "  updated",
+                  node + "1  USB \"TF-0002\"  controller 12  1.30 → 1.30  " + sha +
+                      "  skipped: the controller already runs this version",
+                  node + "2  USB \"TF-0003\"  controller 13  1.20 → 1.30  " + sha +
+                      "  failed: This update is not for this device",
               }));
     EXPECT_TRUE(Contains(run.err, "Passed: 1, failed: 1, skipped: 1\n")) << run.err;
     // Only the updated controller was written; the children held each
@@ -122,6 +136,7 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
         EXPECT_EQ(Text(record.value("bridge").toObject(), "path"),
                   node + std::to_string(serial - 11));
         EXPECT_EQ(Text(record.value("file").toObject(), "version"), "1.30");
+        EXPECT_EQ(Text(record.value("file").toObject(), "sha256"), sha.substr(8));
     }
 
     // The history command shows the skipped one as such.
@@ -148,8 +163,9 @@ TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
         << run.out;
     EXPECT_TRUE(Contains(run.out, "\r" + node + "  USB \"TF-0001\"  - → 1.30  writing "))
         << run.out;
-    EXPECT_TRUE(Contains(
-        run.out, "\x1b[2A\x1b[J" + node + "  USB \"TF-0001\"  controller 11  - → 1.30  updated  "))
+    EXPECT_TRUE(Contains(run.out, "\x1b[2A\x1b[J" + node +
+                                      "  USB \"TF-0001\"  controller 11  - → 1.30  SHA-256 " +
+                                      Sha256Of(FirmwareFile(130, 2000)) + "  updated  "))
         << run.out;
     EXPECT_TRUE(Contains(run.out, "Passed: 1, failed: 0, skipped: 0\r\n")) << run.out;
 }
@@ -179,12 +195,20 @@ TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
     CliProcess station(
         CliLaunch{{"station", file, "--count", "3", "--json", "--lang", "en", "--history", history},
                   {controller.Environment()}});
-    const auto nextUnit = [&station] {
+    const auto nextObject = [&station] {
         std::string line;
         EXPECT_TRUE(station.ReadLine(line, 20s));
         const std::vector<QJsonObject> objects = ParseJsonLines(line);
-        return objects.empty() ? std::string() : Unit(objects[0]);
+        return objects.empty() ? QJsonObject() : objects[0];
     };
+    const auto nextUnit = [&nextObject] { return Unit(nextObject()); };
+    // First the file the station holds.
+    const QJsonObject held = nextObject();
+    EXPECT_EQ(Text(held, "event"), "file");
+    EXPECT_EQ(Text(held, "sha256"), Sha256Of(FirmwareFile(130, 300)));
+    EXPECT_EQ(Text(held, "version"), "1.30");
+    EXPECT_EQ(held.value("product_code").toInt(), 1);
+    EXPECT_EQ(held.value("type_code").toInt(), 2);
     EXPECT_EQ(nextUnit(), "TF-0001 failed");
     // Bridge 0 stays plugged while bridge 1's update runs: it is not taken again.
     controller.WritePlugs("bridge1.plugged = 1\n");
@@ -198,8 +222,8 @@ TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
 
     const CliRun run = station.Wait();
     EXPECT_EQ(run.exitCode, 11) << run.err;
-    const std::vector<QJsonObject> objects = ParseJsonLines(run.out);
-    ASSERT_EQ(objects.size(), 4u) << run.out;
+    const std::vector<QJsonObject> objects = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(objects.size(), 3u) << run.out;
     const QJsonObject& failed = objects[0];
     EXPECT_EQ(failed.value("code").toInt(), 4);
     EXPECT_EQ(Text(failed, "text"), "This update is not for this device");
@@ -350,6 +374,8 @@ TEST_F(CliStation, ABridgeGoneForAMomentWhileItsControllerIsReadIsOneUnit) {
     controller.WritePlugs("plugged = 1\nopenable = 1\n");
 
     std::string line;
+    ASSERT_TRUE(station.ReadLine(line, 20s));
+    ASSERT_EQ(Events(ParseJsonLines(line), "file").size(), 1u) << line;
     ASSERT_TRUE(station.ReadLine(line, 20s));
     ASSERT_EQ(Events(ParseJsonLines(line), "unit").size(), 1u) << line;
     EXPECT_EQ(Unit(Events(ParseJsonLines(line), "unit")[0]), "TF-0001 passed");
@@ -530,6 +556,187 @@ TEST_F(CliStation, HistoryExportedWhileAStationRunsIsConsistent) {
         EXPECT_EQ(Text(record, "outcome"), "updated");
         EXPECT_EQ(record.value("result_code").toInt(-1), codeOfBridge.at(path)) << path;
     }
+}
+
+// The station holds the file it read at its start: a file replaced by
+// another, changed in place or deleted on disk while it runs changes nothing
+// of what the next unit writes, and every line and record names the first
+// bytes' SHA-256.
+TEST_F(CliStation, EveryUnitIsWrittenFromTheBytesReadAtTheStart) {
+    const std::vector<uint8_t> first = FirmwareFile(130, 300);
+    const std::vector<uint8_t> other = FirmwareFile(140, 300);
+    const std::string sha = Sha256Of(first);
+    struct Case {
+        const char* what;
+        std::function<void(const VirtualController&, const std::string&)> touch;
+    };
+    const Case cases[] = {
+        {"replaced",
+         [&other](const VirtualController& controller, const std::string& file) {
+             std::filesystem::rename(controller.WriteFile("new.LDR", other), file);
+         }},
+        {"changed",
+         [&other](const VirtualController&, const std::string& file) {
+             std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out)
+                 .write(reinterpret_cast<const char*>(other.data()),
+                        static_cast<std::streamsize>(other.size()));
+         }},
+        {"deleted",
+         [](const VirtualController&, const std::string& file) { std::filesystem::remove(file); }},
+    };
+    for (const Case& c : cases) {
+        const VirtualController controller;
+        controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
+        controller.AddLines(BridgeLines(controller, 0, {}));
+        controller.AddLines(BridgeLines(controller, 1, {}));
+        controller.WritePlugs("bridge1.plugged = 0\n");
+        const std::string file = controller.WriteFile("fw.LDR", first);
+        const std::string caseHistory = folder.File(std::string(c.what) + ".sqlite");
+        CliProcess station(CliLaunch{
+            {"station", file, "--count", "2", "--json", "--lang", "en", "--history", caseHistory},
+            {controller.Environment()}});
+        std::string line;
+        ASSERT_TRUE(station.ReadLine(line, 20s)) << c.what;
+        ASSERT_TRUE(station.ReadLine(line, 20s)) << c.what;
+        ASSERT_EQ(Events(ParseJsonLines(line), "unit").size(), 1u) << line;
+        c.touch(controller, file);
+        controller.WritePlugs("bridge1.plugged = 1\n");
+        const CliRun run = station.Wait();
+        EXPECT_EQ(run.exitCode, 0) << c.what << run.err;
+
+        const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+        ASSERT_EQ(units.size(), 2u) << run.out;
+        EXPECT_EQ(Unit(units[1]), "TF-0002 passed") << c.what;
+        for (const QJsonObject& unit : units) {
+            EXPECT_EQ(Text(unit, "sha256"), sha) << c.what;
+            EXPECT_EQ(Text(unit, "text"), "The device is updated to version 1.30") << c.what;
+        }
+        const std::vector<uint8_t> data = FirmwareData(130, 300);
+        const std::vector<uint8_t> flash = controller.Flash(1);
+        ASSERT_GE(flash.size(), data.size()) << c.what;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin())) << c.what;
+        const CliRun records = Run(controller, {"history", "--json", "--history", caseHistory});
+        const std::vector<QJsonObject> kept = Events(ParseJsonLines(records.out), "record");
+        ASSERT_EQ(kept.size(), 2u) << records.out;
+        for (const QJsonObject& record : kept) {
+            const QJsonObject recordFile = record.value("file").toObject();
+            EXPECT_EQ(Text(recordFile, "sha256"), sha) << c.what;
+            EXPECT_EQ(Text(recordFile, "path"), file) << c.what;
+            EXPECT_EQ(Text(recordFile, "version"), "1.30") << c.what;
+        }
+    }
+}
+
+// A station whose history cannot be written takes no controller at all; one
+// whose history stops taking records counts the unit that could not be
+// recorded as failed and takes no new one.
+TEST_F(CliStation, WithoutAWritableHistoryNoControllerIsTaken) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const std::string notAFolder = controller.WriteFile("not-a-folder", {});
+    const CliRun refused = Run(controller, {"station", file, "--count", "1", "--lang", "en",
+                                            "--history", notAFolder + "/history.sqlite"});
+    EXPECT_EQ(refused.exitCode, 3) << refused.err;
+    EXPECT_TRUE(
+        Contains(refused.err, "The station does not start: its update history cannot be written ("))
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(controller.Flash(0).empty());
+
+    controller.WritePlugs("plugged = 0\nbridge1.plugged = 0\n");
+    CliProcess station(
+        CliLaunch{{"station", file, "--count", "2", "--json", "--lang", "en", "--history", history},
+                  {controller.Environment()}});
+    std::string line;
+    ASSERT_TRUE(station.ReadLine(line, 20s));
+    ASSERT_EQ(Events(ParseJsonLines(line), "file").size(), 1u) << line;
+    // The history checked, it turns into a folder no record can go into.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(history + suffix);
+    }
+    std::filesystem::create_directory(history);
+    controller.WritePlugs("plugged = 1\nbridge1.plugged = 0\n");
+    ASSERT_TRUE(station.ReadLine(line, 20s));
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(line), "unit");
+    ASSERT_EQ(units.size(), 1u) << line;
+    EXPECT_EQ(Unit(units[0]), "TF-0001 failed");
+    EXPECT_TRUE(Text(units[0], "text").starts_with("its record could not be written (")) << line;
+    // The controller was written all the same; the station ends without a second one.
+    EXPECT_FALSE(controller.Flash(0).empty());
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    EXPECT_TRUE(Contains(run.err, "A record could not be written: no new controller is taken"))
+        << run.err;
+    EXPECT_EQ(Events(ParseJsonLines(run.out), "unit").size(), 1u) << run.out;
+    EXPECT_EQ(JsonResult(run).value("failed").toInt(), 1);
+}
+
+// --log DIR: a communication log file for each unit, named for its bridge
+// and its controller, holding the exchanges as the window's log shows them.
+TEST_F(CliStation, LogWritesAFileForEachUnit) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2"});
+    controller.AddLines(BridgeLines(controller, 0, {}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const std::string logs = folder.File("logs");
+    const CliRun run = Run(controller, {"station", file, "--count", "2", "--lang", "en",
+                                        "--history", history, "--log", logs});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    std::map<std::string, std::string> byBridge;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        const std::string name = entry.path().filename().string();
+        static const std::regex named(
+            R"(^\d{4}-\d\d-\d\dT\d{6}\.\d{3}Z_(hidraw\d_TF-000\d_1\d)\.log$)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(name, match, named)) << name;
+        std::ifstream in(entry.path());
+        byBridge[match[1]] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(byBridge.size(), 2u);
+    for (const char* unit : {"hidraw0_TF-0001_11", "hidraw1_TF-0002_12"}) {
+        const std::string& log = byBridge[unit];
+        // Every firmware write and its answer, in the exchange log's lines.
+        EXPECT_TRUE(Contains(log, " > CMD:82 OFFSET:0000 LEN:32 [ 54 46 41 50")) << log;
+        EXPECT_TRUE(Contains(log, " < CMD:FF OFFSET:0000 LEN:00")) << log;
+        static const std::regex line(R"(^ *\d+\.\d{3} [<>!] .*$)");
+        std::istringstream lines(log);
+        int count = 0;
+        for (std::string one; std::getline(lines, one); ++count) {
+            EXPECT_TRUE(std::regex_match(one, line)) << one;
+        }
+        EXPECT_EQ(count, 2 * 11) << log;  // 300 bytes and the block after them, each answered
+    }
+    // The station's own output holds none of it.
+    EXPECT_FALSE(Contains(run.out + run.err, "CMD:82")) << run.out << run.err;
+}
+
+// An update that ended incomplete (a chunk's answer lost, a boot loader that
+// does not check its image) is a failed unit, whatever version the controller
+// runs, and its record says so.
+TEST_F(CliStation, AnIncompleteUpdateIsAFailedUnit) {
+    const VirtualController controller;
+    controller.AddLines(
+        BridgeLines(controller, 0,
+                    {"boot_checks_image = 0", "unmarked_app_version = 130", "fault = 0x82 1 0 1"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const CliRun run = Run(controller, {"station", file, "--count", "1", "--json", "--lang", "en",
+                                        "--history", history});
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(units.size(), 1u) << run.out;
+    EXPECT_EQ(Unit(units[0]), "TF-0001 failed");
+    EXPECT_EQ(units[0].value("code").toInt(), 12);
+    EXPECT_EQ(Text(units[0], "text"),
+              "Written, but 1 chunks were not acknowledged (offsets 0): the image may be "
+              "incomplete; update again");
+    const std::vector<QJsonObject> records = HistoryRecords(controller);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Text(records[0], "outcome"), "incomplete");
 }
 
 }  // namespace
