@@ -142,6 +142,13 @@ HistoryResult Failure(sqlite3* db) {
     return {db != nullptr ? sqlite3_errmsg(db) : "out of memory"};
 }
 
+// The same, naming the database's file.
+HistoryResult FailureAt(const std::string& path, sqlite3* db) {
+    HistoryResult failed = Failure(db);
+    failed.error = path + ": " + failed.error;
+    return failed;
+}
+
 HistoryResult Execute(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
         return Failure(db);
@@ -477,8 +484,7 @@ HistoryResult HistoryStore::Open(const std::string& path) {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     db_.reset(db);
     if (opened != SQLITE_OK) {
-        HistoryResult failed = Failure(db);
-        failed.error = path + ": " + failed.error;
+        const HistoryResult failed = FailureAt(path, db);
         db_.reset();
         return failed;
     }
@@ -533,8 +539,7 @@ HistoryResult HistoryStore::OpenForReading(const std::string& path) {
         sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     db_.reset(db);
     if (opened != SQLITE_OK) {
-        HistoryResult failed = Failure(db);
-        failed.error = path + ": " + failed.error;
+        const HistoryResult failed = FailureAt(path, db);
         db_.reset();
         return failed;
     }
