@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "base/file_descriptor.h"
+#include "settings/link_follow.h"
 
 namespace fs = std::filesystem;
 
@@ -19,8 +19,6 @@ namespace {
 
 // Temporary files are the file's name with ".~0" to ".~15" appended.
 constexpr int kTemporaryNames = 16;
-// As many links as the kernel follows before it gives up.
-constexpr int kMaxLinkHops = 40;
 
 std::string TemporaryName(const std::string& target, int number) {
     return target + ".~" + std::to_string(number);
@@ -191,22 +189,6 @@ bool GrowWithBlankLines(int fd, off_t oldSize, off_t newSize) {
 bool WriteOverInPlace(int fd, off_t oldSize, const std::string& content) {
     return WriteAll(fd, PaddedToLength(content, static_cast<std::size_t>(oldSize))) &&
            ::fsync(fd) == 0;
-}
-
-std::string FollowLinks(const std::string& path) {
-    fs::path current = path;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(current, ec))) {
-            return current.string();
-        }
-        const fs::path next = fs::read_symlink(current, ec);
-        if (ec) {
-            return {};
-        }
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    return {};
 }
 
 bool IsWritableFile(const std::string& path) {

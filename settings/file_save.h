@@ -9,11 +9,7 @@
 #include <cstddef>
 #include <string>
 
-// The file `path` names once every link on the way has been followed; it need
-// not exist. Empty for a loop of links.
-std::string FollowLinks(const std::string& path);
-
-// True when `path` (links followed) exists and may be written by this process.
+// True when `path` (links followed as FollowLinks does) exists and may be written by this process.
 bool IsWritableFile(const std::string& path);
 
 // Replaces the file at `path` (links followed, so a link stays a link) with

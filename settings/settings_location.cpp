@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/account_home.h"
+#include "settings/link_follow.h"
 
 namespace fs = std::filesystem;
 
@@ -30,16 +31,20 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
+fs::path FileBesideProgram(const std::string& programPath) {
+    fs::path beside = programPath.empty() ? fs::path("touchflash") : fs::path(programPath);
+    // replace_extension appends when the name has none.
+    beside.replace_extension(".ini");
+    return beside;
+}
+
 }  // namespace
 
 std::string ChooseSettingsFilePath(const SettingsPlaceFacts& facts) {
-    fs::path beside =
-        facts.programPath.empty() ? fs::path("touchflash") : fs::path(facts.programPath);
-    // replace_extension appends when the name has none.
-    beside.replace_extension(".ini");
+    const fs::path beside = FileBesideProgram(facts.programPath);
     const fs::path folder = fs::path(facts.programPath).parent_path();
-    const bool besideProgram =
-        !facts.programPath.empty() && facts.programFolderWritable && !IsSystemFolder(folder);
+    const bool besideProgram = !facts.programPath.empty() && facts.programFolderWritable &&
+                               !IsSystemFolder(folder) && !facts.besideLinkRefused;
     if (besideProgram || facts.configHome.empty()) {
         // Without a configuration folder there is no better place; a write
         // that fails there is reported as any other.
@@ -74,6 +79,7 @@ SettingsPlaceFacts ReadSettingsPlaceFacts() {
         const std::string folder = program.parent_path().string();
         facts.programFolderWritable =
             !folder.empty() && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+        facts.besideLinkRefused = FollowLinks(FileBesideProgram(facts.programPath)).empty();
     }
 
     const uid_t user = geteuid();

@@ -1,8 +1,10 @@
 // Where the settings file lives. Beside the program, under the program's name
-// with ".ini", when the user may create files in the program's folder and that
-// folder is not a system one (anything under /usr); otherwise in the user's
+// with ".ini", when the user may create files in the program's folder, that
+// folder is not a system one (anything under /usr) and the file there is no
+// link the program refuses to follow (link_follow.h); otherwise in the user's
 // configuration folder as touchflash/touchflash.ini, so that an installed
-// program keeps its settings per user and root never writes into /usr/bin.
+// program keeps its settings per user, root never writes into /usr/bin and
+// another user's link beside a program in /tmp leads root nowhere.
 #pragma once
 
 #include <string>
@@ -12,6 +14,7 @@ struct SettingsPlaceFacts {
     std::string programPath;             // the running program; empty when unknown
     bool programFolderWritable = false;  // the user may create files beside it
     std::string configHome;              // the user's configuration folder; empty when unknown
+    bool besideLinkRefused = false;      // the file beside it is a link FollowLinks refuses
 };
 
 // The settings file for `facts`.

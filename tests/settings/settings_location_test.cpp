@@ -50,6 +50,10 @@ TEST(SettingsLocation, BesideTheProgramOnlyInAWritableFolderOutsideUsr) {
          {"", false, "/home/ann/.config"},
          "/home/ann/.config/touchflash/touchflash.ini"},
         {"nothing known", {"", false, ""}, "touchflash.ini"},
+        // Another user's link beside a program in /tmp: root's own folder.
+        {"a link refused beside it",
+         {"/tmp/touchflash", true, "/root/.config", true},
+         "/root/.config/touchflash/touchflash.ini"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChooseSettingsFilePath(c.facts), c.expected) << c.what;
