@@ -13,6 +13,7 @@
 #include "history/history_store.h"
 #include "texts/language.h"
 #include "ui/shell.h"
+#include "widgets/dialog_placement.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(note_);
     layout->addWidget(table_);
     layout->addWidget(buttons);
+    // At a large scale on a small screen the list would reach past its edges.
+    PlaceOnFirstShow(this, parent != nullptr ? parent->window() : nullptr);
 }
 
 void TMainForm::MenuItemHistoryClick() {

@@ -1,9 +1,7 @@
 #include "widgets/file_chooser.h"
 
-#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QPointer>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -12,6 +10,7 @@
 #include "texts/language.h"
 #include "texts/texts.h"
 #include "ui/shell.h"
+#include "widgets/dialog_placement.h"
 
 namespace {
 
@@ -20,36 +19,7 @@ FileDialogRunner& Runner() {
     return runner;
 }
 
-// Moves the dialog over the middle of the main window when it is first shown,
-// once the dialog's size is known; afterwards the user may move it freely.
-class CenterOnFirstShow : public QObject {
-  public:
-    CenterOnFirstShow(QWidget* dialog, QWidget* mainWindow)
-        : QObject(dialog), mainWindow_(mainWindow) {
-        dialog->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* dialog = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && dialog != nullptr && !mainWindow_.isNull()) {
-            dialog->removeEventFilter(this);
-            // move() places the outer frame of a top-level window.
-            dialog->move(CenteredOver(mainWindow_->frameGeometry(), dialog->frameSize()));
-        }
-        return false;
-    }
-
-  private:
-    QPointer<QWidget> mainWindow_;
-};
-
 }  // namespace
-
-QPoint CenteredOver(const QRect& mainFrame, const QSize& dialogSize) {
-    const int top = mainFrame.top() + mainFrame.height() / 2 - dialogSize.height() / 2;
-    const int left = mainFrame.left() + mainFrame.width() / 2 - dialogSize.width() / 2;
-    return QPoint(left, top);
-}
 
 void SetFileDialogRunner(FileDialogRunner runner) {
     Runner() = std::move(runner);
@@ -91,9 +61,7 @@ std::string ChooseFirmwareFile(QWidget* mainWindow) {
     if (!folder.empty()) {
         dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(folder.string())));
     }
-    if (mainWindow != nullptr) {
-        new CenterOnFirstShow(dialog.get(), mainWindow);  // owned by the dialog
-    }
+    PlaceOnFirstShow(dialog.get(), mainWindow);
 
     std::string chosen;
     if (RunFileDialog(*dialog)) {

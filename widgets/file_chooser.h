@@ -1,10 +1,8 @@
 // The firmware file chooser: an open-file dialog for ".LDR" files that starts
-// in the folder of the file chosen last and stands over the main window.
+// in the folder of the file chosen last and stands over the main window,
+// within its screen (dialog_placement.h).
 #pragma once
 
-#include <QPoint>
-#include <QRect>
-#include <QSize>
 #include <functional>
 #include <string>
 
@@ -24,7 +22,3 @@ bool RunFileDialog(QFileDialog& dialog);
 // the modal run.
 using FileDialogRunner = std::function<bool(QFileDialog& dialog)>;
 void SetFileDialogRunner(FileDialogRunner runner);
-
-// The top-left corner that puts a window of outer size `dialogSize` over the
-// middle of the outer rectangle `mainFrame`; halves round toward zero.
-QPoint CenteredOver(const QRect& mainFrame, const QSize& dialogSize);

@@ -181,41 +181,48 @@ TEST_F(FileChooserTest, ListsOnlyLdrFiles) {
     EXPECT_EQ(listed, QStringList({"a.LDR", "b.ldr", "sub"}));
 }
 
-TEST_F(FileChooserTest, CentredOverTheMainWindowWhereverItStands) {
-    // Away from the screen's centre, and half off the screen's right and
-    // bottom edges, where the dialog is not pulled back onto the screen.
-    const QRect screen = QApplication::primaryScreen()->geometry();
-    const QPoint places[] = {{37, 81}, {screen.right() - 300, screen.bottom() - 200}};
-    for (const QPoint& place : places) {
+TEST_F(FileChooserTest, CentredOverTheMainWindowAndKeptWithinTheScreen) {
+    // Away from the screen's centre: centred over the main window. Half off
+    // the screen's right and bottom edges: as near to that as the screen
+    // allows, at its own size.
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QPoint place;
+        bool centred;
+    };
+    const Case cases[] = {{{37, 81}, true}, {{area.right() - 300, area.bottom() - 200}, false}};
+    for (const Case& c : cases) {
         QWidget mainWindow;
-        mainWindow.setGeometry(QRect(place, QSize(604, 401)));
+        mainWindow.setGeometry(QRect(c.place, QSize(604, 401)));
         mainWindow.show();
         QApplication::processEvents();
         QRect mainFrame;
         QRect dialogFrame;
+        QSize dialogSize;
         SetFileDialogRunner([&](QFileDialog& dialog) {
             dialog.resize(501, 303);
             dialog.show();
             QApplication::processEvents();
             mainFrame = mainWindow.frameGeometry();
             dialogFrame = dialog.frameGeometry();
+            dialogSize = dialog.size();
             dialog.reject();
             return false;
         });
         EXPECT_EQ(ChooseFirmwareFile(&mainWindow), "");
-        // Outer sizes: the offscreen platform draws a frame around each window.
-        EXPECT_EQ(dialogFrame.top(),
-                  mainFrame.top() + mainFrame.height() / 2 - dialogFrame.height() / 2);
-        EXPECT_EQ(dialogFrame.left(),
-                  mainFrame.left() + mainFrame.width() / 2 - dialogFrame.width() / 2);
-        EXPECT_NE(dialogFrame.center(), screen.center());
+        EXPECT_EQ(dialogSize, QSize(501, 303));
+        EXPECT_TRUE(area.contains(dialogFrame)) << c.place.x();
+        if (c.centred) {
+            // Outer sizes: the offscreen platform draws a frame around each window.
+            EXPECT_EQ(dialogFrame.top(),
+                      mainFrame.top() + mainFrame.height() / 2 - dialogFrame.height() / 2);
+            EXPECT_EQ(dialogFrame.left(),
+                      mainFrame.left() + mainFrame.width() / 2 - dialogFrame.width() / 2);
+            EXPECT_NE(dialogFrame.center(), area.center());
+        } else {
+            EXPECT_EQ(dialogFrame.bottomRight(), area.bottomRight());
+        }
     }
-}
-
-TEST(CenteredOver, HalvesRoundTowardZero) {
-    EXPECT_EQ(CenteredOver(QRect(100, 50, 604, 401), QSize(501, 303)),
-              QPoint(100 + 302 - 250, 50 + 200 - 151));
-    EXPECT_EQ(CenteredOver(QRect(-300, -20, 7, 5), QSize(3, 9)), QPoint(-300 + 3 - 1, -20 + 2 - 4));
 }
 
 }  // namespace
