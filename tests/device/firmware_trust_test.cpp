@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -307,7 +308,10 @@ TEST_F(FirmwareTrustTest, SignedByTheMinisignTool) {
         std::ifstream keyText(key->publicKeyFile);
         std::string comment;
         std::getline(keyText, comment);
-        EXPECT_EQ(comment, "untrusted comment: minisign public key " + check.signature.keyId);
+        // The tool writes the key's number without its leading zeros.
+        const std::string keyId = check.signature.keyId;
+        EXPECT_EQ(comment, "untrusted comment: minisign public key " +
+                               keyId.substr(std::min(keyId.find_first_not_of('0'), keyId.size())));
 
         // The same signature beside another file.
         std::vector<uint8_t> other = SampleFile42();
