@@ -242,6 +242,7 @@ TEST_F(DesktopTest, MenuKeyAndShiftF10OpenTheNoticePanelsMenu) {
         // menu itself.
         EXPECT_EQ(form.PopupMenu->activeAction(), form.MenuItemLanguagex->menuAction());
         EXPECT_FALSE(form.MenuItemLanguagex->isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), form.PopupMenu);
         // Up wraps round to the last item, About; Enter opens its box.
         QTest::keyClick(form.PopupMenu, Qt::Key_Up);
         EXPECT_EQ(form.PopupMenu->activeAction(), form.MenuItemAbout);
@@ -271,6 +272,7 @@ TEST_F(DesktopTest, MenuButtonOpensTheMenuAndSpeaksTheLanguage) {
     ASSERT_TRUE(form.PopupMenu->isVisible());
     EXPECT_EQ(form.PopupMenu->activeAction(), form.MenuItemLanguagex->menuAction());
     EXPECT_FALSE(form.MenuItemLanguagex->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), form.PopupMenu);
     EXPECT_EQ(form.PopupMenu->y(), button->mapToGlobal(QPoint(0, button->height())).y());
     form.PopupMenu->hide();
 

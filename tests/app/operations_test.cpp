@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <vector>
@@ -506,6 +507,11 @@ TEST_P(TitleDuringUpdateTest, ShowsTheUpdatesPercentUntilItEnds) {
     EXPECT_EQ(titles, expected);
     EXPECT_NE(titles.front(), titles.back());
     EXPECT_EQ(form.windowTitle(), usual);
+    // The failing case failed: its error box came.
+    const bool failed = std::any_of(boxes_.begin(), boxes_.end(), [](const BoxRequest& box) {
+        return box.kind == BoxKind::kError;
+    });
+    EXPECT_EQ(failed, GetParam() != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdatedAndFailed, TitleDuringUpdateTest, testing::Values(0, 4));
