@@ -1,9 +1,12 @@
 // Reaching the window without a mouse and hearing it through a screen reader:
-// shortcuts for both toolbar buttons (shown in their hints), the menu key and
-// Shift+F10 for the notice panel's menu, Tab between the buttons and the log,
+// shortcuts for both toolbar buttons (shown in their hints), the menu key,
+// Shift+F10 and the menu button for the notice panel's menu, F1 for the
+// documentation, Tab between the buttons and the log,
 // and accessible names and descriptions in the language in force. What the
 // mouse does is left as it was.
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -53,6 +56,7 @@ void TMainForm::BuildKeyboardAccess() {
     // Tab reaches the buttons; a click still leaves the focus where it was.
     SpeedButtonUpdateDevice->setFocusPolicy(Qt::TabFocus);
     SpeedButtonReset->setFocusPolicy(Qt::TabFocus);
+    SpeedButtonMenu->setFocusPolicy(Qt::TabFocus);
     // The log holds no tabs worth typing: Tab leaves it.
     Memo->setTabChangesFocus(true);
 
@@ -63,19 +67,29 @@ void TMainForm::BuildKeyboardAccess() {
     for (QShortcut* shortcut : {MenuKeyShortcut, ShiftF10Shortcut}) {
         connect(shortcut, &QShortcut::activated, this, [this] { OpenPopupMenuFromKeyboard(); });
     }
+    HelpShortcut = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    HelpShortcut->setObjectName("HelpShortcut");
+    connect(HelpShortcut, &QShortcut::activated, this, [this] { OpenUserGuide(); });
 }
 
 void TMainForm::OpenPopupMenuFromKeyboard() {
     // Under the panel's left edge, where the keyboard user's eye is.
-    PopupMenu->popup(PanelMenu->mapToGlobal(QPoint(0, PanelMenu->height())));
+    OpenPopupMenuAt(PanelMenu->mapToGlobal(QPoint(0, PanelMenu->height())));
+}
+
+void TMainForm::SpeedButtonMenuClick() {
+    OpenPopupMenuAt(SpeedButtonMenu->mapToGlobal(QPoint(0, SpeedButtonMenu->height())));
+}
+
+void TMainForm::OpenPopupMenuAt(const QPoint& globalPos) {
+    PopupMenu->setActiveAction(nullptr);
+    PopupMenu->popup(globalPos);
     // The first item the user can see is selected, so the arrows and Enter
-    // work at once and a screen reader names it.
-    for (QAction* item : PopupMenu->actions()) {
-        if (item->isVisible() && item->isEnabled()) {
-            PopupMenu->setActiveAction(item);
-            break;
-        }
-    }
+    // work at once and a screen reader names it. Selected as the Down key
+    // selects it: chosen with setActiveAction, a submenu item would open its
+    // submenu at once, and the keys would go to the submenu's items.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(PopupMenu, &down);
 }
 
 void TMainForm::ShowShortcutsInHints() {
@@ -93,6 +107,8 @@ void TMainForm::UpdateAccessibleTexts() {
     PanelMenu->setAccessibleDescription(Text(kTextAccessNoticesDescription));
     StatusPanel0->setAccessibleDescription(Text(kTextAccessStatusDescription));
     CGaugeProgressProcent->setAccessibleName(Text(kTextAccessProgressName));
+    SpeedButtonMenu->setAccessibleName(Text(kTextAccessMenuName));
+    SpeedButtonMenu->setToolTip(Text(kTextMenuButtonHint));
     UpdateAccessibleLabelNames();
 }
 

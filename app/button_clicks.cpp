@@ -46,6 +46,8 @@ void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& 
     const UpdateResult result = RunFirmwareUpdate(request);
     updateRunning_ = false;
     stopQuestionDue_ = false;
+    // A gauge left standing after a failure no longer counts in the title.
+    ShowProgressInTitle(-1);
     // A close waits for the update's end; the update's outcome is shown
     // before the window goes. A failure has had its box; a success only its
     // notice, which the closing window would take away unseen (on a signal

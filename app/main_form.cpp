@@ -111,9 +111,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildKeyboardAccess();
     logPane_ = new LogPane(Memo, this);
     noticeGauge_ = new NoticeGauge(
-        {MainToolBar, PanelMenu, CGaugeProgressProcent, TimerFlash, UniversalTimer},
+        {SpeedButtonMenu, PanelMenu, CGaugeProgressProcent, TimerFlash, UniversalTimer},
         [this](const std::string& text) { SetStatusLine(text); },
-        [this] { UpdateAccessibleLabelNames(); }, this);
+        [this] { UpdateAccessibleLabelNames(); },
+        [this](int32_t percent) { ShowProgressInTitle(percent); }, this);
     BuildClickGate();
     qtTranslator_ = new QTranslator(this);
     // Larger fonts make the toolbar and the status bar taller, and the
@@ -146,6 +147,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
     Memo->viewport()->removeEventFilter(this);
+    MainToolBar->removeEventFilter(this);
     for (QTimer* timer : findChildren<QTimer*>()) {
         timer->stop();
     }
@@ -218,6 +220,16 @@ void TMainForm::BuildToolBar() {
     CGaugeProgressProcent->setFormat("%p%");
     CGaugeProgressProcent->setAlignment(Qt::AlignCenter);
     CGaugeProgressProcent->hide();
+
+    // Made after the panel, so that it stays above the panel's gauge; its
+    // hint and name come with the language (accessibility.cpp).
+    SpeedButtonMenu = MakeSpeedButton(MainToolBar, "SpeedButtonMenu", kClientWidth - 23);
+    SpeedButtonMenu->setIcon(MenuIcon());
+    MainToolBar->installEventFilter(this);
+}
+
+void TMainForm::PlaceMenuButton() {
+    SpeedButtonMenu->move(MainToolBar->width() - SpeedButtonMenu->width(), SpeedButtonMenu->y());
 }
 
 void TMainForm::BuildPages() {
@@ -342,6 +354,7 @@ void TMainForm::ConnectHandlers() {
     connect(SpeedButtonUpdateDevice, &QToolButton::clicked, this,
             [this] { SpeedButtonUpdateDeviceClick(); });
     connect(SpeedButtonReset, &QToolButton::clicked, this, [this] { SpeedButtonResetClick(); });
+    connect(SpeedButtonMenu, &QToolButton::clicked, this, [this] { SpeedButtonMenuClick(); });
     connect(SpeedButtonLanguageMakerx, &QToolButton::clicked, this,
             [this] { SpeedButtonLanguageMakerxClick(); });
     connect(PanelMenu, &QWidget::customContextMenuRequested, this,
@@ -369,6 +382,9 @@ void TMainForm::PanelMenuContextMenu(const QPoint& pos) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MainToolBar && event->type() == QEvent::Resize) {
+        PlaceMenuButton();
+    }
     if (Memo != nullptr && watched == Memo->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
         MemoDblClick();

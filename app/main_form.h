@@ -53,6 +53,8 @@ class TMainForm : public QMainWindow {
     QFrame* Bevel1 = nullptr;
     QToolButton* SpeedButtonLanguageMakerx = nullptr;
     QLabel* PanelMenu = nullptr;
+    // At the toolbar's right end: opens PopupMenu as the menu key does.
+    QToolButton* SpeedButtonMenu = nullptr;
     QProgressBar* CGaugeProgressProcent = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusPanel0 = nullptr;
@@ -82,6 +84,8 @@ class TMainForm : public QMainWindow {
     // The menu key and Shift+F10 open PopupMenu as a right click does.
     QShortcut* MenuKeyShortcut = nullptr;
     QShortcut* ShiftF10Shortcut = nullptr;
+    // F1 opens the user's documentation (user_guide.cpp).
+    QShortcut* HelpShortcut = nullptr;
 
     // ---- Start-up and shut-down (startup.cpp) ----
     void FormCreate();
@@ -101,6 +105,8 @@ class TMainForm : public QMainWindow {
     void ApplyDebugMode(bool show);
     void MenuItemDebugClick();
     void UpdateWindowTitle();
+    // The update's percent before the title; -1 puts the usual title back.
+    void ShowProgressInTitle(int32_t percent);
 
     // ---- Language (language_switch.cpp) ----
     int32_t SetLanguage(int32_t code);
@@ -116,12 +122,21 @@ class TMainForm : public QMainWindow {
 
     // ---- Keyboard and screen readers (accessibility.cpp) ----
     void OpenPopupMenuFromKeyboard();
+    void SpeedButtonMenuClick();
     // The shortcut of each toolbar button after its hint, as "hint (Ctrl+U)".
     void ShowShortcutsInHints();
     // Accessible names and descriptions in the current language.
     void UpdateAccessibleTexts();
     // The status line's and the notice panel's names carry their text.
     void UpdateAccessibleLabelNames();
+
+    // ---- The user's documentation (user_guide.cpp) ----
+    // Opens the document, or logs that it could not.
+    void OpenUserGuide();
+    // What opens the document's path; true once it is opened. Tests put
+    // their own in, so nothing is launched.
+    using GuideOpener = std::function<bool(const QString& path)>;
+    void SetGuideOpener(GuideOpener opener);
 
     // ---- Settings (settings_io.cpp) ----
     void LoadSettings();
@@ -189,6 +204,10 @@ class TMainForm : public QMainWindow {
     void OfferGivenFile();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
+    // With its first item the user can see selected (its submenu closed).
+    void OpenPopupMenuAt(const QPoint& globalPos);
+    // The menu button keeps to the toolbar's right end as the window resizes.
+    void PlaceMenuButton();
 
     std::unique_ptr<Shell> shell_;
     // Qt's Russian texts, installed while Russian is in force.
@@ -216,6 +235,9 @@ class TMainForm : public QMainWindow {
     bool updateRunning_ = false;
     // A close during an update waits to ask whether to stop it.
     bool stopQuestionDue_ = false;
+    // The percent the title shows, -1 for none.
+    int32_t titlePercent_ = -1;
+    GuideOpener guideOpener_;
     // Set once the constructor has run to its end.
     bool created_ = false;
 };

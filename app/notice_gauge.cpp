@@ -4,17 +4,21 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
-#include <QToolBar>
+#include <QWidget>
 #include <algorithm>
 #include <climits>
 #include <utility>
 
+#include "base/progress_percent.h"
+
 NoticeGauge::NoticeGauge(const Parts& parts, std::function<void(const std::string&)> setStatusLine,
-                         std::function<void()> panelTextChanged, QObject* parent)
+                         std::function<void()> panelTextChanged,
+                         std::function<void(int32_t percent)> percentShown, QObject* parent)
     : QObject(parent),
       parts_(parts),
       setStatusLine_(std::move(setStatusLine)),
-      panelTextChanged_(std::move(panelTextChanged)) {
+      panelTextChanged_(std::move(panelTextChanged)),
+      percentShown_(std::move(percentShown)) {
     connect(parts_.callbackTimer, &QTimer::timeout, this, [this] { RunCallback(); });
     connect(parts_.flashTimer, &QTimer::timeout, this, [this] { Flash(); });
 }
@@ -80,10 +84,11 @@ void NoticeGauge::StartProgress(int32_t maximum, const std::string& caption) {
     gauge->setRange(0, nothingToDo ? 1 : maximum);
     gauge->setValue(nothingToDo ? 1 : 0);
     progressTotal_ = 0;
-    const int width = parts_.toolBar->width() - parts_.panel->x() - 5;
+    const int width = parts_.menuButton->x() - parts_.panel->x() - 5;
     parts_.panel->resize(width, parts_.panel->height());
     gauge->resize(width, gauge->height());
     gauge->show();
+    ReportPercent();
     QCoreApplication::processEvents();
 }
 
@@ -100,11 +105,20 @@ void NoticeGauge::StepProgress(int32_t step) {
     progressTotal_ += step;
     const int64_t maximum = gauge->maximum();
     gauge->setValue(static_cast<int>(std::clamp<int64_t>(progressTotal_, 0, maximum)));
+    ReportPercent();
     QCoreApplication::processEvents();
 }
 
 void NoticeGauge::HideGauge() {
     if (!parts_.gauge->isHidden()) {
         parts_.gauge->hide();
+        percentShown_(-1);
     }
+}
+
+void NoticeGauge::ReportPercent() {
+    // The figure the gauge shows, rounded down as its own text is.
+    const QProgressBar* gauge = parts_.gauge;
+    percentShown_(ProgressPercent(static_cast<uint64_t>(gauge->value() - gauge->minimum()),
+                                  static_cast<uint64_t>(gauge->maximum() - gauge->minimum())));
 }

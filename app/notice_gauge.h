@@ -10,21 +10,24 @@
 class QLabel;
 class QProgressBar;
 class QTimer;
-class QToolBar;
+class QWidget;
 
 class NoticeGauge : public QObject {
   public:
     struct Parts {
-        QToolBar* toolBar;      // the gauge reaches the toolbar's right edge
+        QWidget* menuButton;    // the gauge reaches up to it, at the toolbar's end
         QLabel* panel;          // the notice panel
         QProgressBar* gauge;    // over the panel
         QTimer* flashTimer;     // TimerFlash
         QTimer* callbackTimer;  // UniversalTimer
     };
     // `setStatusLine` shows the gauge's caption; `panelTextChanged` runs
-    // whenever the panel's text changes (its accessible name follows it).
+    // whenever the panel's text changes (its accessible name follows it);
+    // `percentShown` gets the gauge's whole percent as it changes, -1 when
+    // the gauge is hidden (the title follows it).
     NoticeGauge(const Parts& parts, std::function<void(const std::string&)> setStatusLine,
-                std::function<void()> panelTextChanged, QObject* parent);
+                std::function<void()> panelTextChanged,
+                std::function<void(int32_t percent)> percentShown, QObject* parent);
 
     // One callback slot: a new callback replaces the old one; a null callback
     // or a zero interval stops the timer.
@@ -39,10 +42,12 @@ class NoticeGauge : public QObject {
   private:
     void RunCallback();
     void Flash();
+    void ReportPercent();
 
     Parts parts_;
     std::function<void(const std::string&)> setStatusLine_;
     std::function<void()> panelTextChanged_;
+    std::function<void(int32_t percent)> percentShown_;
     std::function<void()> callbackSlot_;
     std::string progressCaption_;
     int64_t progressTotal_ = 0;

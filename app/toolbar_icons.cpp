@@ -48,6 +48,16 @@ void DrawReset(QPainter& painter) {
     painter.drawPolygon(QPolygonF({{8.2, 0.2}, {13.2, 2.2}, {9, 5.8}}));
 }
 
+void DrawMenu(QPainter& painter) {
+    // Three bars, dark on a light rim.
+    for (const double y : {3.5, 8.0, 12.5}) {
+        painter.setPen(QPen(kRim, 4.2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(3, y), QPointF(13, y));
+        painter.setPen(QPen(kChip, 2.4, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(3, y), QPointF(13, y));
+    }
+}
+
 class ShapeIconEngine : public QIconEngine {
   public:
     explicit ShapeIconEngine(Drawing drawing) : drawing_(std::move(drawing)) {}
@@ -86,4 +96,8 @@ QIcon UpdateIcon() {
 
 QIcon ResetIcon() {
     return QIcon(new ShapeIconEngine(DrawReset));
+}
+
+QIcon MenuIcon() {
+    return QIcon(new ShapeIconEngine(DrawMenu));
 }

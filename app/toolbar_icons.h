@@ -7,3 +7,4 @@
 
 QIcon UpdateIcon();
 QIcon ResetIcon();
+QIcon MenuIcon();

@@ -30,6 +30,8 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     /* Main window */                                                                             \
     X(kTextWindowTitle, "Программа обновления QOR ZAVUV-I2C-VOSKET. Версия %s (© QOR)",           \
       "Update program QOR ZAVUV-I2C-VOSKET. Version %s (© QOR)")                                  \
+    /* The title during an update: its percent before the usual title */                          \
+    X(kTextTitleProgress, "%d %% — %s", "%d %% — %s")                                              \
     /* Message box captions */                                                                    \
     X(kTextCaptionError, "Ошибка", "Error")                                                       \
     X(kTextCaptionQuestion, "Вопрос", "Question")                                                 \
@@ -433,6 +435,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextAccessLogDescription,                                                                  \
       "Сведения о контроллере и ход операций; двойной щелчок очищает журнал",                     \
       "The controller's details and the course of each operation; a double click clears it")      \
+    X(kTextAccessMenuName, "Меню параметров", "Options menu")                                     \
+    X(kTextMenuButtonHint, "Меню параметров (Shift+F10)", "Options menu (Shift+F10)")             \
+    X(kTextGuideNotOpened, "Не удалось открыть руководство: %s", "Could not open the guide: %s")  \
     /* The window's ways in, its guidance and its About box */                                    \
     X(kTextStopUpdateQuestion,                                                                    \
       "Идёт обновление прошивки. Остановить его и "           \

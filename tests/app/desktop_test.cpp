@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "app/qt_translation.h"
+#include "app/user_guide.h"
 #include "link/link_state.h"
 #include "sim/sim_control.h"
 #include "tests/app/form_fixture.h"
@@ -229,16 +231,98 @@ TEST_F(DesktopTest, ShortcutsAreShownInTheHintsAndRunTheButtonsHandlers) {
 TEST_F(DesktopTest, MenuKeyAndShiftF10OpenTheNoticePanelsMenu) {
     TMainForm& form = MakeActiveForm();
     form.Memo->setFocus();
+    std::size_t aboutBoxes = 0;
     for (const QKeyCombination key :
          {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         QTest::keyClick(&form, key.key(), key.keyboardModifiers());
-        EXPECT_TRUE(form.PopupMenu->isVisible());
-        // The debug items are hidden: the language menu is the first one shown.
+        ASSERT_TRUE(form.PopupMenu->isVisible());
+        // The debug items are hidden: the language menu is the first one
+        // shown, selected with its submenu closed, so the keys move in the
+        // menu itself.
         EXPECT_EQ(form.PopupMenu->activeAction(), form.MenuItemLanguagex->menuAction());
-        form.PopupMenu->hide();
+        EXPECT_FALSE(form.MenuItemLanguagex->isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), form.PopupMenu);
+        // Up wraps round to the last item, About; Enter opens its box.
+        QTest::keyClick(form.PopupMenu, Qt::Key_Up);
+        EXPECT_EQ(form.PopupMenu->activeAction(), form.MenuItemAbout);
+        QTest::keyClick(form.PopupMenu, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return boxes_.size() > aboutBoxes; }, 2000));
+        ASSERT_EQ(boxes_.size(), ++aboutBoxes);
+        EXPECT_EQ(boxes_.back().text, AboutText());
+        EXPECT_FALSE(form.PopupMenu->isVisible());
+        EXPECT_EQ(LanguageIndex(), kLanguageRussian);
     }
     // The memo keeps its own menu off, as before.
     EXPECT_EQ(form.Memo->contextMenuPolicy(), Qt::PreventContextMenu);
+}
+
+// The menu button at the toolbar's end, at any width of the window, opens
+// the same menu under itself; its name and hint follow the language.
+TEST_F(DesktopTest, MenuButtonOpensTheMenuAndSpeaksTheLanguage) {
+    TMainForm& form = MakeActiveForm();
+    form.resize(form.width() + 100, form.height());
+    QApplication::processEvents();
+    QToolButton* button = form.SpeedButtonMenu;
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->geometry().right(), form.MainToolBar->width() - 1);
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(form.PopupMenu->isVisible());
+    EXPECT_EQ(form.PopupMenu->activeAction(), form.MenuItemLanguagex->menuAction());
+    EXPECT_FALSE(form.MenuItemLanguagex->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), form.PopupMenu);
+    EXPECT_EQ(form.PopupMenu->y(), button->mapToGlobal(QPoint(0, button->height())).y());
+    form.PopupMenu->hide();
+
+    struct Case {
+        int32_t language;
+        const char* name;
+        const char* hint;
+    };
+    for (const Case& each :
+         {Case{kLanguageEnglish, "Options menu", "Options menu (Shift+F10)"},
+          Case{kLanguageRussian, "Меню параметров", "Меню параметров (Shift+F10)"}}) {
+        form.SetLanguage(each.language);
+        EXPECT_EQ(AccessibleText(button, QAccessible::Name), QString::fromUtf8(each.name));
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(each.hint));
+    }
+}
+
+// F1 hands the installed README's path to the opener and launches nothing
+// itself; what cannot be opened is said in the log, in the language in force.
+TEST_F(DesktopTest, F1OpensTheUserGuide) {
+    TMainForm& form = MakeActiveForm();
+    form.SetLanguage(kLanguageEnglish);
+    std::vector<QString> opened;
+    bool opens = true;
+    form.SetGuideOpener([&](const QString& path) {
+        opened.push_back(path);
+        return opens;
+    });
+    const QString guide = UserGuidePath(QCoreApplication::applicationDirPath());
+    QTest::keyClick(&form, Qt::Key_F1);
+    ASSERT_EQ(opened, std::vector<QString>{guide});
+    form.Log().Flush();
+    EXPECT_FALSE(form.Memo->toPlainText().contains(guide));
+
+    opens = false;
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(opened.size(), 2u);
+    form.Log().Flush();
+    EXPECT_TRUE(form.Memo->toPlainText().endsWith("Could not open the guide: " + guide));
+}
+
+TEST(UserGuidePathTest, IsTheReadmeInstalledBesideTheProgram) {
+    struct Case {
+        const char* programFolder;
+        const char* guide;
+    };
+    for (const Case& each : {Case{"/usr/bin", "/usr/share/doc/touchflash/README.md"},
+                             Case{"/opt/tf/bin/", "/opt/tf/share/doc/touchflash/README.md"}}) {
+        EXPECT_EQ(UserGuidePath(each.programFolder), each.guide);
+    }
 }
 
 TEST_F(DesktopTest, TabLeavesTheLogForTheButtons) {

@@ -159,8 +159,10 @@ TEST_F(FeedbackTest, GaugeFillsInWholePercentsAndStopsAtFull) {
     EXPECT_EQ(form.StatusLine(), "Firmware update");
     EXPECT_FALSE(gauge->isHidden());
     EXPECT_EQ(gauge->text(), "0%");
-    // The gauge covers the whole panel, which keeps its new width.
-    EXPECT_EQ(form.PanelMenu->width(), 604 - 74 - 5);
+    // The gauge covers the whole panel, which keeps its new width, up to
+    // the menu button at the toolbar's end.
+    EXPECT_EQ(form.SpeedButtonMenu->x(), 604 - 23);
+    EXPECT_EQ(form.PanelMenu->width(), 604 - 23 - 74 - 5);
     EXPECT_EQ(gauge->width(), form.PanelMenu->width());
 
     for (const char* expected : {"32%", "64%", "96%", "100%", "100%"}) {
@@ -175,7 +177,7 @@ TEST_F(FeedbackTest, GaugeFillsInWholePercentsAndStopsAtFull) {
     EXPECT_EQ(gauge->text(), "66%");
     CurrentShell().HideProgress();
     EXPECT_TRUE(gauge->isHidden());
-    EXPECT_EQ(form.PanelMenu->width(), 525);
+    EXPECT_EQ(form.PanelMenu->width(), 502);
 }
 
 TEST_F(FeedbackTest, StepAfterHideShowsTheGaugeAndItsCaptionAgain) {

@@ -59,7 +59,8 @@ TEST_F(LayoutTest, NothingIsCutOff) {
     // The toolbar holds its buttons and the notice panel at their full height.
     for (QWidget* part :
          {static_cast<QWidget*>(form.SpeedButtonUpdateDevice),
-          static_cast<QWidget*>(form.SpeedButtonReset), static_cast<QWidget*>(form.PanelMenu)}) {
+          static_cast<QWidget*>(form.SpeedButtonReset), static_cast<QWidget*>(form.PanelMenu),
+          static_cast<QWidget*>(form.SpeedButtonMenu)}) {
         EXPECT_TRUE(Inside(part, form.MainToolBar)) << part->objectName().toStdString();
     }
     EXPECT_GE(form.PanelMenu->height(), form.PanelMenu->fontMetrics().height());

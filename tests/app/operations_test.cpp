@@ -10,8 +10,10 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <vector>
 
 #include "app/pump_wait.h"
 #include "app/signal_close.h"
@@ -478,6 +480,41 @@ TEST_F(OperationsTest, LanguageSwitchDuringAnUpdateLetsItGoOnInTheNewLanguage) {
     // The switch cleared the connection: the monitor announces it again.
     EXPECT_TRUE(WaitFor([&] { return IsConnected(); }, 5000));
 }
+
+// A technician in another window sees from the title how far the update
+// got, the gauge's own figure before the usual title, until it ends, also
+// when it fails with the gauge left standing. The parameter: the chunk
+// whose sending fails, 0 for none.
+class TitleDuringUpdateTest : public OperationsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TitleDuringUpdateTest, ShowsTheUpdatesPercentUntilItEnds) {
+    TMainForm& form = MakeConnectedForm();
+    const QString usual = form.windowTitle();
+    ChooseFile(WriteFirmwareFile(123, 32 * 6));
+    if (GetParam() != 0) {
+        sim_inject_fault(0, kFirmwareRequest, SIM_FAULT_SEND_FAILS, GetParam() - 1, -1);
+    }
+    std::vector<QString> titles;
+    std::vector<QString> expected;
+    Hooks().afterProgressStep = [&](int32_t) {
+        titles.push_back(form.windowTitle());
+        QString percent = form.CGaugeProgressProcent->text();
+        percent.chop(1);  // its "%"
+        expected.push_back(percent + QString::fromUtf8(" % — ") + usual);
+    };
+    form.SpeedButtonUpdateDevice->click();
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles, expected);
+    EXPECT_NE(titles.front(), titles.back());
+    EXPECT_EQ(form.windowTitle(), usual);
+    // The failing case failed: its error box came.
+    const bool failed = std::any_of(boxes_.begin(), boxes_.end(), [](const BoxRequest& box) {
+        return box.kind == BoxKind::kError;
+    });
+    EXPECT_EQ(failed, GetParam() != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatedAndFailed, TitleDuringUpdateTest, testing::Values(0, 4));
 
 // The About box waits for its reader; during an update it would hold the
 // next chunk back as long: the item is greyed while an operation runs.

@@ -142,7 +142,8 @@ TEST_F(WindowTest, SizesPlacesAndFixedFrame) {
 TEST_F(WindowTest, ToolbarPicturesAreSharpAtAnySizeAndShowOnLightAndDarkThemes) {
     TMainForm& form = MakeForm();
     const QColor backgrounds[] = {QColor(0xf5, 0xf5, 0xf5), QColor(0x1e, 0x1e, 0x1e)};
-    for (QToolButton* button : {form.SpeedButtonUpdateDevice, form.SpeedButtonReset}) {
+    for (QToolButton* button :
+         {form.SpeedButtonUpdateDevice, form.SpeedButtonReset, form.SpeedButtonMenu}) {
         for (const int size : {16, 24, 32, 48, 64}) {
             SCOPED_TRACE(button->objectName().toStdString() + " " + std::to_string(size));
             const QPixmap picture = button->icon().pixmap(QSize(size, size));

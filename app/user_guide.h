@@ -1,0 +1,13 @@
+// Where the user's documentation is and how it is opened (F1).
+#pragma once
+
+#include <QString>
+
+// The README the package installs, from the folder the program runs from
+// ("/usr/bin" gives "/usr/share/doc/touchflash/README.md"): a desktop
+// opens it, where the manual page would need a terminal.
+QString UserGuidePath(const QString& programFolder);
+
+// Opens `path` with the desktop's program for it; false when there is no
+// such file or nothing could be started.
+bool OpenWithDesktop(const QString& path);
