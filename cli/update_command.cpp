@@ -5,7 +5,6 @@
 
 #include "base/text_format.h"
 #include "cli/commands.h"
-#include "cli/record_keeping.h"
 #include "cli/stop_signals.h"
 #include "contract/consent_option.h"
 #include "contract/record_json.h"
@@ -13,6 +12,7 @@
 #include "device/update.h"
 #include "history/history_location.h"
 #include "history/history_store.h"
+#include "history/record_keeping.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -121,14 +121,20 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
         }
     }
     RecordKeeping keeping(historyPath);
+    // A second Ctrl+C ends the program before the update's end: the begun
+    // record is completed as stopped, with the code of the first signal.
+    const ForcedEndAction forcedEnd([&keeping](int signal) {
+        const int first = StopSignal() != 0 ? StopSignal() : signal;
+        keeping.CompleteStopped(static_cast<int32_t>(ExitCodeForStopSignal(first)),
+                                kTextCliInterrupted);
+    });
     UpdateRequest request;
-    request.keep = keeping.Keeper();
     // A station completes the record of an update that ends without a word.
-    const auto begin = request.keep.begin;
-    request.keep.begin = [begin, &output](const UpdateRecord& record) {
-        begin(record);
+    request.keep.begin = [&keeping, &output](const UpdateRecord& record) {
+        keeping.Begin(record);
         output.Event(JsonObject().Add("event", "record_begun").Add("uuid", record.uuid));
     };
+    request.keep.progress = [&keeping](uint32_t bytesWritten) { keeping.NoteBytes(bytesWritten); };
     request.file = options.file;
     if (!options.heldFile.empty()) {
         const std::optional<HeldFile> held = ReadHeldFile(options.heldFile);
