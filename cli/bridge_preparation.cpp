@@ -1,12 +1,10 @@
 #include "cli/bridge_preparation.h"
 
 #include "base/text_format.h"
-#include "cli/bridge_selection.h"
+#include "cli/selection_refusal.h"
 #include "cli/stop_signals.h"
-#include "device/device_info.h"
-#include "link/bridge.h"
+#include "device/bridge_selection.h"
 #include "link/bridges/bridge_choice.h"
-#include "link/bridges/bridge_patience.h"
 #include "link/clock.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -20,18 +18,7 @@ BridgeRequest RequestOf(const CliOptions& options) {
     return {options.device, options.serialNumber};
 }
 
-// Opens the chosen bridge; one that another program holds is tried again
-// for a moment (the status line says why meanwhile).
-LinkResult OpenChosenBridge(CliShell& shell) {
-    const LinkResult opened = OpenBridge();
-    if (opened != LinkResult::kBridgeInUse) {
-        return opened;
-    }
-    shell.SetStatusLine(LinkResultText(opened));
-    return OpenBridgePatiently(kHeldBridgePatienceMs);
-}
-
-std::optional<CommandResult> ChooseAtOnce(const CliOptions& options, CliShell& shell) {
+std::optional<CommandResult> ChooseAtOnce(const CliOptions& options) {
     const BridgeRequest request = RequestOf(options);
     const BridgeSelection selection = SelectBridge(request);
     const bool watch = options.command == Command::kWatch;
@@ -40,7 +27,7 @@ std::optional<CommandResult> ChooseAtOnce(const CliOptions& options, CliShell& s
             ChooseBridge(selection.path);
             // The command's first exchange says how a failed open ended.
             if (!watch) {
-                [[maybe_unused]] const LinkResult opened = OpenChosenBridge(shell);
+                [[maybe_unused]] const LinkResult opened = OpenChosenBridge();
             }
             return std::nullopt;
         case SelectionEnd::kNonePlugged:
@@ -64,8 +51,7 @@ std::optional<CommandResult> ChooseAtOnce(const CliOptions& options, CliShell& s
 // One look for the awaited controller. Nothing: found, answering, its bridge
 // open; else how the command would end now, and `finished` says whether
 // waiting longer could not change that.
-std::optional<CommandResult> LookForController(const CliOptions& options, CliShell& shell,
-                                               bool& finished) {
+std::optional<CommandResult> LookForController(const CliOptions& options, bool& finished) {
     const BridgeRequest request = RequestOf(options);
     const BridgeSelection selection = SelectBridge(request);
     finished = true;
@@ -86,15 +72,10 @@ std::optional<CommandResult> LookForController(const CliOptions& options, CliShe
             break;
     }
     ChooseBridge(selection.path);
-    LinkResult r = OpenChosenBridge(shell);
+    const LinkResult r = ReachChosenController();
     if (r == LinkResult::kOk) {
-        DeviceInfo info{};
-        r = ReadDeviceInfoRecord(info);
-        if (r == LinkResult::kOk) {
-            return std::nullopt;
-        }
+        return std::nullopt;
     }
-    CloseBridge();
     // Another program's bridge stays refused, as without the wait; any other
     // failure may pass (a controller restarting, access granted by udev a
     // moment after the bridge is plugged in).
@@ -113,7 +94,7 @@ std::optional<CommandResult> WaitForController(const CliOptions& options, CliShe
             return CommandResult(ExitCode::kInterrupted, SelectText(kTextCliWaitInterrupted));
         }
         bool finished = false;
-        std::optional<CommandResult> last = LookForController(options, shell, finished);
+        std::optional<CommandResult> last = LookForController(options, finished);
         if (!last || finished) {
             return last;
         }
@@ -137,5 +118,5 @@ std::optional<CommandResult> WaitForController(const CliOptions& options, CliShe
 
 std::optional<CommandResult> PrepareBridge(const CliOptions& options, CliShell& shell,
                                            Output& output) {
-    return options.wait ? WaitForController(options, shell, output) : ChooseAtOnce(options, shell);
+    return options.wait ? WaitForController(options, shell, output) : ChooseAtOnce(options);
 }

@@ -1,7 +1,7 @@
-// Which bridge a command acts on: the one plugged in, or the one named by
-// --device (its path or USB serial number) or --serial (its controller's
-// serial number); never another. The choice is made before the command opens
-// anything, and the link then opens that bridge's path alone.
+// Which bridge a command acts on: the one plugged in, or the one named (by
+// its path or USB serial number, or by its controller's serial number);
+// never another. The choice is made before the command opens anything, and
+// the link then opens that bridge's path alone.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
 #include "device/bridge_survey.h"
+#include "link/result.h"
 
-// What the user named; neither: the one bridge plugged in.
+// What the user named (the command line's --device and --serial); neither:
+// the one bridge plugged in.
 struct BridgeRequest {
     std::string device;
     std::optional<uint32_t> serialNumber;
@@ -40,7 +41,9 @@ struct BridgeSelection {
 // with --serial, or to list several, their controllers one at a time.
 BridgeSelection SelectBridge(const BridgeRequest& request);
 
-// How a command ends on a selection that names no single bridge (kNoMatch
-// with 8, kSeveral with 10): what was asked, the bridges shown as lines and,
-// with --json, as `bridges`.
-CommandResult SelectionRefusal(const BridgeSelection& selection, const BridgeRequest& request);
+// Once a selection's path is chosen (ChooseBridge, link/bridges/bridge_choice.h):
+// opens it; one that another program holds is tried again for a moment (the
+// status line says why meanwhile).
+LinkResult OpenChosenBridge();
+// The chosen bridge opened and its controller read; else closed again, and why.
+LinkResult ReachChosenController();

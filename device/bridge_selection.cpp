@@ -1,8 +1,10 @@
-#include "cli/bridge_selection.h"
+#include "device/bridge_selection.h"
 
-#include "base/text_format.h"
-#include "cli/bridge_output.h"
-#include "texts/language.h"
+#include "device/device_info.h"
+#include "link/bridge.h"
+#include "link/bridges/bridge_list.h"
+#include "link/bridges/bridge_patience.h"
+#include "ui/shell.h"
 
 namespace {
 
@@ -77,27 +79,6 @@ BridgeSelection SelectByDevice(const std::vector<BridgeListing>& bridges,
     return Refused(SelectionEnd::kSeveral, SurveyBridges(matches), true);
 }
 
-std::string RefusalHead(const BridgeSelection& selection, const BridgeRequest& request) {
-    if (selection.end == SelectionEnd::kSeveral) {
-        if (request.serialNumber) {
-            return FormatText(SelectText(kTextCliSerialMatchesSeveral),
-                              static_cast<unsigned long>(*request.serialNumber));
-        }
-        if (!request.device.empty()) {
-            return FormatText(SelectText(kTextCliDeviceMatchesSeveral), request.device.c_str());
-        }
-        return SelectText(kTextCliSeveralControllers);
-    }
-    const std::string head =
-        request.serialNumber
-            ? FormatText(SelectText(kTextCliSerialMatchesNone),
-                         static_cast<unsigned long>(*request.serialNumber))
-            : FormatText(SelectText(kTextCliDeviceMatchesNone), request.device.c_str());
-    // What is plugged in instead.
-    return head + "\n" +
-           SelectText(selection.shown.empty() ? kTextCliNoBridgePlugged : kTextCliPluggedBridges);
-}
-
 }  // namespace
 
 BridgeSelection SelectBridge(const BridgeRequest& request) {
@@ -125,17 +106,24 @@ BridgeSelection SelectBridge(const BridgeRequest& request) {
     return Refused(SelectionEnd::kSeveral, SurveyBridges(bridges), true);
 }
 
-CommandResult SelectionRefusal(const BridgeSelection& selection, const BridgeRequest& request) {
-    std::string text = RefusalHead(selection, request);
-    std::vector<JsonObject> shown;
-    for (const SurveyedBridge& bridge : selection.shown) {
-        text += '\n';
-        text += CandidateLine(bridge, selection.surveyed);
-        shown.push_back(BridgeJson(bridge, selection.surveyed));
+LinkResult OpenChosenBridge() {
+    const LinkResult opened = OpenBridge();
+    if (opened != LinkResult::kBridgeInUse) {
+        return opened;
     }
-    CommandResult result(selection.end == SelectionEnd::kSeveral ? ExitCode::kSeveralControllers
-                                                                 : ExitCode::kNoController,
-                         text);
-    result.extra.Add("bridges", shown);
-    return result;
+    CurrentShell().SetStatusLine(LinkResultText(opened));
+    return OpenBridgePatiently(kHeldBridgePatienceMs);
+}
+
+LinkResult ReachChosenController() {
+    LinkResult r = OpenChosenBridge();
+    if (r == LinkResult::kOk) {
+        DeviceInfo info{};
+        r = ReadDeviceInfoRecord(info);
+        if (r == LinkResult::kOk) {
+            return r;
+        }
+    }
+    CloseBridge();
+    return r;
 }
