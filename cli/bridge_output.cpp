@@ -3,6 +3,7 @@
 #include "base/control_characters.h"
 #include "base/text_format.h"
 #include "contract/record_json.h"
+#include "contract/result_words.h"
 #include "device/update_record.h"
 #include "device/version_text.h"
 #include "texts/language.h"
@@ -25,22 +26,6 @@ std::string UnreadReason(const SurveyedBridge& bridge) {
 }
 
 }  // namespace
-
-const char* BridgeStateWord(const BridgeListing& bridge) {
-    if (!bridge.isBridge) {
-        return "other-device";
-    }
-    switch (bridge.access) {
-        case LinkResult::kOk:
-            return "ready";
-        case LinkResult::kAccessDenied:
-            return "no-access";
-        case LinkResult::kBridgeInUse:
-            return "in-use";
-        default:
-            return "unusable";
-    }
-}
 
 std::string BridgeStateText(const BridgeListing& bridge) {
     if (!bridge.isBridge) {

@@ -7,9 +7,8 @@
 #include "base/json.h"
 #include "device/bridge_survey.h"
 
-// A stable word for whether a listed bridge could be opened, whatever the
-// language: "ready", "no-access", "in-use", "unusable" or "other-device".
-const char* BridgeStateWord(const BridgeListing& bridge);
+// Whether a listed bridge could be opened, in the language in force (the
+// stable word: BridgeStateWord, contract/result_words.h).
 std::string BridgeStateText(const BridgeListing& bridge);
 
 // The listing's line of a bridge: path, USB serial number, strings, state.

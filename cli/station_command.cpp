@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "contract/record_json.h"
+#include "contract/result_words.h"
 #include "device/firmware_trust.h"
 #include "history/history_location.h"
 #include "history/history_store.h"

@@ -8,6 +8,7 @@
 #include "cli/stop_signals.h"
 #include "contract/consent_option.h"
 #include "contract/record_json.h"
+#include "contract/result_words.h"
 #include "device/connection.h"
 #include "device/update.h"
 #include "history/history_location.h"

@@ -7,6 +7,7 @@
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "contract/record_json.h"
+#include "contract/result_words.h"
 #include "device/firmware_file.h"
 #include "device/firmware_trust.h"
 #include "device/version_text.h"
