@@ -2,6 +2,7 @@
 
 #include "base/text_format.h"
 #include "cli/bridge_output.h"
+#include "contract/bridge_json.h"
 #include "texts/language.h"
 
 namespace {
