@@ -5,7 +5,6 @@
 #include "cli/stop_signals.h"
 #include "device/bridge_selection.h"
 #include "link/bridges/bridge_choice.h"
-#include "link/clock.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -48,39 +47,28 @@ std::optional<CommandResult> ChooseAtOnce(const CliOptions& options) {
     return SelectionRefusal(selection, request);
 }
 
-// One look for the awaited controller. Nothing: found, answering, its bridge
-// open; else how the command would end now, and `finished` says whether
-// waiting longer could not change that.
-std::optional<CommandResult> LookForController(const CliOptions& options, bool& finished) {
-    const BridgeRequest request = RequestOf(options);
-    const BridgeSelection selection = SelectBridge(request);
-    finished = true;
+// How the command ends on a look for the awaited controller; nothing: found,
+// answering, its bridge open.
+std::optional<CommandResult> LookResult(const CliOptions& options, const ControllerLook& look) {
+    const BridgeSelection& selection = look.selection;
     switch (selection.end) {
         case SelectionEnd::kSeveral:
-            return SelectionRefusal(selection, request);
+        case SelectionEnd::kNoMatch:
+            return SelectionRefusal(selection, RequestOf(options));
         case SelectionEnd::kLinkFailed:
             return CommandResult(ExitCodeForLink(selection.link),
                                  CommandFailureText(options.command, selection.link));
-        case SelectionEnd::kNoMatch:
-            finished = false;
-            return SelectionRefusal(selection, request);
         case SelectionEnd::kNonePlugged:
-            finished = false;
             return CommandResult(ExitCode::kNoController,
                                  CommandFailureText(options.command, LinkResult::kDisconnected));
         case SelectionEnd::kChosen:
             break;
     }
-    ChooseBridge(selection.path);
-    const LinkResult r = ReachChosenController();
-    if (r == LinkResult::kOk) {
+    if (look.reached == LinkResult::kOk) {
         return std::nullopt;
     }
-    // Another program's bridge stays refused, as without the wait; any other
-    // failure may pass (a controller restarting, access granted by udev a
-    // moment after the bridge is plugged in).
-    finished = r == LinkResult::kBridgeInUse;
-    return CommandResult(ExitCodeForLink(r), CommandFailureText(options.command, r));
+    return CommandResult(ExitCodeForLink(look.reached),
+                         CommandFailureText(options.command, look.reached));
 }
 
 std::optional<CommandResult> WaitForController(const CliOptions& options, CliShell& shell,
@@ -88,30 +76,24 @@ std::optional<CommandResult> WaitForController(const CliOptions& options, CliShe
     const std::string waiting = SelectText(kTextCliWaiting);
     output.Note(waiting);
     shell.SetStatusLine(waiting);
-    const uint64_t start = MonotonicMicroseconds();
-    for (;;) {
-        if (StopSignalled()) {
-            return CommandResult(ExitCode::kInterrupted, SelectText(kTextCliWaitInterrupted));
-        }
-        bool finished = false;
-        std::optional<CommandResult> last = LookForController(options, finished);
-        if (!last || finished) {
-            return last;
-        }
-        if (options.waitSeconds &&
-            MonotonicMicroseconds() - start >= uint64_t{*options.waitSeconds} * 1000000) {
-            // No controller, unless the one there could not be opened for
-            // want of access.
-            const ExitCode code =
-                last->code == ExitCode::kNoAccess ? ExitCode::kNoAccess : ExitCode::kNoController;
-            CommandResult elapsed(code, FormatText(SelectText(kTextCliWaitElapsed),
-                                                   static_cast<unsigned>(*options.waitSeconds)) +
-                                            "\n" + last->text);
-            elapsed.extra = last->extra;
-            return elapsed;
-        }
-        PumpWait(kWaitLookMs);
+    const ControllerWait wait =
+        AwaitController(RequestOf(options), options.waitSeconds, kWaitLookMs, StopSignalled);
+    if (wait.end == WaitEnd::kStopped) {
+        return CommandResult(ExitCode::kInterrupted, SelectText(kTextCliWaitInterrupted));
     }
+    std::optional<CommandResult> last = LookResult(options, wait.last);
+    if (wait.end == WaitEnd::kFinal) {
+        return last;
+    }
+    // No controller, unless the one there could not be opened for want of
+    // access.
+    const ExitCode code =
+        last->code == ExitCode::kNoAccess ? ExitCode::kNoAccess : ExitCode::kNoController;
+    CommandResult elapsed(code, FormatText(SelectText(kTextCliWaitElapsed),
+                                           static_cast<unsigned>(*options.waitSeconds)) +
+                                    "\n" + last->text);
+    elapsed.extra = last->extra;
+    return elapsed;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "device/device_info.h"
 #include "link/bridge.h"
+#include "link/bridges/bridge_choice.h"
 #include "link/bridges/bridge_list.h"
 #include "link/bridges/bridge_patience.h"
+#include "link/clock.h"
 #include "ui/shell.h"
 
 namespace {
@@ -32,6 +34,24 @@ BridgeSelection Chosen(const std::string& path) {
     selection.end = SelectionEnd::kChosen;
     selection.path = path;
     return selection;
+}
+
+// Whether waiting longer could not change how `look` ended.
+bool LookIsFinal(const ControllerLook& look) {
+    switch (look.selection.end) {
+        case SelectionEnd::kSeveral:
+        case SelectionEnd::kLinkFailed:
+            return true;
+        case SelectionEnd::kNoMatch:
+        case SelectionEnd::kNonePlugged:
+            return false;
+        case SelectionEnd::kChosen:
+            break;
+    }
+    // Another program's bridge stays refused, as without the wait; any other
+    // failure may pass (a controller restarting, access granted by udev a
+    // moment after the bridge is plugged in).
+    return look.reached == LinkResult::kOk || look.reached == LinkResult::kBridgeInUse;
 }
 
 BridgeSelection Refused(SelectionEnd end, std::vector<SurveyedBridge> shown, bool surveyed) {
@@ -126,4 +146,35 @@ LinkResult ReachChosenController() {
     }
     CloseBridge();
     return r;
+}
+
+ControllerLook LookForController(const BridgeRequest& request) {
+    ControllerLook look{SelectBridge(request)};
+    if (look.selection.end == SelectionEnd::kChosen) {
+        ChooseBridge(look.selection.path);
+        look.reached = ReachChosenController();
+    }
+    return look;
+}
+
+ControllerWait AwaitController(const BridgeRequest& request, std::optional<uint32_t> seconds,
+                               uint32_t lookMs, const std::function<bool()>& stopped) {
+    const uint64_t start = MonotonicMicroseconds();
+    ControllerWait wait;
+    for (;;) {
+        if (stopped()) {
+            wait.end = WaitEnd::kStopped;
+            return wait;
+        }
+        wait.last = LookForController(request);
+        if (LookIsFinal(wait.last)) {
+            wait.end = WaitEnd::kFinal;
+            return wait;
+        }
+        if (seconds && MonotonicMicroseconds() - start >= uint64_t{*seconds} * 1000000) {
+            wait.end = WaitEnd::kElapsed;
+            return wait;
+        }
+        PumpWait(lookMs);
+    }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,3 +48,27 @@ BridgeSelection SelectBridge(const BridgeRequest& request);
 LinkResult OpenChosenBridge();
 // The chosen bridge opened and its controller read; else closed again, and why.
 LinkResult ReachChosenController();
+
+// One look for the controller a request names: the bridge selected and, when
+// one is, chosen and its controller reached.
+struct ControllerLook {
+    BridgeSelection selection;
+    LinkResult reached = LinkResult::kOk;  // of the bridge chosen
+};
+ControllerLook LookForController(const BridgeRequest& request);
+
+enum class WaitEnd {
+    kFinal,    // the last look found the controller, or waiting could not change it
+    kElapsed,  // `seconds` passed without that
+    kStopped,  // `stopped` said so before the next look
+};
+struct ControllerWait {
+    WaitEnd end = WaitEnd::kStopped;
+    ControllerLook last;
+};
+// Looks every `lookMs`, in the shell's waits, until the controller answers
+// or waiting longer could not change how the last look ended (several
+// match, the HID library unbound, the bridge another program's), `seconds`
+// have passed (none: no end), or `stopped`.
+ControllerWait AwaitController(const BridgeRequest& request, std::optional<uint32_t> seconds,
+                               uint32_t lookMs, const std::function<bool()>& stopped);

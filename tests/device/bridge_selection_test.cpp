@@ -118,4 +118,32 @@ TEST_F(Selection, TheChosenControllerIsReachedOrItsBridgeClosedAgain) {
     EXPECT_EQ(LinkHandle(), nullptr);
 }
 
+// The wait ends at once on what waiting could not change, after its seconds
+// (in the shell's waits, on the virtual clock here) on what it could, and
+// before any look once stopped.
+TEST_F(Selection, TheWaitEndsOnTheControllerOnWhatCannotChangeOrAfterItsSeconds) {
+    PlugThree();
+    const struct {
+        const char* what;
+        BridgeRequest request;
+        bool stopped;
+        WaitEnd end;
+        SelectionEnd selection;
+    } cases[] = {
+        {"found", {"sim:1", {}}, false, WaitEnd::kFinal, SelectionEnd::kChosen},
+        {"several", {"B", {}}, false, WaitEnd::kFinal, SelectionEnd::kSeveral},
+        {"none named so", {"C", {}}, false, WaitEnd::kElapsed, SelectionEnd::kNoMatch},
+        {"stopped", {"sim:1", {}}, true, WaitEnd::kStopped, SelectionEnd::kNonePlugged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ControllerWait wait = AwaitController(c.request, 1, 200, [&] { return c.stopped; });
+        EXPECT_EQ(wait.end, c.end);
+        EXPECT_EQ(wait.last.selection.end, c.selection);
+        EXPECT_EQ(wait.last.reached, LinkResult::kOk);
+        CloseBridge();
+        ChooseBridge("");
+    }
+}
+
 }  // namespace
