@@ -49,5 +49,5 @@ CommandResult RunHistory(const CliOptions& options, Output& output);
 CommandResult RunVerify(const CliOptions& options, Output& output);
 // Until --count units have ended, or a stop signal; the live lines go to
 // `err` when it is a terminal.
-CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& output,
-                         std::ostream& err, bool errIsTerminal);
+CommandResult RunStation(const CliOptions& options, Output& output, std::ostream& err,
+                         bool errIsTerminal);
