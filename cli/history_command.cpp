@@ -1,7 +1,5 @@
 // history: the update history's records, newest first, as text, JSON lines
 // or CSV; their summary; a copy of the file.
-#include <algorithm>
-
 #include "base/sha256.h"
 #include "base/text_format.h"
 #include "cli/commands.h"
@@ -13,27 +11,12 @@
 #include "history/stats_text.h"
 #include "texts/language.h"
 
-namespace {
-
-// The words of --outcome, for the refusal of another.
-std::string OutcomeWords() {
-    std::string words;
-    for (const char* word : kOutcomeWords) {
-        words += (words.empty() ? "" : ", ") + std::string(word);
-    }
-    return words;
-}
-
-}  // namespace
-
 CommandResult RunHistory(const CliOptions& options, Output& output) {
     HistoryQuery query{options.serialNumber, options.since, options.limit,
                        options.outcome,      options.host,  {}};
-    if (!options.outcome.empty() && std::ranges::find_if(kOutcomeWords, [&](const char* word) {
-                                        return options.outcome == word;
-                                    }) == std::end(kOutcomeWords)) {
+    if (!options.outcome.empty() && !IsOutcomeWord(options.outcome)) {
         return {ExitCode::kUsage, FormatText(SelectText(kTextCliBadOutcome),
-                                             options.outcome.c_str(), OutcomeWords().c_str())};
+                                             options.outcome.c_str(), OutcomeWordList().c_str())};
     }
     if (!options.sha256.empty()) {
         query.sha256 = NormaliseSha256(options.sha256).value_or("");
