@@ -11,6 +11,7 @@
 #include "base/text_format.h"
 #include "history/history_location.h"
 #include "history/history_store.h"
+#include "history/record_keeping.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 #include "widgets/dialog_placement.h"
@@ -42,45 +43,16 @@ constexpr int kBeginWaitMs = 500;
 }  // namespace
 
 RecordKeeper KeepUpdateRecord() {
-    // The history stays open from the first write to the end: the record's
-    // bytes are noted in it now and then, and it is completed in place.
-    struct Kept {
-        HistoryStore store;
-        bool begun = false;
-        std::string uuid;
-    };
-    auto kept = std::make_shared<Kept>();
+    // The update does not wait long for a history another program holds (its
+    // record is written whole at the end then).
+    auto keeping = std::make_shared<RecordKeeping>(HistoryPathFromEnvironment({}), kBeginWaitMs);
     RecordKeeper keeper;
-    keeper.begin = [kept](const UpdateRecord& record) {
-        HistoryResult r = kept->store.Open(HistoryPathFromEnvironment({}));
-        if (r.Ok()) {
-            // The update does not wait long for a history another program
-            // holds (its record is written whole at the end then), and a note
-            // of its bytes never holds the image back.
-            kept->store.SetBusyTimeout(kBeginWaitMs);
-            r = kept->store.Append(record);
-            kept->store.SetBusyTimeout(0);
-        }
-        // One that cannot be begun is tried again at the end, which says so.
-        kept->begun = r.Ok();
-        kept->uuid = record.uuid;
-    };
-    keeper.progress = [kept](uint32_t bytesWritten) {
-        if (kept->begun) {
-            kept->store.NoteBytes(kept->uuid, bytesWritten);
-        }
-    };
-    keeper.end = [kept](const UpdateRecord& record) {
-        // A record that could not be begun is tried once more, whole.
-        kept->store.SetBusyTimeout(-1);
-        const HistoryResult r = kept->begun
-                                    ? kept->store.Complete(record)
-                                    : AppendToHistory(HistoryPathFromEnvironment({}), record);
-        if (!r.Ok()) {
+    keeper.begin = [keeping](const UpdateRecord& record) { keeping->Begin(record); };
+    keeper.progress = [keeping](uint32_t bytesWritten) { keeping->NoteBytes(bytesWritten); };
+    keeper.end = [keeping](const UpdateRecord& record) {
+        if (const HistoryResult r = keeping->Complete(record); !r.Ok()) {
             LogLine(SelectText(kTextHistoryNotWritten), r.error.c_str());
         }
-        // Closed now: the last program to close the history folds its log in.
-        kept->store = HistoryStore();
     };
     return keeper;
 }

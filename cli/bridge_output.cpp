@@ -2,7 +2,7 @@
 
 #include "base/control_characters.h"
 #include "base/text_format.h"
-#include "contract/record_json.h"
+#include "contract/bridge_json.h"
 #include "device/update_record.h"
 #include "device/version_text.h"
 #include "texts/language.h"
@@ -15,40 +15,7 @@ std::string Outside(const std::string& text) {
     return ReplaceControlCharacters(text, false);
 }
 
-// Why the controller behind an opened bridge, or the bridge itself, could
-// not be read; empty when it was.
-std::string UnreadReason(const SurveyedBridge& bridge) {
-    if (!bridge.bridge.isBridge || bridge.bridge.access != LinkResult::kOk) {
-        return BridgeStateText(bridge.bridge);
-    }
-    return bridge.info ? std::string() : LinkResultText(bridge.read);
-}
-
 }  // namespace
-
-const char* BridgeStateWord(const BridgeListing& bridge) {
-    if (!bridge.isBridge) {
-        return "other-device";
-    }
-    switch (bridge.access) {
-        case LinkResult::kOk:
-            return "ready";
-        case LinkResult::kAccessDenied:
-            return "no-access";
-        case LinkResult::kBridgeInUse:
-            return "in-use";
-        default:
-            return "unusable";
-    }
-}
-
-std::string BridgeStateText(const BridgeListing& bridge) {
-    if (!bridge.isBridge) {
-        return SelectText(kTextCliBridgeOther);
-    }
-    return bridge.access == LinkResult::kOk ? SelectText(kTextCliBridgeReady)
-                                            : LinkResultText(bridge.access);
-}
 
 std::string BridgeLine(const BridgeListing& bridge) {
     return FormatText(SelectText(kTextCliBridgeLine), Outside(bridge.path).c_str(),
@@ -75,25 +42,6 @@ std::string ControllerLine(const SurveyedBridge& bridge) {
         SelectText(controller.application ? kTextCliModeApplication : kTextCliModeBootLoader));
 }
 
-JsonObject BridgeJson(const SurveyedBridge& bridge, bool surveyed) {
-    const BridgeListing& listed = bridge.bridge;
-    JsonObject json;
-    json.Add("path", listed.path)
-        .Add("serial_number", listed.serialNumber)
-        .Add("manufacturer", listed.manufacturer)
-        .Add("product", listed.product);
-    if (!surveyed) {
-        return json;
-    }
-    json.Add("state", BridgeStateWord(listed)).Add("state_text", BridgeStateText(listed));
-    if (bridge.info) {
-        json.Add("controller", ControllerJson(DescribeController(*bridge.info)));
-    } else {
-        json.AddNull("controller");
-    }
-    return json.Add("controller_error", UnreadReason(bridge));
-}
-
 std::string CandidateLine(const SurveyedBridge& bridge, bool surveyed) {
     std::string line =
         FormatText(SelectText(kTextCliCandidateLine), Outside(bridge.bridge.path).c_str(),
@@ -105,5 +53,6 @@ std::string CandidateLine(const SurveyedBridge& bridge, bool surveyed) {
         return line + FormatText(SelectText(kTextCliCandidateSerial),
                                  static_cast<unsigned long>(InfoSerialNumber(*bridge.info)));
     }
-    return line + FormatText(SelectText(kTextCliControllerUnread), UnreadReason(bridge).c_str());
+    return line +
+           FormatText(SelectText(kTextCliControllerUnread), UnreadBridgeReason(bridge).c_str());
 }

@@ -1,27 +1,17 @@
-// The bridges as the command line shows them: in the listing, each with the
-// controller behind it, and in the refusals that name what is plugged in.
+// The bridges as the command line's lines show them: in the listing, each
+// with the controller behind it, and in the refusals that name what is
+// plugged in (their JSON: contract/bridge_json.h).
 #pragma once
 
 #include <string>
 
-#include "base/json.h"
 #include "device/bridge_survey.h"
-
-// A stable word for whether a listed bridge could be opened, whatever the
-// language: "ready", "no-access", "in-use", "unusable" or "other-device".
-const char* BridgeStateWord(const BridgeListing& bridge);
-std::string BridgeStateText(const BridgeListing& bridge);
 
 // The listing's line of a bridge: path, USB serial number, strings, state.
 std::string BridgeLine(const BridgeListing& bridge);
 // The line under it: the controller's name, serial number, versions and
 // mode, or why it could not be read; empty when the bridge was not opened.
 std::string ControllerLine(const SurveyedBridge& bridge);
-
-// The bridge's fields: path, serial_number, manufacturer, product; when
-// `surveyed`, also state, state_text, controller (its fields, or null) and
-// controller_error (why it was not read; empty when it was).
-JsonObject BridgeJson(const SurveyedBridge& bridge, bool surveyed);
 
 // A refusal's line of a bridge: path and USB serial number; when
 // `surveyed`, the controller's serial number or why it could not be read.

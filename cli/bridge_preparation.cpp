@@ -1,13 +1,10 @@
 #include "cli/bridge_preparation.h"
 
 #include "base/text_format.h"
-#include "cli/bridge_selection.h"
+#include "cli/selection_refusal.h"
 #include "cli/stop_signals.h"
-#include "device/device_info.h"
-#include "link/bridge.h"
+#include "device/bridge_selection.h"
 #include "link/bridges/bridge_choice.h"
-#include "link/bridges/bridge_patience.h"
-#include "link/clock.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -20,18 +17,7 @@ BridgeRequest RequestOf(const CliOptions& options) {
     return {options.device, options.serialNumber};
 }
 
-// Opens the chosen bridge; one that another program holds is tried again
-// for a moment (the status line says why meanwhile).
-LinkResult OpenChosenBridge(CliShell& shell) {
-    const LinkResult opened = OpenBridge();
-    if (opened != LinkResult::kBridgeInUse) {
-        return opened;
-    }
-    shell.SetStatusLine(LinkResultText(opened));
-    return OpenBridgePatiently(kHeldBridgePatienceMs);
-}
-
-std::optional<CommandResult> ChooseAtOnce(const CliOptions& options, CliShell& shell) {
+std::optional<CommandResult> ChooseAtOnce(const CliOptions& options) {
     const BridgeRequest request = RequestOf(options);
     const BridgeSelection selection = SelectBridge(request);
     const bool watch = options.command == Command::kWatch;
@@ -40,7 +26,7 @@ std::optional<CommandResult> ChooseAtOnce(const CliOptions& options, CliShell& s
             ChooseBridge(selection.path);
             // The command's first exchange says how a failed open ended.
             if (!watch) {
-                [[maybe_unused]] const LinkResult opened = OpenChosenBridge(shell);
+                [[maybe_unused]] const LinkResult opened = OpenChosenBridge();
             }
             return std::nullopt;
         case SelectionEnd::kNonePlugged:
@@ -61,45 +47,28 @@ std::optional<CommandResult> ChooseAtOnce(const CliOptions& options, CliShell& s
     return SelectionRefusal(selection, request);
 }
 
-// One look for the awaited controller. Nothing: found, answering, its bridge
-// open; else how the command would end now, and `finished` says whether
-// waiting longer could not change that.
-std::optional<CommandResult> LookForController(const CliOptions& options, CliShell& shell,
-                                               bool& finished) {
-    const BridgeRequest request = RequestOf(options);
-    const BridgeSelection selection = SelectBridge(request);
-    finished = true;
+// How the command ends on a look for the awaited controller; nothing: found,
+// answering, its bridge open.
+std::optional<CommandResult> LookResult(const CliOptions& options, const ControllerLook& look) {
+    const BridgeSelection& selection = look.selection;
     switch (selection.end) {
         case SelectionEnd::kSeveral:
-            return SelectionRefusal(selection, request);
+        case SelectionEnd::kNoMatch:
+            return SelectionRefusal(selection, RequestOf(options));
         case SelectionEnd::kLinkFailed:
             return CommandResult(ExitCodeForLink(selection.link),
                                  CommandFailureText(options.command, selection.link));
-        case SelectionEnd::kNoMatch:
-            finished = false;
-            return SelectionRefusal(selection, request);
         case SelectionEnd::kNonePlugged:
-            finished = false;
             return CommandResult(ExitCode::kNoController,
                                  CommandFailureText(options.command, LinkResult::kDisconnected));
         case SelectionEnd::kChosen:
             break;
     }
-    ChooseBridge(selection.path);
-    LinkResult r = OpenChosenBridge(shell);
-    if (r == LinkResult::kOk) {
-        DeviceInfo info{};
-        r = ReadDeviceInfoRecord(info);
-        if (r == LinkResult::kOk) {
-            return std::nullopt;
-        }
+    if (look.reached == LinkResult::kOk) {
+        return std::nullopt;
     }
-    CloseBridge();
-    // Another program's bridge stays refused, as without the wait; any other
-    // failure may pass (a controller restarting, access granted by udev a
-    // moment after the bridge is plugged in).
-    finished = r == LinkResult::kBridgeInUse;
-    return CommandResult(ExitCodeForLink(r), CommandFailureText(options.command, r));
+    return CommandResult(ExitCodeForLink(look.reached),
+                         CommandFailureText(options.command, look.reached));
 }
 
 std::optional<CommandResult> WaitForController(const CliOptions& options, CliShell& shell,
@@ -107,35 +76,29 @@ std::optional<CommandResult> WaitForController(const CliOptions& options, CliShe
     const std::string waiting = SelectText(kTextCliWaiting);
     output.Note(waiting);
     shell.SetStatusLine(waiting);
-    const uint64_t start = MonotonicMicroseconds();
-    for (;;) {
-        if (StopSignalled()) {
-            return CommandResult(ExitCode::kInterrupted, SelectText(kTextCliWaitInterrupted));
-        }
-        bool finished = false;
-        std::optional<CommandResult> last = LookForController(options, shell, finished);
-        if (!last || finished) {
-            return last;
-        }
-        if (options.waitSeconds &&
-            MonotonicMicroseconds() - start >= uint64_t{*options.waitSeconds} * 1000000) {
-            // No controller, unless the one there could not be opened for
-            // want of access.
-            const ExitCode code =
-                last->code == ExitCode::kNoAccess ? ExitCode::kNoAccess : ExitCode::kNoController;
-            CommandResult elapsed(code, FormatText(SelectText(kTextCliWaitElapsed),
-                                                   static_cast<unsigned>(*options.waitSeconds)) +
-                                            "\n" + last->text);
-            elapsed.extra = last->extra;
-            return elapsed;
-        }
-        PumpWait(kWaitLookMs);
+    const ControllerWait wait =
+        AwaitController(RequestOf(options), options.waitSeconds, kWaitLookMs, StopSignalled);
+    if (wait.end == WaitEnd::kStopped) {
+        return CommandResult(ExitCode::kInterrupted, SelectText(kTextCliWaitInterrupted));
     }
+    std::optional<CommandResult> last = LookResult(options, wait.last);
+    if (wait.end == WaitEnd::kFinal) {
+        return last;
+    }
+    // No controller, unless the one there could not be opened for want of
+    // access.
+    const ExitCode code =
+        last->code == ExitCode::kNoAccess ? ExitCode::kNoAccess : ExitCode::kNoController;
+    CommandResult elapsed(code, FormatText(SelectText(kTextCliWaitElapsed),
+                                           static_cast<unsigned>(*options.waitSeconds)) +
+                                    "\n" + last->text);
+    elapsed.extra = last->extra;
+    return elapsed;
 }
 
 }  // namespace
 
 std::optional<CommandResult> PrepareBridge(const CliOptions& options, CliShell& shell,
                                            Output& output) {
-    return options.wait ? WaitForController(options, shell, output) : ChooseAtOnce(options, shell);
+    return options.wait ? WaitForController(options, shell, output) : ChooseAtOnce(options);
 }

@@ -47,9 +47,7 @@ CommandResult RunUpdateCheck(const CliOptions& options, Output& output);
 CommandResult RunHistory(const CliOptions& options, Output& output);
 // verify: the file's checks with no controller (exit 0 or 3).
 CommandResult RunVerify(const CliOptions& options, Output& output);
-// A stable word for why a file was refused, whatever the language.
-const char* FileRefusalWord(FileRefusal refusal);
 // Until --count units have ended, or a stop signal; the live lines go to
 // `err` when it is a terminal.
-CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& output,
-                         std::ostream& err, bool errIsTerminal);
+CommandResult RunStation(const CliOptions& options, Output& output, std::ostream& err,
+                         bool errIsTerminal);

@@ -2,6 +2,7 @@
 #include "base/text_format.h"
 #include "cli/bridge_output.h"
 #include "cli/commands.h"
+#include "contract/bridge_json.h"
 #include "device/bridge_survey.h"
 #include "link/bridges/bridge_list.h"
 #include "texts/language.h"

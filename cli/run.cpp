@@ -90,7 +90,7 @@ CommandResult RunCommand(const CliOptions& options, CliShell& shell, Output& out
             // A stop takes no new controller and lets the running ones stop
             // before their next chunk.
             CatchStopSignals("");
-            return RunStation(options, shell, output, streams.err, streams.errIsTerminal);
+            return RunStation(options, output, streams.err, streams.errIsTerminal);
         case Command::kNone:
             return {ExitCode::kUsage, {}};
         default:

@@ -1,27 +1,18 @@
-// station: the command's options become the station's settings, and the
-// station (station/station_loop.h) says what it does on the command line's
-// output.
+// station: the command's options become the station's settings (its start:
+// station/station_start.h), and the station (station/station_loop.h) says
+// what it does on the command line's output.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
-#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
-#include "contract/record_json.h"
-#include "device/firmware_trust.h"
 #include "history/history_location.h"
-#include "history/history_store.h"
-#include "link/bridges/bridge_list.h"
-#include "station/child_process.h"
-#include "station/held_file.h"
-#include "station/station_loop.h"
+#include "station/station_start.h"
 #include "texts/language.h"
-#include "ui/shell.h"
 
 namespace {
 
@@ -52,59 +43,23 @@ class StationOnOutput final : public StationOutput {
     Output& output_;
 };
 
-// Makes the folder for the units' logs; why it cannot hold them, or empty.
-std::string PrepareLogFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        return error.message();
-    }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        return std::strerror(errno);
-    }
-    return {};
+CommandResult ResultOf(StationSummary summary) {
+    CommandResult result(summary.code, std::move(summary.text));
+    result.extra = std::move(summary.extra);
+    return result;
 }
 
 }  // namespace
 
-CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& output,
-                         std::ostream& err, bool errIsTerminal) {
-    // The file is read once, here; its lines of the log would stand among
-    // the units' lines.
-    InstallShell(nullptr);
-    FirmwareLoad load = LoadFirmwareFile(options.file);
-    shell.Install();
-    if (load.refusal != FileRefusal::kNone) {
-        return {ExitCode::kFileRefused, FileRefusalText(load.refusal, options.file)};
-    }
-    // The file meant, signed as the keys require, or no unit at all; a valid
-    // signature is said below the file's line.
-    InstallShell(nullptr);
-    const TrustCheck trust = CheckFileTrust(load.image, FileTrustOf(options));
-    shell.Install();
-    if (trust.refusal != FileRefusal::kNone) {
-        CommandResult refused(ExitCode::kFileRefused, trust.message);
-        refused.extra.Add("refusal", FileRefusalWord(trust.refusal));
-        AddSignature(refused, trust.signature);
-        return refused;
-    }
-    NoteSignature(load.image, trust.signature);
-    // From here on the units write these bytes, whatever becomes of the file.
-    const FileDescriptor held = HoldFileBytes(std::span(load.image.bytes).first(load.image.size));
-    if (!held.IsOpen()) {
-        return {ExitCode::kLinkFailure, SelectText(kTextStationCannotHold)};
-    }
-    std::vector<BridgeIdentity> present;
-    if (const LinkResult bound = FindPresentBridges(present); bound != LinkResult::kOk) {
-        return {ExitCodeForLink(bound), LinkResultText(bound)};
+CommandResult RunStation(const CliOptions& options, Output& output, std::ostream& err,
+                         bool errIsTerminal) {
+    StationFile file = ReadStationFile(options.file, FileTrustOf(options));
+    if (file.refused) {
+        return ResultOf(std::move(*file.refused));
     }
     StationSettings settings;
+    SetStationFile(file, options.file, settings);
     StationSetup& setup = settings.setup;
-    setup.program = OwnProgramPath();
-    setup.file = options.file;
-    setup.header = load.image.header;
-    setup.heldFd = held.Get();
-    setup.sha256 = ImageSha256(load.image);
     setup.consents = {options.allowReinstall, options.allowOlder};
     setup.childWords = {"--lang", LanguageIndex() == kLanguageRussian ? "ru" : "en"};
     if (!options.historyFile.empty()) {
@@ -121,34 +76,13 @@ CommandResult RunStation(const CliOptions& options, CliShell& shell, Output& out
         // Each child's communication log goes into its unit's file.
         setup.logFolder = options.logFolder.empty() ? "." : options.logFolder;
         setup.childWords.emplace_back("--log");
-        if (const std::string fault = PrepareLogFolder(setup.logFolder); !fault.empty()) {
-            return {ExitCode::kFileRefused, FormatText(SelectText(kTextStationLogUnwritable),
-                                                       setup.logFolder.c_str(), fault.c_str())};
-        }
-    }
-    if (setup.program.empty()) {
-        return {ExitCode::kLinkFailure, SelectText(kTextStationCannotStart)};
     }
     settings.historyPath = HistoryPathFromEnvironment(options.historyFile);
-    // A line's records are its audit: no unit is taken that could not be recorded.
-    if (const HistoryResult writable = CheckHistoryWritable(settings.historyPath); !writable.Ok()) {
-        return {ExitCode::kFileRefused,
-                FormatText(SelectText(kTextStationHistoryUnwritable), writable.error.c_str())};
-    }
     settings.count = options.count;
-    if (trust.signature.verdict == SignatureVerdict::kValid) {
-        settings.fileLines.push_back(FormatText(SelectText(kTextFileSigned),
-                                                trust.signature.keyId.c_str(),
-                                                trust.signature.trustedComment.c_str()));
-        settings.fileEvents.push_back(JsonObject()
-                                          .Add("event", "signature")
-                                          .Add("signature", SignatureJson(trust.signature)));
+    if (std::optional<StationSummary> refused = CheckStationSettings(settings)) {
+        return ResultOf(std::move(*refused));
     }
     StationBoard board(err, errIsTerminal, errIsTerminal ? TerminalColumns() : 0);
     StationOnOutput stationOutput(output);
-    StationSummary summary =
-        RunStationLoop(settings, load.image, stationOutput, board, StopSignalled);
-    CommandResult result(summary.code, std::move(summary.text));
-    result.extra = std::move(summary.extra);
-    return result;
+    return ResultOf(RunStationLoop(settings, file.load.image, stationOutput, board, StopSignalled));
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 // SIGPIPE ignored for the whole run: a write to a closed pipe fails (EPIPE)
 // where the output is written instead of ending the program.
@@ -20,6 +21,14 @@ bool StopSignalled();
 // program as it would have; a third ends it at once. Empty: none (the
 // default). ReleaseStopSignals takes it away.
 void RunOnForcedEnd(std::function<void(int)> action);
+// RunOnForcedEnd's action for as long as this lives.
+class ForcedEndAction {
+  public:
+    explicit ForcedEndAction(std::function<void(int)> action) { RunOnForcedEnd(std::move(action)); }
+    ~ForcedEndAction() { RunOnForcedEnd({}); }
+    ForcedEndAction(const ForcedEndAction&) = delete;
+    ForcedEndAction& operator=(const ForcedEndAction&) = delete;
+};
 // The signal that asked for the stop (0: none yet).
 int StopSignal();
 // The signals' default actions back (SIGPIPE stays ignored), and no stop

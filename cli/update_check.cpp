@@ -4,61 +4,13 @@
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "contract/record_json.h"
+#include "contract/result_words.h"
 #include "device/firmware_file.h"
 #include "device/update.h"
 #include "device/version_text.h"
 #include "texts/language.h"
 
-// Stable words for scripts, whatever the language.
-const char* FileRefusalWord(FileRefusal refusal) {
-    switch (refusal) {
-        case FileRefusal::kUnopenable:
-            return "unopenable";
-        case FileRefusal::kBadSize:
-            return "bad-size";
-        case FileRefusal::kUnreadable:
-            return "unreadable";
-        case FileRefusal::kOtherSha256:
-            return "sha256-mismatch";
-        case FileRefusal::kUnsigned:
-            return "unsigned";
-        case FileRefusal::kBadSignature:
-            return "bad-signature";
-        case FileRefusal::kKeyUnreadable:
-            return "key-unreadable";
-        case FileRefusal::kDamaged:
-        case FileRefusal::kNone:
-            break;
-    }
-    return "damaged";
-}
-
 namespace {
-
-const char* MisfitWord(ImageFit fit) {
-    switch (fit) {
-        case ImageFit::kOtherSerialNumber:
-            return "serial-number";
-        case ImageFit::kOtherProduct:
-            return "product";
-        case ImageFit::kOtherType:
-        case ImageFit::kFits:
-            break;
-    }
-    return "type";
-}
-
-const char* ChangeWord(VersionChange change) {
-    switch (change) {
-        case VersionChange::kNewer:
-            return "upgrade";
-        case VersionChange::kSame:
-            return "reinstall";
-        case VersionChange::kOlder:
-            break;
-    }
-    return "downgrade";
-}
 
 // "1.20", or that there is no application.
 std::string ShownVersion(uint16_t version) {
@@ -99,7 +51,7 @@ CommandResult DecidePlan(const UpdatePlan& plan, uint16_t controller, uint16_t f
         // The text the update would say.
         CommandResult result = Decided(ExitCode::kNotForController,
                                        SelectText(ImageMisfitText(plan.fit)), "not-for-controller");
-        result.extra.Add("mismatch", MisfitWord(plan.fit));
+        result.extra.Add("mismatch", ImageMisfitWord(plan.fit));
         return result;
     }
     CommandResult result =
@@ -108,7 +60,7 @@ CommandResult DecidePlan(const UpdatePlan& plan, uint16_t controller, uint16_t f
                       "would-write")
             : Decided(ExitCode::kVersionNotConfirmed, NotAllowedText(plan.change, controller, file),
                       "version-not-allowed");
-    result.extra.Add("change", ChangeWord(plan.change));
+    result.extra.Add("change", VersionChangeWord(plan.change));
     return result;
 }
 

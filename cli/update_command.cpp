@@ -5,14 +5,16 @@
 
 #include "base/text_format.h"
 #include "cli/commands.h"
-#include "cli/record_keeping.h"
 #include "cli/stop_signals.h"
 #include "contract/consent_option.h"
+#include "contract/held_file_option.h"
 #include "contract/record_json.h"
+#include "contract/result_words.h"
 #include "device/connection.h"
 #include "device/update.h"
 #include "history/history_location.h"
 #include "history/history_store.h"
+#include "history/record_keeping.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -86,28 +88,6 @@ void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& outp
     output.Answer(SelectText(VersionQuestion(plan.change)), "yes", shown.c_str());
 }
 
-// The file a station holds for its update: "FD:SHA256".
-struct HeldFile {
-    int fd = -1;
-    std::string sha256;
-};
-
-std::optional<HeldFile> ReadHeldFile(const std::string& value) {
-    const std::size_t colon = value.find(':');
-    if (colon == 0 || colon == std::string::npos || colon > 4 || value.size() - colon != 65) {
-        return std::nullopt;
-    }
-    HeldFile held{0, value.substr(colon + 1)};
-    for (std::size_t i = 0; i < colon; ++i) {
-        if (value[i] < '0' || value[i] > '9') {
-            return std::nullopt;
-        }
-        held.fd = held.fd * 10 + (value[i] - '0');
-    }
-    const bool hex = held.sha256.find_first_not_of("0123456789abcdef") == std::string::npos;
-    return hex ? std::optional(held) : std::nullopt;
-}
-
 // The window's update without its file chooser: the file is named on the
 // command line, and no folder is remembered for a next time. The record of
 // an update that began sending goes into the history and the result.
@@ -121,17 +101,23 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
         }
     }
     RecordKeeping keeping(historyPath);
+    // A second Ctrl+C ends the program before the update's end: the begun
+    // record is completed as stopped, with the code of the first signal.
+    const ForcedEndAction forcedEnd([&keeping](int signal) {
+        const int first = StopSignal() != 0 ? StopSignal() : signal;
+        keeping.CompleteStopped(static_cast<int32_t>(ExitCodeForStopSignal(first)),
+                                kTextCliInterrupted);
+    });
     UpdateRequest request;
-    request.keep = keeping.Keeper();
     // A station completes the record of an update that ends without a word.
-    const auto begin = request.keep.begin;
-    request.keep.begin = [begin, &output](const UpdateRecord& record) {
-        begin(record);
+    request.keep.begin = [&keeping, &output](const UpdateRecord& record) {
+        keeping.Begin(record);
         output.Event(JsonObject().Add("event", "record_begun").Add("uuid", record.uuid));
     };
+    request.keep.progress = [&keeping](uint32_t bytesWritten) { keeping.NoteBytes(bytesWritten); };
     request.file = options.file;
     if (!options.heldFile.empty()) {
-        const std::optional<HeldFile> held = ReadHeldFile(options.heldFile);
+        const std::optional<HeldFileOption> held = ReadHeldFileValue(options.heldFile);
         if (!held) {
             return {ExitCode::kUsage, FormatText(SelectText(kTextCliNeedsValue), "--held-file")};
         }

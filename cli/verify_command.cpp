@@ -7,28 +7,12 @@
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "contract/record_json.h"
+#include "contract/result_words.h"
 #include "device/firmware_file.h"
 #include "device/firmware_trust.h"
-#include "device/version_text.h"
 #include "texts/language.h"
 
 namespace {
-
-// The file's header as the JSON result shows it.
-JsonObject FileJson(const FirmwareImage& image, const std::string& sha256) {
-    const uint16_t version = HeaderAppVersion(image.header);
-    JsonObject file;
-    file.Add("path", image.path).Add("size", static_cast<int64_t>(image.size));
-    if (version != 0) {
-        file.Add("version", VersionText(version));
-    } else {
-        file.AddNull("version");
-    }
-    return file.Add("product_code", static_cast<int64_t>(HeaderProductCode(image.header)))
-        .Add("type_code", static_cast<int64_t>(HeaderTypeCode(image.header)))
-        .Add("serial_number", static_cast<int64_t>(HeaderSerialNumber(image.header)))
-        .Add("sha256", sha256);
-}
 
 CommandResult Refused(FileRefusal refusal, const std::string& text) {
     CommandResult result(ExitCode::kFileRefused, text);

@@ -101,3 +101,18 @@ JsonObject SignatureJson(const SignatureCheck& signature) {
     }
     return object.Add("verdict", SignatureVerdictWord(signature.verdict));
 }
+
+JsonObject FileJson(const FirmwareImage& image, const std::string& sha256) {
+    const uint16_t version = HeaderAppVersion(image.header);
+    JsonObject file;
+    file.Add("path", image.path).Add("size", static_cast<int64_t>(image.size));
+    if (version != 0) {
+        file.Add("version", VersionText(version));
+    } else {
+        file.AddNull("version");
+    }
+    return file.Add("product_code", static_cast<int64_t>(HeaderProductCode(image.header)))
+        .Add("type_code", static_cast<int64_t>(HeaderTypeCode(image.header)))
+        .Add("serial_number", static_cast<int64_t>(HeaderSerialNumber(image.header)))
+        .Add("sha256", sha256);
+}

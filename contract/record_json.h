@@ -1,10 +1,13 @@
 // The controller and the update's record as JSON, for the update's events
-// and result and for the history command; a station reads the `device`
-// event of its `info` child back.
+// and result and for the history command (a station reads the `device`
+// event of its `info` child back); a file's signature and header.
 #pragma once
+
+#include <string>
 
 #include "base/json.h"
 #include "device/device_info.h"
+#include "device/firmware_file.h"
 #include "device/firmware_trust.h"
 #include "device/update_record.h"
 
@@ -18,3 +21,7 @@ JsonObject RecordJson(const UpdateRecord& record);
 // A file's signature: key_id (null until a signature is read), trusted_comment
 // (null unless valid), verdict (SignatureVerdictWord).
 JsonObject SignatureJson(const SignatureCheck& signature);
+// A firmware file's header as verify's result shows it: path, size, version
+// (null without an application), product_code, type_code, serial_number and
+// `sha256`.
+JsonObject FileJson(const FirmwareImage& image, const std::string& sha256);

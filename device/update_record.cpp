@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -158,6 +159,18 @@ const char* OutcomeWord(const UpdateRecord& record) {
         default:
             return "link-failure";
     }
+}
+
+bool IsOutcomeWord(const std::string& word) {
+    return std::ranges::find(kOutcomeWords, word) != std::end(kOutcomeWords);
+}
+
+std::string OutcomeWordList() {
+    std::string words;
+    for (const char* word : kOutcomeWords) {
+        words += (words.empty() ? "" : ", ") + std::string(word);
+    }
+    return words;
 }
 
 const char* OutcomeText(const UpdateRecord& record) {

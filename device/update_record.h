@@ -98,6 +98,10 @@ inline constexpr const char* kOutcomeWords[] = {
     "unfinished",  "updated",      "not-confirmed", "incomplete",
     "interrupted", "link-failure", "skipped",       "not-updated",
 };
+// Whether `word` is one of them.
+bool IsOutcomeWord(const std::string& word);
+// All of them as a list to read: "unfinished, updated, ...".
+std::string OutcomeWordList();
 
 // A new RFC 4122 version 4 UUID, from the system's random source.
 std::string NewRecordUuid();

@@ -8,6 +8,7 @@
 
 #include "base/progress_percent.h"
 #include "base/text_format.h"
+#include "contract/held_file_option.h"
 #include "device/version_text.h"
 #include "station/held_file.h"
 #include "texts/language.h"
@@ -299,7 +300,7 @@ void StationUnit::StartUpdate(const char* consentOption) {
     // The file named is only the record's name for it: the bytes are the
     // station's own copy, whatever the disk holds by now.
     words.emplace_back("--held-file");
-    words.push_back(std::to_string(kHeldFileChildFd) + ":" + setup_.sha256);
+    words.push_back(HeldFileValue(kHeldFileChildFd, setup_.sha256));
     if (!child_.Start(setup_.program, words, HandedFd{setup_.heldFd, kHeldFileChildFd},
                       log_.IsOpen() ? log_.Get() : -1)) {
         Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, kTextStationCannotStart);

@@ -1,8 +1,12 @@
-#include "cli/bridge_selection.h"
+#include "device/bridge_selection.h"
 
-#include "base/text_format.h"
-#include "cli/bridge_output.h"
-#include "texts/language.h"
+#include "device/device_info.h"
+#include "link/bridge.h"
+#include "link/bridges/bridge_choice.h"
+#include "link/bridges/bridge_list.h"
+#include "link/bridges/bridge_patience.h"
+#include "link/clock.h"
+#include "ui/shell.h"
 
 namespace {
 
@@ -30,6 +34,24 @@ BridgeSelection Chosen(const std::string& path) {
     selection.end = SelectionEnd::kChosen;
     selection.path = path;
     return selection;
+}
+
+// Whether waiting longer could not change how `look` ended.
+bool LookIsFinal(const ControllerLook& look) {
+    switch (look.selection.end) {
+        case SelectionEnd::kSeveral:
+        case SelectionEnd::kLinkFailed:
+            return true;
+        case SelectionEnd::kNoMatch:
+        case SelectionEnd::kNonePlugged:
+            return false;
+        case SelectionEnd::kChosen:
+            break;
+    }
+    // Another program's bridge stays refused, as without the wait; any other
+    // failure may pass (a controller restarting, access granted by udev a
+    // moment after the bridge is plugged in).
+    return look.reached == LinkResult::kOk || look.reached == LinkResult::kBridgeInUse;
 }
 
 BridgeSelection Refused(SelectionEnd end, std::vector<SurveyedBridge> shown, bool surveyed) {
@@ -77,27 +99,6 @@ BridgeSelection SelectByDevice(const std::vector<BridgeListing>& bridges,
     return Refused(SelectionEnd::kSeveral, SurveyBridges(matches), true);
 }
 
-std::string RefusalHead(const BridgeSelection& selection, const BridgeRequest& request) {
-    if (selection.end == SelectionEnd::kSeveral) {
-        if (request.serialNumber) {
-            return FormatText(SelectText(kTextCliSerialMatchesSeveral),
-                              static_cast<unsigned long>(*request.serialNumber));
-        }
-        if (!request.device.empty()) {
-            return FormatText(SelectText(kTextCliDeviceMatchesSeveral), request.device.c_str());
-        }
-        return SelectText(kTextCliSeveralControllers);
-    }
-    const std::string head =
-        request.serialNumber
-            ? FormatText(SelectText(kTextCliSerialMatchesNone),
-                         static_cast<unsigned long>(*request.serialNumber))
-            : FormatText(SelectText(kTextCliDeviceMatchesNone), request.device.c_str());
-    // What is plugged in instead.
-    return head + "\n" +
-           SelectText(selection.shown.empty() ? kTextCliNoBridgePlugged : kTextCliPluggedBridges);
-}
-
 }  // namespace
 
 BridgeSelection SelectBridge(const BridgeRequest& request) {
@@ -125,17 +126,55 @@ BridgeSelection SelectBridge(const BridgeRequest& request) {
     return Refused(SelectionEnd::kSeveral, SurveyBridges(bridges), true);
 }
 
-CommandResult SelectionRefusal(const BridgeSelection& selection, const BridgeRequest& request) {
-    std::string text = RefusalHead(selection, request);
-    std::vector<JsonObject> shown;
-    for (const SurveyedBridge& bridge : selection.shown) {
-        text += '\n';
-        text += CandidateLine(bridge, selection.surveyed);
-        shown.push_back(BridgeJson(bridge, selection.surveyed));
+LinkResult OpenChosenBridge() {
+    const LinkResult opened = OpenBridge();
+    if (opened != LinkResult::kBridgeInUse) {
+        return opened;
     }
-    CommandResult result(selection.end == SelectionEnd::kSeveral ? ExitCode::kSeveralControllers
-                                                                 : ExitCode::kNoController,
-                         text);
-    result.extra.Add("bridges", shown);
-    return result;
+    CurrentShell().SetStatusLine(LinkResultText(opened));
+    return OpenBridgePatiently(kHeldBridgePatienceMs);
+}
+
+LinkResult ReachChosenController() {
+    LinkResult r = OpenChosenBridge();
+    if (r == LinkResult::kOk) {
+        DeviceInfo info{};
+        r = ReadDeviceInfoRecord(info);
+        if (r == LinkResult::kOk) {
+            return r;
+        }
+    }
+    CloseBridge();
+    return r;
+}
+
+ControllerLook LookForController(const BridgeRequest& request) {
+    ControllerLook look{SelectBridge(request)};
+    if (look.selection.end == SelectionEnd::kChosen) {
+        ChooseBridge(look.selection.path);
+        look.reached = ReachChosenController();
+    }
+    return look;
+}
+
+ControllerWait AwaitController(const BridgeRequest& request, std::optional<uint32_t> seconds,
+                               uint32_t lookMs, const std::function<bool()>& stopped) {
+    const uint64_t start = MonotonicMicroseconds();
+    ControllerWait wait;
+    for (;;) {
+        if (stopped()) {
+            wait.end = WaitEnd::kStopped;
+            return wait;
+        }
+        wait.last = LookForController(request);
+        if (LookIsFinal(wait.last)) {
+            wait.end = WaitEnd::kFinal;
+            return wait;
+        }
+        if (seconds && MonotonicMicroseconds() - start >= uint64_t{*seconds} * 1000000) {
+            wait.end = WaitEnd::kElapsed;
+            return wait;
+        }
+        PumpWait(lookMs);
+    }
 }

@@ -1,35 +1,27 @@
-#include "cli/record_keeping.h"
+#include "history/record_keeping.h"
 
 #include <utility>
 
 #include "base/text_format.h"
-#include "cli/stop_signals.h"
-#include "contract/exit_code.h"
 #include "texts/language.h"
 
-RecordKeeping::RecordKeeping(std::string historyPath) : path_(std::move(historyPath)) {
-    RunOnForcedEnd([this](int signal) { CompleteStopped(signal); });
-}
-
-RecordKeeping::~RecordKeeping() {
-    RunOnForcedEnd({});
-}
-
-RecordKeeper RecordKeeping::Keeper() {
-    RecordKeeper keeper;
-    keeper.begin = [this](const UpdateRecord& record) { Begin(record); };
-    keeper.progress = [this](uint32_t bytesWritten) { NoteBytes(bytesWritten); };
-    return keeper;
-}
+RecordKeeping::RecordKeeping(std::string historyPath, std::optional<int> beginWaitMs)
+    : path_(std::move(historyPath)), beginWaitMs_(beginWaitMs) {}
 
 void RecordKeeping::Begin(const UpdateRecord& record) {
     const std::lock_guard lock(mutex_);
     begunRecord_ = record;
     start_ = std::chrono::steady_clock::now();
-    // The history stays open to the end: the bytes and the end go into the same row.
     HistoryResult r = store_.Open(path_);
     if (r.Ok()) {
+        if (beginWaitMs_) {
+            store_.SetBusyTimeout(*beginWaitMs_);
+        }
         r = store_.Append(record);
+        if (beginWaitMs_) {
+            // A note of the bytes never holds the image back.
+            store_.SetBusyTimeout(0);
+        }
     }
     begun_ = r.Ok();
 }
@@ -48,13 +40,15 @@ HistoryResult RecordKeeping::Complete(const UpdateRecord& record) {
         return {};
     }
     completed_ = true;
+    // The end waits the history's usual while, whatever the beginning did.
+    store_.SetBusyTimeout(-1);
     const HistoryResult r = begun_ ? store_.Complete(record) : AppendToHistory(path_, record);
     // Closed now: the last program to close the history folds its log in.
     store_ = HistoryStore();
     return r;
 }
 
-void RecordKeeping::CompleteStopped(int signal) {
+void RecordKeeping::CompleteStopped(int32_t code, LocalizedText shown) {
     const std::lock_guard lock(mutex_);
     if (!begun_ || completed_) {
         return;
@@ -68,11 +62,9 @@ void RecordKeeping::CompleteStopped(int signal) {
                                                   .count());
     record.bytesWritten = bytesNoted_;
     record.result = LinkResult::kStopped;
-    // The first signal asked for the stop; the second ended the program.
-    record.code =
-        static_cast<int32_t>(ExitCodeForStopSignal(StopSignal() != 0 ? StopSignal() : signal));
+    record.code = code;
     record.resultText = LinkResultTextFor(LinkResult::kStopped, kLanguageEnglish);
-    record.shownText = FormatText(SelectText(kTextCliInterrupted), record.bytesWritten);
+    record.shownText = FormatText(SelectText(shown), record.bytesWritten);
     store_.Complete(record);
     store_ = HistoryStore();
 }
