@@ -308,7 +308,8 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
             : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
     result.bytesToWrite = static_cast<uint32_t>(image.size - kFirmwareOverhead + kBlockSize);
     if (ended != LinkResult::kOk) {
-        result.reason = reason;
+        // The log's line says what to do after it; a stop's reason need not.
+        result.reason = ended == LinkResult::kStopped ? LinkResultText(ended) : reason;
     }
     // A chunk whose answer was lost may never have reached the flash: a
     // boot loader that does not check its image runs it all the same.

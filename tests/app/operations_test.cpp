@@ -337,6 +337,11 @@ TEST_F(CloseDuringUpdateTest, YesStopsBeforeTheNextChunkShowsHowItEndedAndCloses
     EXPECT_EQ(boxes_[0].text,
               "Ошибка обновления прошивки\nЗапись прошивки остановлена: контроллер в загрузчике "
               "без рабочей прошивки; обновите его ещё раз");
+    form.Log().Flush();
+    EXPECT_TRUE(form.Memo->toPlainText().endsWith(QString::fromUtf8(
+        "Причина: Запись прошивки остановлена по запросу. Контроллер остаётся в загрузчике: "
+        "обновите его ещё раз")))
+        << form.Memo->toPlainText().toStdString();
     EXPECT_TRUE(QuestionGone());
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ShutDownBegun());
