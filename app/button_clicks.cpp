@@ -1,5 +1,6 @@
 // The two toolbar buttons, through the click gate (app/click_gate.h).
 #include <QToolButton>
+#include <utility>
 
 #include "app/main_form.h"
 #include "app/update_history.h"
@@ -43,7 +44,16 @@ void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& 
     request.chooseFile = [this] { return ChooseFirmwareFile(this); };
     // Kept before the update's box, which may wait long for the user.
     request.keep = KeepUpdateRecord();
+    // The update has ended while the close question is up: the question goes
+    // before the end is shown, and the close stands.
+    request.keep.end = [this, end = std::move(request.keep.end)](const UpdateRecord& record) {
+        if (end) {
+            end(record);
+        }
+        WithdrawStopQuestion();
+    };
     const UpdateResult result = RunFirmwareUpdate(request);
+    WithdrawStopQuestion();
     updateRunning_ = false;
     stopQuestionDue_ = false;
     // A gauge left standing after a failure no longer counts in the title.

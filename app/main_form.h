@@ -26,6 +26,7 @@ class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QShortcut;
@@ -181,9 +182,10 @@ class TMainForm : public QMainWindow {
     void TimerQORZUMEKTOUCHTestTimer();
 
     // Carries out a close that waited for the operation, asking first
-    // whether to stop a running update; the window shell calls it between
-    // two chunks too.
+    // whether to stop a running update.
     void CarryOutPendingClose();
+    // The question whether to stop the running update, while it is up.
+    QMessageBox* StopQuestion() const { return stopQuestion_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -208,6 +210,12 @@ class TMainForm : public QMainWindow {
     void OpenPopupMenuAt(const QPoint& globalPos);
     // The menu button keeps to the toolbar's right end as the window resizes.
     void PlaceMenuButton();
+    // The close question during an update (startup.cpp): opened without
+    // waiting, so the update goes on below it; answered in its slot, or
+    // taken away when the update ends first (the close then stands).
+    void AskToStopUpdate();
+    void AnswerStopQuestion(BoxAnswer answer);
+    void WithdrawStopQuestion();
 
     std::unique_ptr<Shell> shell_;
     // Qt's Russian texts, installed while Russian is in force.
@@ -238,6 +246,8 @@ class TMainForm : public QMainWindow {
     // The percent the title shows, -1 for none.
     int32_t titlePercent_ = -1;
     GuideOpener guideOpener_;
+    // Qt-parented to the window; deletes itself once answered.
+    QMessageBox* stopQuestion_ = nullptr;
     // Set once the constructor has run to its end.
     bool created_ = false;
 };

@@ -76,6 +76,27 @@ BoxAnswer RunBox(QWidget* owner, const BoxRequest& request) {
 
 }  // namespace
 
+QMessageBox* OpenQuestionBox(QWidget* owner, BoxKind kind, const std::string& text,
+                             std::function<void(BoxAnswer)> answered) {
+    auto* box = new PlacedMessageBox(owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QString::fromUtf8(BoxCaption(kind)));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromUtf8(text));
+    box->setIcon(LookOf(kind).icon);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    // Enter or Escape pressed in a hurry keeps what runs going.
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        answered(box->clickedButton() == box->button(QMessageBox::Yes) ? BoxAnswer::kYes
+                                                                       : BoxAnswer::kNo);
+    });
+    box->open();
+    return box;
+}
+
 void SetBoxResponder(std::function<BoxAnswer(const BoxRequest&)> responder) {
     Responder() = std::move(responder);
 }

@@ -23,6 +23,18 @@ struct BoxRequest {
 // and returns the button pressed. Empty puts the real boxes back.
 void SetBoxResponder(std::function<BoxAnswer(const BoxRequest&)> responder);
 
+class QMessageBox;
+class QWidget;
+
+// A question that waits for nobody: a Yes/No box over `owner` (window-modal,
+// placed as every box, No its default and its Escape), opened and returned at
+// once; `answered` gets the button pressed when it is. Always a real box, the
+// responder aside: the program goes on while it is up, so a test answers it
+// as a person would (its buttons, Enter, Escape). It deletes itself once
+// answered or dismissed.
+QMessageBox* OpenQuestionBox(QWidget* owner, BoxKind kind, const std::string& text,
+                             std::function<void(BoxAnswer)> answered);
+
 // The caption of a box of this kind, in the current language.
 std::string BoxCaption(BoxKind kind);
 

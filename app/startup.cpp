@@ -1,12 +1,14 @@
 // Start-up and shut-down of the main window.
 #include <QAction>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QTimer>
+#include <utility>
 
 #include "app/main_form.h"
+#include "app/message_box.h"
 #include "device/connection.h"
 #include "link/bridge.h"
-#include "link/exchange.h"
 #include "link/stop_request.h"
 #include "texts/language.h"
 #include "texts/texts.h"
@@ -68,32 +70,49 @@ void TMainForm::CarryOutPendingClose() {
     if (!closePending_ || closeAllowed_ || shutDownBegun_) {
         return;
     }
-    if (stopQuestionDue_ && updateRunning_ && !closingOnSignal_) {
-        // Never while an answer is awaited from the controller: it must not
-        // outlast its deadline behind the box. Between two exchanges, or in
-        // the pause before a firmware write, the update waits below the box.
-        if (AnswerAwaited()) {
-            pendingCloseTimer_->start();
-            return;
-        }
-        stopQuestionDue_ = false;
-        // The update waits here, below this box, until it is answered.
-        const bool stop = AskYesNo("%s", SelectText(kTextStopUpdateQuestion));
-        // A signal dismissed the box: its No is nobody's answer. The
-        // signal's close stands, and the update runs to its end first.
-        if (!stop && !closingOnSignal_) {
-            closePending_ = false;
-            return;
-        }
-        if (stop) {
-            // As the command line's Ctrl+C: the next chunk is held back whole.
-            RequestFirmwareStop();
-        }
+    if (std::exchange(stopQuestionDue_, false) && updateRunning_ && !closingOnSignal_) {
+        AskToStopUpdate();
+        return;
     }
-    stopQuestionDue_ = false;
+    // The question's answer decides.
+    if (stopQuestion_ != nullptr) {
+        return;
+    }
     if (OperationRunning() || LinkOrPollRunning()) {
         pendingCloseTimer_->start();
         return;
     }
     close();
+}
+
+void TMainForm::AskToStopUpdate() {
+    // Nothing waits for this box: the update's own waits go on processing
+    // events and writing while the user reads it.
+    stopQuestion_ = OpenQuestionBox(this, BoxKind::kWarning, SelectText(kTextStopUpdateQuestion),
+                                    [this](BoxAnswer answer) { AnswerStopQuestion(answer); });
+}
+
+void TMainForm::AnswerStopQuestion(BoxAnswer answer) {
+    if (stopQuestion_ == nullptr) {
+        // Taken away by the update's end: the close stands.
+        return;
+    }
+    stopQuestion_ = nullptr;
+    // A signal dismissed the box: its No is nobody's answer. The signal's
+    // close stands, and the update runs to its end first.
+    if (answer != BoxAnswer::kYes && !closingOnSignal_) {
+        closePending_ = false;
+        return;
+    }
+    if (answer == BoxAnswer::kYes) {
+        // As the command line's Ctrl+C: the next chunk is held back whole.
+        RequestFirmwareStop();
+    }
+    pendingCloseTimer_->start();
+}
+
+void TMainForm::WithdrawStopQuestion() {
+    if (QMessageBox* box = std::exchange(stopQuestion_, nullptr)) {
+        box->reject();
+    }
 }

@@ -1,6 +1,7 @@
 #include "device/connection.h"
 
 #include <string>
+#include <utility>
 
 #include "base/text_format.h"
 #include "link/bridges/plugged_bridges.h"
@@ -24,6 +25,7 @@ void ShowMonitorStatus(const std::string& text) {
 // Lost or never found: the latest link error stands in the status line.
 void ReportFailedPoll(LinkResult r) {
     state.announceDue = false;
+    state.readAwaited = false;
     ShowMonitorStatus(LinkResultText(r));
     if (state.connected) {
         LogLine("%s", SelectText(kTextBannerDisconnected));
@@ -96,7 +98,8 @@ void TakeAsAnnounced(const DeviceInfo& info) {
 
 void GateButtons(bool operationInProgress) {
     CurrentShell().SetButtonsEnabled(false);
-    if (!operationInProgress && state.operationDepth == 0 && state.connected) {
+    if (!operationInProgress && state.operationDepth == 0 && state.connected &&
+        !state.readAwaited) {
         CurrentShell().SetButtonsEnabled(true);
     }
 }
@@ -116,6 +119,10 @@ void EndOperation() {
         --state.operationDepth;
     }
     GateButtons(false);
+}
+
+void AwaitNextRead() {
+    state.readAwaited = true;
 }
 
 void KeepLogUntilNextOperation() {
@@ -170,10 +177,14 @@ void PollController() {
         ReportFailedPoll(r);
     } else {
         ++state.readCount;
+        const bool readAwaited = std::exchange(state.readAwaited, false);
         if (!state.connected || state.announceDue || DiffersFromAnnounced(state.monitorInfo)) {
             AnnounceController();
         } else {
             ShowStillConnected();
+            if (readAwaited) {
+                GateButtons(false);
+            }
         }
     }
     // The poll's own read does not hold the monitor off, and it ends any

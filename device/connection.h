@@ -34,6 +34,10 @@ struct ConnectionState {
     // The link has moved to the preferred bridge: the next successful poll
     // announces the controller behind it, whatever it reads.
     bool announceDue = false;
+    // The controller may have changed under the monitor (a reset, a failed
+    // update): both buttons stay disabled until the next poll reads it or
+    // finds it lost.
+    bool readAwaited = false;
 };
 
 // Monitor ticks (200 ms each) the monitor stays quiet after a command.
@@ -57,6 +61,9 @@ bool OperationRunning();
 // then marks it ended and gates the buttons by the connection again.
 void BeginOperation();
 void EndOperation();
+// A reset or a failed update has left the controller as the monitor has not
+// seen it: both buttons stay disabled until its next poll has ended.
+void AwaitNextRead();
 // From now until the next operation begins, announcements keep the log.
 void KeepLogUntilNextOperation();
 // True while PollController runs.

@@ -19,9 +19,11 @@ void RunDeviceReset() {
     if (r != LinkResult::kOk) {
         ShowError(SelectText(kTextResetFailed), LinkResultText(r).c_str());
     } else {
-        // Until the monitor finds the controller again or reports it lost.
+        // Until the monitor finds the controller again or reports it lost:
+        // the status line says so, and a click meanwhile could only fail.
         LogLine("%s", SelectText(kTextResetRestarting));
         CurrentShell().SetStatusLine(SelectText(kTextResetRestarting));
+        AwaitNextRead();
     }
     EndOperation();
 }

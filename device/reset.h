@@ -4,5 +4,6 @@
 #include "link/result.h"
 
 LinkResult ResetDevice();
-// What a click on the reset button does: gate, reset, box on failure, gate.
+// What a click on the reset button does: gate, reset, box on failure, gate;
+// after a reset the buttons wait for the monitor's next poll.
 void RunDeviceReset();

@@ -104,6 +104,58 @@ bool WaitForController(ControllerWatch watch) {
     return watch == ControllerWatch::kOwnPolls ? PollUntilConnected() : WaitForMonitor();
 }
 
+// What to do after a write that failed.
+LocalizedText AdviceAfter(const UpdateResult& result) {
+    if (!result.began || result.backInApplication) {
+        return kTextAdviceUnchanged;
+    }
+    return result.end == UpdateEnd::kIncomplete ? kTextAdviceUpdateAgain : kTextAdviceBootLoader;
+}
+
+// A message's lines as one line of the log.
+std::string OneLine(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, ": ");
+    }
+    return text;
+}
+
+// Before any box: a failed update no longer looks as if it were running (the
+// gauge hidden, the status line and the log say how it ended), and its
+// buttons wait for what the monitor reads next; a declined one says that
+// nothing was written.
+void LogUpdateEnd(const UpdateResult& result) {
+    switch (result.end) {
+        case UpdateEnd::kUpdated:
+        case UpdateEnd::kNoFile:
+            return;
+        case UpdateEnd::kDeclined:
+            LogLine("%s", SelectText(kTextLogUpdateDeclined));
+            return;
+        case UpdateEnd::kLinkFailed:
+        case UpdateEnd::kIncomplete:
+            if (result.record) {
+                CurrentShell().HideProgress();
+                CurrentShell().SetStatusLine(SelectText(kTextStatusUpdateFailed));
+                LogLine(SelectText(kTextLogUpdateFailed), result.record->bytesWritten,
+                        result.bytesToWrite, result.reason.c_str(),
+                        SelectText(AdviceAfter(result)));
+                AwaitNextRead();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    CurrentShell().SetStatusLine(SelectText(kTextStatusUpdateFailed));
+    if (!result.message.empty()) {
+        LogLine(SelectText(kTextLogUpdateNotWritten), OneLine(result.message).c_str());
+    }
+    if (result.end == UpdateEnd::kNotRead) {
+        AwaitNextRead();
+    }
+}
+
 // The forgiven writes of an update that ended otherwise updated, in `language`.
 std::string IncompleteText(const std::vector<ForgivenWrite>& forgiven, int32_t language) {
     std::string offsets;
@@ -199,6 +251,7 @@ UpdateResult RunFirmwareUpdate(const UpdateRequest& request) {
     // application is announced below the update's lines, which stay.
     KeepLogUntilNextOperation();
     const UpdateResult result = UpdateFirmware(request);
+    LogUpdateEnd(result);
     ShowUpdateEnd(result);
     EndOperation();
     return result;
@@ -253,12 +306,18 @@ UpdateResult WriteFirmware(const DeviceInfo& info, const FirmwareImage& image,
         ended == LinkResult::kOk
             ? FormatText(SelectText(kTextUpdated), fileVersion / 100u, fileVersion % 100u)
             : FormatText(SelectText(kTextUpdateFailed), reason.c_str());
+    result.bytesToWrite = static_cast<uint32_t>(image.size - kFirmwareOverhead + kBlockSize);
+    if (ended != LinkResult::kOk) {
+        // The log's line says what to do after it; a stop's reason need not.
+        result.reason = ended == LinkResult::kStopped ? LinkResultText(ended) : reason;
+    }
     // A chunk whose answer was lost may never have reached the flash: a
     // boot loader that does not check its image runs it all the same.
     const WriteTally& tally = CurrentWriteTally();
     if (result.end == UpdateEnd::kUpdated && !tally.forgiven.empty()) {
         result.end = UpdateEnd::kIncomplete;
         result.message = IncompleteText(tally.forgiven, LanguageIndex());
+        result.reason = result.message;
     }
     result.record = recorder.Finish(seen, ended, result.message);
     if (result.end == UpdateEnd::kIncomplete) {

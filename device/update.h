@@ -102,7 +102,13 @@ struct UpdateResult {
     bool began = false;
     // For kLinkFailed: after it refused the first block the controller came
     // back running its application, and got nothing more.
-    bool backInApplication = false;
+    bool backInApplication =
+        false;  // Once the gauge started: the bytes the image sends (its data and the
+    // block after it), of which the record counts those written.
+    uint32_t bytesToWrite = 0;
+    // For kLinkFailed and kIncomplete: why, alone (the message's line below
+    // its heading).
+    std::string reason{};
 };
 
 // An update's opening: the controller read, the file loaded, the plan made.
@@ -128,7 +134,9 @@ UpdateOpening OpenUpdate(const UpdateRequest& request);
 // The whole update: its opening, then the write.
 UpdateResult UpdateFirmware(const UpdateRequest& request);
 // What a click on the update button does: gate, update, its end shown
-// (ShowUpdateEnd), gate.
+// (a failed or declined one first in the log and the status line, then
+// ShowUpdateEnd), gate; after a failed write the buttons wait for the
+// monitor's next poll.
 UpdateResult RunFirmwareUpdate(const UpdateRequest& request);
 // The notice of an update that ended updated, else its error box; nothing
 // for an end that has said nothing.

@@ -140,6 +140,19 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "update again")                                                                             \
     X(kTextUpdated, "Устройство обновлено до версии %u.%02u",                                     \
       "The device is updated to version %u.%02u")                                                 \
+    /* A failed or declined update's end in the window */                                         \
+    X(kTextStatusUpdateFailed, "Обновление прошивки не удалось", "The firmware update failed")    \
+    X(kTextLogUpdateFailed, "Обновление не удалось: записано %u из %u байт. Причина: %s. %s",     \
+      "The update failed: %u of %u bytes written. Why: %s. %s")                                   \
+    X(kTextAdviceBootLoader, "Контроллер остаётся в загрузчике: обновите его ещё раз",            \
+      "The controller stays in its boot loader: update it again")                                 \
+    X(kTextAdviceUnchanged, "Прошивка контроллера не изменилась",                                 \
+      "The controller's firmware is unchanged")                                                   \
+    X(kTextAdviceUpdateAgain, "Обновите контроллер ещё раз", "Update the controller again")       \
+    X(kTextLogUpdateNotWritten, "Обновление не выполнено, ничего не записано: %s",                \
+      "The update was not carried out, nothing was written: %s")                                  \
+    X(kTextLogUpdateDeclined, "Обновление отменено: ничего не записано",                          \
+      "The update was cancelled: nothing was written")                                            \
     /* Command line; its help is kTextCliHelpUsage below and the texts of its options */          \
     X(kTextCliSeeHelp, "%s\nПодробнее: touchflash-cli --help", "%s\nSee touchflash-cli --help")   \
     X(kTextCliNoCommand, "Не указана команда", "No command given")                                \

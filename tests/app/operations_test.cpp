@@ -4,9 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -238,36 +240,52 @@ TEST_F(OperationsTest, CloseInsideAPollWaitsForThePollToEnd) {
     EXPECT_NE(ReadSettings().find("[MainSettings]"), std::string::npos);
 }
 
-// Closing during an update asks whether to stop it; the update waits while
-// the question is up.
+// Closing during an update asks whether to stop it; the update goes on
+// writing while the question is up.
 class CloseDuringUpdateTest : public OperationsTest {
   protected:
     static constexpr std::size_t kDataSize = 32 * 12;
     static constexpr int kChunks = 13;
+    // Chunks that go out between the question and its answer.
+    static constexpr int kChunksWhileAsked = 3;
 
-    // Clicks "Firmware update" and asks to close after the third chunk; the
-    // responder notes what the question saw.
+    // Clicks "Firmware update", asks to close after the third chunk, notes
+    // the question the window opened and, three chunks later, has `answer_`
+    // answer it (empty: nobody answers).
     void UpdateAndCloseAtTheThirdChunk(TMainForm& form) {
         form.show();
         ChooseFile(WriteFirmwareFile(123, kDataSize));
         int steps = 0;
         Hooks().afterProgressStep = [&](int32_t) {
-            if (++steps == 3) {
+            ++steps;
+            if (steps == 3) {
                 closedAtOnce_ = form.close();
+                question_ = form.StopQuestion();
+                if (question_ != nullptr) {
+                    questionText_ = question_->text().toStdString();
+                    questionIcon_ = question_->icon();
+                    questionButtons_ = question_->standardButtons();
+                    questionModality_ = question_->windowModality();
+                }
+                operationAtQuestion_ = OperationRunning();
+                sentBeforeQuestion_ = CountSent(kFirmwareRequest);
+            } else if (steps == 3 + kChunksWhileAsked && form.StopQuestion() != nullptr) {
+                sentWhileAsked_ = CountSent(kFirmwareRequest) - sentBeforeQuestion_;
+                sentAtAnswer_ = CountSent(kFirmwareRequest);
+                if (answer_) {
+                    answer_(*form.StopQuestion());
+                }
             }
         };
-        SetBoxResponder([this](const BoxRequest& request) {
-            boxes_.push_back(request);
-            if (request.text == kQuestion) {
-                operationAtQuestion_ = OperationRunning();
-                const int before = CountSent(kFirmwareRequest);
-                WaitProcessingEvents(300);
-                sentWhileAsked_ = CountSent(kFirmwareRequest) - before;
-                sentBeforeQuestion_ = before;
-            }
-            return request.yesNo ? boxAnswer_ : BoxAnswer::kOk;
-        });
         form.SpeedButtonUpdateDevice->click();
+    }
+
+    // The question has left the screen (it deletes itself once its loop allows).
+    bool QuestionGone() const { return question_.isNull() || question_->isHidden(); }
+
+    // Answers the question with its button.
+    static std::function<void(QMessageBox&)> Press(QMessageBox::StandardButton button) {
+        return [button](QMessageBox& box) { box.button(button)->click(); };
     }
 
     // The whole image written, the outcome on standard error (where
@@ -285,51 +303,100 @@ class CloseDuringUpdateTest : public OperationsTest {
     const std::string kQuestion =
         "Идёт обновление прошивки. Остановить его и закрыть программу? Контроллер останется без "
         "рабочей прошивки до следующего обновления.";
+    std::function<void(QMessageBox&)> answer_;
     bool closedAtOnce_ = true;
+    QPointer<QMessageBox> question_;
+    std::string questionText_;
+    QMessageBox::Icon questionIcon_ = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons questionButtons_;
+    Qt::WindowModality questionModality_ = Qt::NonModal;
     bool operationAtQuestion_ = false;
     int sentWhileAsked_ = -1;
     int sentBeforeQuestion_ = -1;
+    int sentAtAnswer_ = -1;
 };
 
 TEST_F(CloseDuringUpdateTest, YesStopsBeforeTheNextChunkShowsHowItEndedAndCloses) {
     TMainForm& form = MakeConnectedForm();
-    boxAnswer_ = BoxAnswer::kYes;
+    answer_ = Press(QMessageBox::Yes);
     UpdateAndCloseAtTheThirdChunk(form);
 
     EXPECT_FALSE(closedAtOnce_);
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0].kind, BoxKind::kWarning);
-    EXPECT_TRUE(boxes_[0].yesNo);
+    // The question: a warning with Yes and No over the window alone.
+    EXPECT_EQ(questionText_, kQuestion);
+    EXPECT_EQ(questionIcon_, QMessageBox::Warning);
+    EXPECT_EQ(questionButtons_, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(questionModality_, Qt::WindowModal);
     EXPECT_TRUE(operationAtQuestion_);
-    EXPECT_EQ(sentWhileAsked_, 0);
+    // The writes went on while it was up.
+    EXPECT_EQ(sentWhileAsked_, kChunksWhileAsked);
     // Not one chunk more after the answer: the next one was held back whole.
-    EXPECT_EQ(CountSent(kFirmwareRequest), sentBeforeQuestion_);
+    EXPECT_EQ(CountSent(kFirmwareRequest), sentAtAnswer_);
     EXPECT_LT(CountSent(kFirmwareRequest), kChunks);
-    EXPECT_EQ(boxes_[1].kind, BoxKind::kError);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kError);
     // Stopped in the middle of the image: the controller is left in its boot loader.
-    EXPECT_EQ(boxes_[1].text,
+    EXPECT_EQ(boxes_[0].text,
               "Ошибка обновления прошивки\nЗапись прошивки остановлена: контроллер в загрузчике "
               "без рабочей прошивки; обновите его ещё раз");
+    form.Log().Flush();
+    EXPECT_TRUE(form.Memo->toPlainText().endsWith(QString::fromUtf8(
+        "Причина: Запись прошивки остановлена по запросу. Контроллер остаётся в загрузчике: "
+        "обновите его ещё раз")))
+        << form.Memo->toPlainText().toStdString();
+    EXPECT_TRUE(QuestionGone());
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ShutDownBegun());
     EXPECT_NE(ReadSettings().find("Lang=0"), std::string::npos);
 }
 
-TEST_F(CloseDuringUpdateTest, NoLetsTheUpdateGoOnAndKeepsTheWindow) {
+// No is the question's default and its Escape: a hasty key keeps the update.
+class CloseQuestionAnswerTest : public CloseDuringUpdateTest,
+                                public testing::WithParamInterface<int> {};
+
+TEST_P(CloseQuestionAnswerTest, NoLetsTheUpdateGoOnAndKeepsTheWindow) {
     TMainForm& form = MakeConnectedForm();
-    boxAnswer_ = BoxAnswer::kNo;
+    const int key = GetParam();
+    answer_ = key == 0 ? Press(QMessageBox::No) : [key](QMessageBox& box) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&box, &press);
+    };
     UpdateAndCloseAtTheThirdChunk(form);
 
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, kQuestion);
-    EXPECT_EQ(sentWhileAsked_, 0);
+    EXPECT_EQ(questionText_, kQuestion);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(sentWhileAsked_, kChunksWhileAsked);
     EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
     EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
     EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии 1.23"));
     WaitProcessingEvents(200);
+    EXPECT_TRUE(QuestionGone());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.ShutDownBegun());
     EXPECT_FALSE(form.ClosePending());
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonEnterReturnEscape, CloseQuestionAnswerTest,
+                         testing::Values(0, int(Qt::Key_Enter), int(Qt::Key_Return),
+                                         int(Qt::Key_Escape)));
+
+// The update ends while nobody has answered: the user asked to close, so the
+// question goes away, the outcome is shown, and the window closes.
+TEST_F(CloseDuringUpdateTest, AnUpdateThatEndsUnderTheQuestionShowsItsOutcomeAndCloses) {
+    TMainForm& form = MakeConnectedForm();
+    UpdateAndCloseAtTheThirdChunk(form);
+
+    EXPECT_EQ(questionText_, kQuestion);
+    EXPECT_EQ(sentWhileAsked_, kChunksWhileAsked);
+    EXPECT_EQ(CountSent(kFirmwareRequest), kChunks);
+    EXPECT_EQ(Flash(kDataSize), sim::MarkedFirmwareData(123, kDataSize));
+    EXPECT_TRUE(QuestionGone());
+    EXPECT_EQ(form.StopQuestion(), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kInformation);
+    EXPECT_EQ(boxes_[0].text, "Устройство обновлено до версии 1.23");
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.ShutDownBegun());
 }
 
 TEST_F(CloseDuringUpdateTest, ASignalAsksNothingFinishesTheUpdateAndSaysHowOnStandardError) {
@@ -429,7 +496,14 @@ TEST_F(OperationsTest, CloseDuringTheCheckOfTheNewFirmwareShowsItsOutcomeThenClo
     bool gaugeFull = false;
     bool buttonsEnabled = true;
     bool closedDuringCheck = true;
+    bool questionYesNo = false;
+    bool answered = false;
     Hooks().beforeWait = [&](uint32_t) {
+        if (asked && !answered && form.StopQuestion() != nullptr) {
+            // Answered Yes on the check's next wait.
+            answered = true;
+            form.StopQuestion()->button(QMessageBox::Yes)->click();
+        }
         if (!asked && form.StatusLine() == checking) {
             asked = true;
             gaugeFull =
@@ -438,6 +512,9 @@ TEST_F(OperationsTest, CloseDuringTheCheckOfTheNewFirmwareShowsItsOutcomeThenClo
             buttonsEnabled =
                 form.SpeedButtonUpdateDevice->isEnabled() || form.SpeedButtonReset->isEnabled();
             closedDuringCheck = form.close();
+            questionYesNo =
+                form.StopQuestion() != nullptr &&
+                form.StopQuestion()->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
         }
     };
 
@@ -454,13 +531,61 @@ TEST_F(OperationsTest, CloseDuringTheCheckOfTheNewFirmwareShowsItsOutcomeThenClo
     EXPECT_EQ(form.PanelMenu->text(), QString::fromUtf8("Устройство обновлено до версии 1.23"));
     // Asked (and answered Yes), with no chunk left to hold back; the outcome
     // in a box, since the notice leaves with the window...
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_TRUE(boxes_[0].yesNo);
-    EXPECT_EQ(boxes_[1].kind, BoxKind::kInformation);
-    EXPECT_EQ(boxes_[1].text, "Устройство обновлено до версии 1.23");
+    EXPECT_TRUE(questionYesNo);
+    EXPECT_TRUE(answered);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kInformation);
+    EXPECT_EQ(boxes_[0].text, "Устройство обновлено до версии 1.23");
     // ...and then the window closed and saved its settings.
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ShutDownBegun());
+}
+
+// A bridge lost half-way: by the time its box is up the window no longer
+// looks as if it were updating, and after it no button offers what can only
+// fail.
+TEST_F(OperationsTest, AFailedUpdateEndsVisiblyAndGatesTheButtonsByTheMonitor) {
+    TMainForm& form = MakeConnectedForm();
+    form.show();
+    ChooseFile(WriteFirmwareFile(123, 32 * 12));
+    int steps = 0;
+    Hooks().afterProgressStep = [&](int32_t) {
+        if (++steps == 3) {
+            sim_set_plugged(0, 0);
+        }
+    };
+    bool gaugeShownAtBox = true;
+    QString statusAtBox;
+    QString lastLineAtBox;
+    SetBoxResponder([&](const BoxRequest& request) {
+        boxes_.push_back(request);
+        gaugeShownAtBox = form.CGaugeProgressProcent->isVisible();
+        statusAtBox = form.StatusLine();
+        form.Log().Flush();
+        lastLineAtBox = form.Memo->toPlainText().split('\n').last();
+        return BoxAnswer::kOk;
+    });
+    form.SpeedButtonUpdateDevice->click();
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::kError);
+    EXPECT_FALSE(gaugeShownAtBox);
+    EXPECT_EQ(statusAtBox, QString::fromUtf8("Обновление прошивки не удалось"));
+    // How far it got (three chunks of the data and its closing block), why,
+    // and what to do.
+    EXPECT_TRUE(lastLineAtBox.startsWith(
+        QString::fromUtf8("Обновление не удалось: записано 96 из 416 байт. Причина: ")))
+        << lastLineAtBox.toStdString();
+    EXPECT_TRUE(lastLineAtBox.endsWith(
+        QString::fromUtf8(". Контроллер остаётся в загрузчике: обновите его ещё раз")))
+        << lastLineAtBox.toStdString();
+    EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
+    EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
+    // The monitor finds the bridge gone; the buttons stay as they are.
+    EXPECT_TRUE(WaitFor([&] { return !IsConnected(); }, 5000));
+    EXPECT_FALSE(form.CGaugeProgressProcent->isVisible());
+    EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
+    EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
 }
 
 TEST_F(OperationsTest, LanguageSwitchDuringAnUpdateLetsItGoOnInTheNewLanguage) {
@@ -608,9 +733,22 @@ TEST_F(OperationsTest, ResetSaysTheControllerIsRestartingUntilTheMonitorFindsItA
     form.Log().Flush();
     EXPECT_TRUE(form.Memo->toPlainText().endsWith(restarting));
     EXPECT_EQ(form.StatusLine(), restarting);
+    // A click meanwhile could only fail: both buttons wait for the monitor.
+    bool enabledWhileRestarting = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            enabledWhileRestarting =
+                enabledWhileRestarting ||
+                (form.StatusLine() == restarting &&
+                 (form.SpeedButtonUpdateDevice->isEnabled() || form.SpeedButtonReset->isEnabled()));
+            return form.StatusLine() != restarting;
+        },
+        5000));
+    EXPECT_FALSE(enabledWhileRestarting);
     // The monitor's next poll finds the controller and says so instead.
-    EXPECT_TRUE(WaitFor([&] { return form.StatusLine() != restarting; }, 5000));
     EXPECT_TRUE(form.StatusLine().startsWith(QString::fromUtf8("Контроллер \"")));
+    EXPECT_TRUE(form.SpeedButtonUpdateDevice->isEnabled());
+    EXPECT_TRUE(form.SpeedButtonReset->isEnabled());
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -620,9 +758,13 @@ TEST_F(OperationsTest, ResetOfAControllerThatDoesNotComeBackEndsInLost) {
     ASSERT_TRUE(WaitFor([&] { return IsConnected(); }, 5000));
     form.SpeedButtonReset->click();
     EXPECT_EQ(form.StatusLine(), "The controller is restarting…");
+    EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
+    EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
     sim_inject_fault(0, kReadRequest, SIM_FAULT_POLL_FAILS, 0, -1);
     EXPECT_TRUE(WaitFor([&] { return !IsConnected(); }, 6000));
     EXPECT_NE(form.StatusLine(), "The controller is restarting…");
+    EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
+    EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
 }
 
 // The announcements of the controller during an update and right after it

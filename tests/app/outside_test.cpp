@@ -192,8 +192,10 @@ TEST_F(OutsideTest, AGivenFileWhoseUpdateCannotReadTheControllerIsOfferedToThatU
     // Gone before the monitor has seen it go: the update's own read fails.
     sim_set_plugged(0, 0);
     form.UpdateWithFile(WriteFirmwareFile("given.LDR", 123));
-    ASSERT_TRUE(WaitFor([&] { return !form.SpeedButtonUpdateDevice->isEnabled(); }, 5000));
-    EXPECT_FALSE(IsConnected());
+    // The failed read leaves the buttons disabled until the monitor finds it lost.
+    EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !IsConnected(); }, 5000));
+    EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].kind, BoxKind::kError);
     EXPECT_EQ(boxes_[0].text.rfind("Ошибка чтения конфигурации устройства\n", 0), 0u)

@@ -268,7 +268,11 @@ TEST_F(Update, ControllerThatStaysAwayEndsWithTheFirstBlocksResult) {
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_FALSE(IsConnected());
     EXPECT_FALSE(shell.buttonsEnabled);
-    EXPECT_EQ(shell.status, LinkResultText(LinkResult::kDisconnected));
+    // The monitor found it lost meanwhile; the update's end says more.
+    EXPECT_EQ(shell.status, "The firmware update failed");
+    EXPECT_EQ(shell.log.back(),
+              "The update failed: 0 of 64 bytes written. Why: Failed result. The controller "
+              "stays in its boot loader: update it again");
 }
 
 // A poll inside a wait can take two answer deadlines, so a wait may last far
@@ -434,8 +438,12 @@ class UpdateCheck : public Update {
         EXPECT_EQ(shell.boxes[0].text,
                   "Failed to update the firmware\nThe controller did not start the new firmware");
         EXPECT_TRUE(shell.notices.empty());
-        ASSERT_FALSE(shell.log.empty());
-        EXPECT_EQ(shell.log.back(), logLine);
+        ASSERT_GE(shell.log.size(), 2u);
+        EXPECT_EQ(shell.log[shell.log.size() - 2], logLine);
+        // The update's last line: how far it got, why, what to do.
+        EXPECT_EQ(shell.log.back(),
+                  "The update failed: 64 of 64 bytes written. Why: The controller did not start "
+                  "the new firmware. The controller stays in its boot loader: update it again");
         EXPECT_FALSE(OperationRunning());
     }
 };
@@ -456,9 +464,12 @@ TEST_F(UpdateCheck, FirstChunkLostWithoutAnAnswerIsAFailureNeverTheNotice) {
     EXPECT_NE(std::vector<uint8_t>(flash.begin(), flash.begin() + 32), CountingData());
     EXPECT_EQ(sim_get_mode(0), SIM_MODE_BOOT);
     ExpectNotStarted("The controller reported \"QOR-ZUMEK-BOOT\", application is not loaded");
-    // The gauge stayed full and the status said what went on until the box.
-    EXPECT_EQ(shell.progressHides, 0);
-    EXPECT_EQ(shell.statuses.back(), kChecking);
+    // The gauge stayed full and the status said what went on until the
+    // check ended; then the update's end hid it and said so.
+    EXPECT_EQ(shell.progressHides, 1);
+    ASSERT_GE(shell.statuses.size(), 2u);
+    EXPECT_EQ(shell.statuses[shell.statuses.size() - 2], kChecking);
+    EXPECT_EQ(shell.statuses.back(), "The firmware update failed");
 }
 
 TEST_F(UpdateCheck, ControllerBackWithAnotherVersionIsAFailureAtOnce) {
@@ -503,8 +514,11 @@ TEST_F(UpdateCheck, ControllerThatNeverReturnsIsAFailureAfterTenSeconds) {
     ASSERT_NE(checkStartMs, 0u);
     EXPECT_GE(shell.pumpedMs - checkStartMs, kFirmwareCheckBoundMs);
     EXPECT_LT(shell.pumpedMs - checkStartMs, kFirmwareCheckBoundMs + 200);
-    // The monitor polled meanwhile (and found nobody), without a word in the status line.
-    EXPECT_EQ(shell.statuses.back(), kChecking);
+    // The monitor polled meanwhile (and found nobody), without a word in the
+    // status line: the check's stood until the update's end said it failed.
+    ASSERT_GE(shell.statuses.size(), 2u);
+    EXPECT_EQ(shell.statuses[shell.statuses.size() - 2], kChecking);
+    EXPECT_EQ(shell.statuses.back(), "The firmware update failed");
     EXPECT_FALSE(IsConnected());
 }
 
@@ -576,6 +590,11 @@ TEST_P(UpdateRefusal, ShowsItsOneBoxAndWritesNothing) {
     EXPECT_TRUE(shell.progressStarts.empty());
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_FALSE(OperationRunning());
+    // A controller that did not answer: the buttons wait for the monitor.
+    if (Connection().readAwaited) {
+        EXPECT_FALSE(shell.buttonsEnabled);
+        PollController();
+    }
     EXPECT_EQ(shell.buttonsEnabled, IsConnected());
 }
 
@@ -624,7 +643,9 @@ TEST_F(Update, UnreadableDeviceConfigurationOpensNoDialog) {
     EXPECT_EQ(shell.chooserCalls, 0);
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(shell.boxes[0].text, "Error reading the device configuration\nFailed result");
-    EXPECT_TRUE(shell.log.empty());
+    EXPECT_EQ(shell.log, (std::vector<std::string>{
+                             "The update was not carried out, nothing was written: Error reading "
+                             "the device configuration: Failed result"}));
 }
 
 struct VersionCase {
@@ -651,6 +672,9 @@ TEST_P(UpdateVersion, SameOrOlderAsksAndNoStops) {
         EXPECT_TRUE(SentRequests(kFirmwareWrite).empty());
         EXPECT_TRUE(shell.progressStarts.empty());
         EXPECT_TRUE(shell.notices.empty());
+        // The update's header stands in the log: its last line says so.
+        ASSERT_FALSE(shell.log.empty());
+        EXPECT_EQ(shell.log.back(), "The update was cancelled: nothing was written");
     } else {
         EXPECT_TRUE(shell.boxes.empty());
         EXPECT_EQ(SentRequests(kFirmwareWrite).size(), 2u);
@@ -1041,8 +1065,17 @@ TEST_F(Reset, SuccessSaysTheControllerRestartsAndGatesTheButtonsAround) {
     ASSERT_EQ(resets.size(), 1u);
     EXPECT_EQ(resets[0].offset, 0);
     EXPECT_TRUE(resets[0].data.empty());
-    EXPECT_EQ(shell.buttonHistory, (std::vector<bool>{false, false, true}));
+    // A click could only fail while the controller restarts: both buttons
+    // wait for the monitor's next poll, which finds it again or lost.
+    EXPECT_EQ(shell.buttonHistory, (std::vector<bool>{false, false}));
     EXPECT_EQ(Connection().holdOff, 10);
+    PollController();
+    EXPECT_TRUE(shell.buttonsEnabled);
+    RunDeviceReset();
+    sim_set_plugged(0, 0);
+    PollController();
+    EXPECT_FALSE(shell.buttonsEnabled);
+    EXPECT_FALSE(Connection().readAwaited);
 }
 
 TEST_F(Reset, FailureShowsItsBoxWithTheResultText) {
