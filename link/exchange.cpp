@@ -73,11 +73,6 @@ bool LinkBusy() {
     return LinkRunState().busy;
 }
 
-bool AnswerAwaited() {
-    const LinkState& link = LinkRunState();
-    return link.busy && !link.pausing;
-}
-
 bool WaitLinkFree() {
     // One thread: a busy link here means we run inside the running exchange
     // (an event dispatched while it pumps). That exchange goes on only after
@@ -146,9 +141,7 @@ ExchangeResult ExchangeReport(LinkReport& report, ExchangeKind kind) {
     // may be busy writing its flash or restarting.
     const bool forgiving = kind == ExchangeKind::kFirmwareWrite;
     if (forgiving) {
-        link.pausing = true;
         PauseBeforeFirmwareWrite();
-        link.pausing = false;
         // A stop asked for before or during the pause holds this write back
         // whole: the controller gets no part of it.
         if (FirmwareStopRequested()) {

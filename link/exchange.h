@@ -6,10 +6,6 @@
 
 // True while an exchange runs.
 bool LinkBusy();
-// True while an exchange has a request on its way or awaits its answer: the
-// part of an exchange that a wait for the user must not hold up (the answer
-// has a deadline). The pause before a firmware write is not.
-bool AnswerAwaited();
 // True when no exchange runs. The program has one thread, so a busy link
 // here means the caller runs nested inside the running exchange, which can
 // only go on once the caller has returned: it returns false at once rather

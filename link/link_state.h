@@ -49,10 +49,8 @@ struct LinkState {
     decltype(&hid_close) closeHandle = nullptr;
     // Held with the handle: other programs of ours leave this bridge alone.
     BridgeLock lock;
-    // True while an exchange runs; `pausing` while a firmware write waits
-    // out its pause, before its request goes out.
+    // True while an exchange runs.
     bool busy = false;
-    bool pausing = false;
     // When the last exchange of any command ended, in microseconds: a
     // firmware write waits for its pause after that.
     bool exchangeEnded = false;
