@@ -20,7 +20,9 @@ namespace {
 using namespace simtest;
 namespace fs = std::filesystem;
 
-const fs::path kFolder = fs::path(::testing::TempDir()) / "touchflash_sim_demo_test";
+// A folder of this run's own: runs of other checkouts at the same time keep theirs.
+const fs::path kFolder =
+    fs::path(::testing::TempDir()) / ("touchflash_sim_demo_test_" + std::to_string(getpid()));
 
 std::string ReadText(const fs::path& path) {
     std::ifstream file(path);
@@ -31,6 +33,20 @@ std::string ReadText(const fs::path& path) {
 
 unsigned AppVersionOf(const Exchange& exchange) {
     return exchange.answer[5] | (exchange.answer[6] << 8);
+}
+
+// The exchange made again, a few milliseconds apart, until `done` holds of
+// its answer or 5 s have passed (the controller restarts or starts on its
+// own clock); the last one made.
+template <typename Done>
+Exchange ExchangeUntil(hid_device* device, const Report& request, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    Exchange exchange = RunExchange(device, request);
+    while (!done(exchange) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        exchange = RunExchange(device, request);
+    }
+    return exchange;
 }
 
 TEST(SimDemo, StateFileCarriesTheWrittenFirmwareToTheNextRun) {
@@ -55,14 +71,18 @@ TEST(SimDemo, StateFileCarriesTheWrittenFirmwareToTheNextRun) {
     EXPECT_EQ(AppVersionOf(info), 120u);
     EXPECT_EQ(info.answer[7], 0x10);
 
-    EXPECT_EQ(RunExchange(device, Request(0x82, 0, {'T', 'F', 'A', 'P', 0x82, 0x00})).answer[1],
-              0xFD);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(RunExchange(device, Request(0x82, 0, {'T', 'F', 'A', 'P', 0x82, 0x00})).answer[1],
-              0xFF);
+    const Report firstBlock = Request(0x82, 0, {'T', 'F', 'A', 'P', 0x82, 0x00});
+    // The application refuses the first block and restarts into its boot
+    // loader, which takes it.
+    EXPECT_EQ(RunExchange(device, firstBlock).answer[1], 0xFD);
+    EXPECT_EQ(
+        ExchangeUntil(device, firstBlock, [](const Exchange& e) { return e.answer[1] == 0xFF; })
+            .answer[1],
+        0xFF);
     EXPECT_EQ(RunExchange(device, Request(0x82, 6, {0xAB})).answer[1], 0xFF);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    info = RunExchange(device, Request(0x01, 0));
+    // Once writes have stopped for a while the boot loader starts the image.
+    info = ExchangeUntil(device, Request(0x01, 0),
+                         [](const Exchange& e) { return AppVersionOf(e) == 130u; });
     EXPECT_EQ(AppVersionOf(info), 130u);
     hid_close(device);
 
