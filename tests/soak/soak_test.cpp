@@ -2,9 +2,10 @@
 // (monitor ticks, resets, updates of random valid files) through the real
 // run-time binding against the virtual controller, with faults injected at
 // random. After every round: the operation ended within its bound, the link
-// is free, the buttons follow the connection, a success notice only when the
-// controller runs the file's version with the file's data and CRC in its
-// flash, an error box whenever an update wrote something else, the settings
+// is free, the buttons follow the connection (once the monitor has read the
+// controller again after a reset or a failed update), a success notice only
+// when the controller runs the file's version with the file's data and CRC in
+// its flash, an error box whenever an update wrote something else, the settings
 // file intact.
 //
 //   TOUCHFLASH_SOAK_SEED     seed (default below); printed with the round on failure
@@ -439,7 +440,10 @@ class Soak : public testing::Test {
         if (OperationRunning()) {
             problems.push_back("an operation is still marked running");
         }
-        if (shell_.buttonsEnabled != (IsConnected() && !OperationRunning())) {
+        // After a reset or a failed update the buttons wait for the monitor's
+        // next read of the controller.
+        if (shell_.buttonsEnabled !=
+            (IsConnected() && !OperationRunning() && !Connection().readAwaited)) {
             problems.push_back(std::string("buttons ") +
                                (shell_.buttonsEnabled ? "enabled" : "disabled") + " while " +
                                (IsConnected() ? "connected" : "not connected"));
