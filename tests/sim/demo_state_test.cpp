@@ -52,6 +52,8 @@ Exchange ExchangeUntil(hid_device* device, const Report& request, Done done) {
 TEST(SimDemo, StateFileCarriesTheWrittenFirmwareToTheNextRun) {
     fs::remove_all(kFolder);
     fs::create_directories(kFolder);
+    // The boot loader's idle start is long enough that the writes below are
+    // one session however loaded the machine is.
     std::ofstream(kFolder / "sim.conf") << "# demo test\n"
                                            "state_file = state.txt\n"
                                            "start_mode = app\n"
@@ -60,7 +62,7 @@ TEST(SimDemo, StateFileCarriesTheWrittenFirmwareToTheNextRun) {
                                            "app.name = QOR-ZUMEK-APPL\n"
                                            "boot.serial_number = 16\n"
                                            "restart_ms = 10\n"
-                                           "idle_start_ms = 30\n";
+                                           "idle_start_ms = 300\n";
     // Before the first call into the library: it configures itself at first use.
     ASSERT_EQ(setenv("TOUCHFLASH_SIM_CONFIG", (kFolder / "sim.conf").c_str(), 1), 0);
 
