@@ -1,11 +1,11 @@
 #include "texts/texts.h"
 
-#include <array>
-
 namespace {
 
+// A plain array: the deduction of a std::array's size from hundreds of
+// elements goes past clang's limit on nested template expressions.
 #define TOUCHFLASH_LIST_TEXT(name, russian, english) name,
-constexpr std::array kAllTexts{TOUCHFLASH_TEXTS(TOUCHFLASH_LIST_TEXT) kTextCliHelpUsage};
+constexpr LocalizedText kAllTexts[] = {TOUCHFLASH_TEXTS(TOUCHFLASH_LIST_TEXT) kTextCliHelpUsage};
 #undef TOUCHFLASH_LIST_TEXT
 
 }  // namespace

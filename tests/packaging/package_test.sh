@@ -96,6 +96,9 @@ dpkg-deb -I "$deb" postinst | grep -q 'udevadm trigger --subsystem-match=hidraw'
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian"
 
 dpkg-deb -x "$deb" "$work/root"
+# MIT, as the source tree's LICENSE and the About box say.
+grep -qx 'License: MIT' "$work/root/usr/share/doc/touchflash/copyright" \
+    || fail "the copyright file names no MIT licence"
 desktop-file-validate "$work/root/usr/share/applications/touchflash.desktop" \
     || fail "desktop-file-validate"
 # AppStream 1.0 wants the file named after the component's id.
