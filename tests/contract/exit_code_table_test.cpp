@@ -1,5 +1,6 @@
 // The table of exit codes: made by the help from the one list of codes, and
-// the README and the manual page saying the same codes with the same meanings.
+// the command line's guide and the manual page saying the same codes with the
+// same meanings.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -48,11 +49,11 @@ std::string Described(const std::vector<TableRow>& rows) {
     return text;
 }
 
-// The rows "| 0 | success |" of the README's table under "Exit codes", with
+// The rows "| 0 | success |" of the guide's table under "Exit codes", with
 // `--yes` written as --yes.
-std::vector<TableRow> ReadmeRows(const std::string& readme) {
+std::vector<TableRow> GuideRows(const std::string& guide) {
     std::vector<TableRow> rows;
-    std::istringstream in(readme.substr(readme.find("Exit codes")));
+    std::istringstream in(guide.substr(guide.find("Exit codes")));
     static const std::regex row(R"(^\| (\d+) \| (.+) \|$)");
     std::string line;
     std::smatch match;
@@ -146,18 +147,18 @@ TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
               std::string::npos);
 }
 
-TEST(ExitCodeTable, TheReadmeAndTheManualPageAgreeWithTheList) {
+TEST(ExitCodeTable, TheGuideAndTheManualPageAgreeWithTheList) {
     const std::string expected = Described(ListedCodes());
-    EXPECT_EQ(Described(ReadmeRows(ReadSourceFile("README.md"))), expected);
+    EXPECT_EQ(Described(GuideRows(ReadSourceFile("docs/command-line.md"))), expected);
     EXPECT_EQ(Described(ManualRows(ReadSourceFile("packaging/touchflash-cli.1"))), expected);
 }
 
 // The readers above find a row that differs, is missing or is extra.
 TEST(ExitCodeTable, TheDocumentReadersSeeEveryRow) {
-    const std::string readme =
-        "## x\nExit codes (also in `touchflash-cli --help`):\n\n| Code | Meaning |\n|---|---|\n"
+    const std::string guide =
+        "## x\n## Exit codes\n\nAlso in `touchflash-cli --help`:\n\n| Code | Meaning |\n|---|---|\n"
         "| 0 | success |\n| 5 | not confirmed (no `--yes`) |\n\n### Next\n| 9 | later |\n";
-    EXPECT_EQ(Described(ReadmeRows(readme)), "0 success\n5 not confirmed (no --yes)\n");
+    EXPECT_EQ(Described(GuideRows(guide)), "0 success\n5 not confirmed (no --yes)\n");
     const std::string manual =
         ".SH OPTIONS\n.TP\n.B 7\nNot this.\n.SH EXIT STATUS\n.TP\n.B 0\nSuccess.\n.TP\n.B 5\n"
         "Not confirmed\n(no \\-\\-yes).\n.SH SEE ALSO\n.TP\n.B 9\nLater.\n";

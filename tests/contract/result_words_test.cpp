@@ -1,5 +1,5 @@
 // The stable words of the JSON results: one word for each reason, and the
-// README names every word a script may read.
+// command line's guide names every word a script may read.
 #include "contract/result_words.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +12,16 @@
 
 namespace {
 
-std::string Readme() {
-    std::ifstream in(std::string(TOUCHFLASH_SOURCE_DIR) + "/README.md");
+std::string CommandLineGuide() {
+    std::ifstream in(std::string(TOUCHFLASH_SOURCE_DIR) + "/docs/command-line.md");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-TEST(ResultWords, EachReasonHasItsOwnWordAndTheReadmeNamesIt) {
-    const std::string readme = Readme();
-    ASSERT_FALSE(readme.empty());
+TEST(ResultWords, EachReasonHasItsOwnWordAndTheGuideNamesIt) {
+    const std::string guide = CommandLineGuide();
+    ASSERT_FALSE(guide.empty());
     const struct {
         const char* what;
         std::vector<const char*> words;
@@ -44,7 +44,7 @@ TEST(ResultWords, EachReasonHasItsOwnWordAndTheReadmeNamesIt) {
         EXPECT_EQ(std::set<std::string>(group.words.begin(), group.words.end()).size(),
                   group.words.size());
         for (const char* word : group.words) {
-            EXPECT_NE(readme.find(std::string("`") + word + "`"), std::string::npos) << word;
+            EXPECT_NE(guide.find(std::string("`") + word + "`"), std::string::npos) << word;
         }
     }
 }

@@ -48,6 +48,12 @@ sort >"$work/expected.txt" <<'FILES'
 ./usr/share/doc/touchflash/README.md
 ./usr/share/doc/touchflash/changelog.gz
 ./usr/share/doc/touchflash/copyright
+./usr/share/doc/touchflash/docs/command-line.md
+./usr/share/doc/touchflash/docs/screenshots/update-en.png
+./usr/share/doc/touchflash/docs/screenshots/updated-en.png
+./usr/share/doc/touchflash/docs/screenshots/window-ru.png
+./usr/share/doc/touchflash/docs/user-guide.md
+./usr/share/doc/touchflash/examples/71-touchflash-group.rules.example
 ./usr/share/icons/hicolor/128x128/apps/touchflash.png
 ./usr/share/icons/hicolor/16x16/apps/touchflash.png
 ./usr/share/icons/hicolor/24x24/apps/touchflash.png
@@ -58,7 +64,7 @@ sort >"$work/expected.txt" <<'FILES'
 ./usr/share/icons/hicolor/scalable/apps/touchflash.svg
 ./usr/share/man/man1/touchflash-cli.1.gz
 ./usr/share/man/man1/touchflash.1.gz
-./usr/share/metainfo/example.c_seed_8cc17235.touchflash.metainfo.xml
+./usr/share/metainfo/org.example.touchflash.metainfo.xml
 ./usr/share/mime/packages/touchflash.xml
 FILES
 diff -u "$work/expected.txt" "$work/files.txt" || fail "file list"
@@ -128,10 +134,65 @@ for size in 16 24 32 48 64 128 256; do
         awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
     [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "icon $size is ${width}x$height"
 done
+# The project's own domain in the id, the homepage and the Maintainer field
+# alike (the id is that domain reversed).
+domain=$(tr '.' '\n' <<<"$id" | tac | paste -sd.)
+grep -q "<url type=\"homepage\">https://$domain</url>" "$work/root/usr/share/metainfo/$metainfo" \
+    || fail "the homepage is not under $domain"
+dpkg-deb -f "$deb" Maintainer | grep -q "@$domain>\$" || fail "the Maintainer is not under $domain"
+[ "$(grep -c '<screenshot' "$work/root/usr/share/metainfo/$metainfo")" -ge 2 ] \
+    || fail "the metainfo shows no screenshots"
+
+# The user's documents: every relative link of the installed ones leads to an
+# installed file, but for the developer's guide, which the package leaves out.
+doc="$work/root/usr/share/doc/touchflash"
+for page in README.md docs/user-guide.md docs/command-line.md; do
+    links=$(grep -o '](\([^)#:]*\)[)#]' "$doc/$page" | sed 's/^](//; s/[)#]$//' | sort -u)
+    [ -n "$links" ] || fail "$page links to nothing"
+    for link in $links; do
+        target=$(realpath -m "$(dirname "$doc/$page")/$link")
+        if [ "$target" = "$(realpath -m "$doc/docs/developing.md")" ]; then
+            [ ! -e "$target" ] || fail "the developer's guide is installed"
+            continue
+        fi
+        [ -f "$target" ] || fail "$page links to $link, which is not installed"
+    done
+done
+grep -q '70-touchflash.rules' "$doc/README.md" || fail "the README does not name the udev rule"
+grep -q 'GROUP="touchflash"' "$doc/examples/71-touchflash-group.rules.example" \
+    || fail "the group rule example"
+[ ! -e "$work/root/usr/lib/udev/rules.d/71-touchflash-group.rules" ] \
+    || fail "the group rule is installed as a rule"
+
+# The manual pages: their sections in order, and what each must name.
+# sections <page> prints its .SH headings one a line.
+sections() {
+    zcat "$work/root/usr/share/man/man1/$1.1.gz" | sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' | paste -sd,
+}
 zcat "$work/root/usr/share/man/man1/touchflash.1.gz" | grep -q '^\.TH TOUCHFLASH 1' \
     || fail "manual page"
 zcat "$work/root/usr/share/man/man1/touchflash-cli.1.gz" | grep -q '^\.TH TOUCHFLASH-CLI 1' \
     || fail "manual page of the command line"
+want="NAME,SYNOPSIS,DESCRIPTION,OPTIONS,KEYBOARD,UPDATE HISTORY,ENVIRONMENT,FILES,DIAGNOSTICS,SEE ALSO"
+[ "$(sections touchflash)" = "$want" ] || fail "touchflash(1) sections: $(sections touchflash)"
+want="NAME,SYNOPSIS,DESCRIPTION,COMMANDS,OPTIONS,SIGNED FIRMWARE,EXIT STATUS,ENVIRONMENT,FILES,SEE ALSO"
+[ "$(sections touchflash-cli)" = "$want" ] || fail "touchflash-cli(1) sections: $(sections touchflash-cli)"
+# section <page> <name> prints that section's text.
+section() {
+    zcat "$work/root/usr/share/man/man1/$1.1.gz" | awk -v name="$2" \
+        '/^\.SH/ { inside = ($0 == ".SH " name) ; next } inside'
+}
+for variable in TOUCHFLASH_HISTORY XDG_STATE_HOME XDG_CONFIG_HOME; do
+    section touchflash ENVIRONMENT | grep -q "^\.B $variable\$" \
+        || fail "touchflash(1) ENVIRONMENT omits $variable"
+done
+section touchflash 'SEE ALSO' | grep -q '^\.BR touchflash\\-cli (1)' \
+    || fail "touchflash(1) SEE ALSO omits touchflash-cli(1)"
+section touchflash-cli 'SEE ALSO' | grep -q '^\.BR touchflash (1)' \
+    || fail "touchflash-cli(1) SEE ALSO omits touchflash(1)"
+for file in touchflash.ini history.sqlite 70-touchflash.rules; do
+    section touchflash FILES | grep -q "$file" || fail "touchflash(1) FILES omits $file"
+done
 
 # The unpacked program, from a folder its user cannot write to, as an
 # ordinary user (root may write anywhere).
