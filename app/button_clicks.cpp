@@ -52,6 +52,7 @@ void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& 
         }
         WithdrawStopQuestion();
     };
+    request.ended = [this](const UpdateResult& ended) { TellDesktopUpdateEnd(ended.message); };
     const UpdateResult result = RunFirmwareUpdate(request);
     WithdrawStopQuestion();
     updateRunning_ = false;
@@ -65,4 +66,17 @@ void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& 
     if (closePending_ && result.end == UpdateEnd::kUpdated) {
         ShowBox(BoxKind::kInformation, result.message);
     }
+}
+
+void TMainForm::SetDesktopNotifier(DesktopNotifier notifier) {
+    desktopNotifier_ = std::move(notifier);
+}
+
+void TMainForm::TellDesktopUpdateEnd(const std::string& message) {
+    // A technician at the window sees the notice or the box; an end that
+    // says nothing (a declined version, a cancelled choice) was answered here.
+    if (isActiveWindow() || message.empty() || !desktopNotifier_) {
+        return;
+    }
+    desktopNotifier_(ProgramTitle(), message);
 }

@@ -641,6 +641,51 @@ TEST_P(TitleDuringUpdateTest, ShowsTheUpdatesPercentUntilItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(UpdatedAndFailed, TitleDuringUpdateTest, testing::Values(0, 4));
 
+// A technician in another window hears from the desktop how the update
+// ended, in the words the window shows; one at the window is not disturbed.
+struct DesktopNoticeCase {
+    bool windowActive;
+    int failingChunk;  // 0: none
+};
+
+class DesktopNoticeTest : public OperationsTest,
+                          public testing::WithParamInterface<DesktopNoticeCase> {};
+
+TEST_P(DesktopNoticeTest, TellsTheUpdatesEndOnlyWhenTheWindowIsNotActive) {
+    TMainForm& form = MakeConnectedForm();
+    const QString usual = form.windowTitle();
+    if (GetParam().windowActive) {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return form.isActiveWindow(); }, 5000));
+    }
+    ChooseFile(WriteFirmwareFile(123, 32 * 6));
+    if (GetParam().failingChunk != 0) {
+        sim_inject_fault(0, kFirmwareRequest, SIM_FAULT_SEND_FAILS, GetParam().failingChunk - 1,
+                         -1);
+    }
+    form.SpeedButtonUpdateDevice->click();
+    ASSERT_EQ(form.isActiveWindow(), GetParam().windowActive);
+    if (GetParam().windowActive) {
+        EXPECT_TRUE(desktopNotices_.empty());
+        return;
+    }
+    ASSERT_EQ(desktopNotices_.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(desktopNotices_[0].summary), usual);
+    std::string shown = form.PanelMenu->text().toStdString();
+    if (GetParam().failingChunk != 0) {
+        ASSERT_FALSE(boxes_.empty());
+        EXPECT_EQ(boxes_.back().kind, BoxKind::kError);
+        shown = boxes_.back().text;
+    }
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(desktopNotices_[0].body, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(ActiveOrNotUpdatedOrFailed, DesktopNoticeTest,
+                         testing::Values(DesktopNoticeCase{false, 0}, DesktopNoticeCase{false, 4},
+                                         DesktopNoticeCase{true, 0}, DesktopNoticeCase{true, 4}));
+
 // The About box waits for its reader; during an update it would hold the
 // next chunk back as long: the item is greyed while an operation runs.
 TEST_F(OperationsTest, AboutIsGreyedWhileAnUpdateRuns) {
