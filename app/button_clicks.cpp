@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/main_form.h"
+#include "app/outcome_mark.h"
 #include "app/update_history.h"
 #include "device/connection.h"
 #include "device/reset.h"
@@ -57,6 +58,13 @@ void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& 
     WithdrawStopQuestion();
     updateRunning_ = false;
     stopQuestionDue_ = false;
+    // The success notice, or the status line that says the update failed,
+    // stands out from the window's other lines.
+    if (result.end == UpdateEnd::kUpdated) {
+        MarkOutcome(*PanelMenu, OutcomeMark::kSucceeded);
+    } else if (!result.message.empty()) {
+        MarkOutcome(*StatusPanel0, OutcomeMark::kFailed);
+    }
     // A gauge left standing after a failure no longer counts in the title.
     ShowProgressInTitle(-1);
     // A close waits for the update's end; the update's outcome is shown
