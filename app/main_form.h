@@ -209,6 +209,9 @@ class TMainForm : public QMainWindow {
     void BuildClickGate();
     // The update, with `givenFile` (empty: the user chooses one).
     void RunUpdateClick(const std::string& givenFile, const std::string& expectSha256 = {});
+    // After the monitor's announcement, the log names the bridge in use when
+    // more than one is plugged (monitor_tick.cpp).
+    void NameBridgeInUse();
     // The update's end told to the desktop when the window is not active.
     void TellDesktopUpdateEnd(const std::string& message);
     void OfferGivenFile();
@@ -255,6 +258,8 @@ class TMainForm : public QMainWindow {
     int32_t titlePercent_ = -1;
     GuideOpener guideOpener_;
     DesktopNotifier desktopNotifier_ = SendDesktopNotification;
+    // The announcement after which the log last named the bridge in use.
+    uint32_t bridgeNamedAt_ = 0;
     // Qt-parented to the window; deletes itself once answered.
     QMessageBox* stopQuestion_ = nullptr;
     // Set once the constructor has run to its end.

@@ -49,6 +49,7 @@ void AnnounceController() {
     state.announcedInfo = state.monitorInfo;
     state.connected = true;
     state.announceDue = false;
+    ++state.announceCount;
     GateButtons(false);
 }
 

@@ -43,6 +43,8 @@ struct ConnectionState {
     // What the monitor last read behind each bridge, by its path: the
     // bridge menu names the controller behind each.
     std::map<std::string, DeviceInfo> readBehind;
+    // Announcements so far (wraps): a front end names the bridge after each.
+    uint32_t announceCount = 0;
 };
 
 // Monitor ticks (200 ms each) the monitor stays quiet after a command.

@@ -81,6 +81,8 @@ TEST_F(BridgeMenuTest, WithOneBridgeOrNoneThereIsNoSubmenu) {
     ASSERT_TRUE(WaitFor([&] { return IsConnected(); }, 5000));
     EXPECT_TRUE(ShowMenu(form).isEmpty());
     EXPECT_FALSE(form.MenuItemController->menuAction()->isVisible());
+    // With one bridge the log does not name it.
+    EXPECT_FALSE(form.Memo->toPlainText().contains(QString::fromUtf8("Мост:")));
 
     PlugTwoBridges();
     EXPECT_EQ(ShowMenu(form).size(), 2);
@@ -148,6 +150,8 @@ TEST_F(BridgeMenuTest, ChoosingTheSecondBridgeAnnouncesItsController) {
     sim_set_device_info(1, SIM_MODE_BOOT, &info);
     TMainForm& form = MakeForm();
     ASSERT_TRUE(WaitFor([&] { return LogShows(form, kFirstSerialLine); }, 5000));
+    // With two plugged, the log names the bridge the controller it shows is behind.
+    EXPECT_TRUE(WaitFor([&] { return LogShows(form, "Мост: TF-0001 — sim:0"); }, 5000));
 
     sim_trace_clear();
     ShowMenu(form)[1]->trigger();
@@ -156,6 +160,7 @@ TEST_F(BridgeMenuTest, ChoosingTheSecondBridgeAnnouncesItsController) {
     EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
     EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return LogShows(form, kSecondSerialLine); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return LogShows(form, "Мост: TF-0002 — sim:1"); }, 5000));
     EXPECT_TRUE(form.Memo->toPlainText().startsWith(
         QString::fromUtf8("********** Контроллер подключен *********")));
     EXPECT_FALSE(LogShows(form, kFirstSerialLine));
