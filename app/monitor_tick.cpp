@@ -1,5 +1,6 @@
-// One tick of the connection monitor's timer: the poll, then a given file
-// offered once the controller is announced, then the log's hints.
+// One tick of the connection monitor's timer: the poll, the bridge in use
+// named after an announcement, then a given file offered once the
+// controller is announced, then the log's hints.
 
 #include <utility>
 
