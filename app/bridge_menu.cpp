@@ -12,6 +12,8 @@
 #include "app/main_form.h"
 #include "base/text_format.h"
 #include "device/connection.h"
+#include "device/device_info.h"
+#include "device/version_text.h"
 #include "link/bridges/plugged_bridges.h"
 #include "link/bridges/preferred_bridge.h"
 #include "texts/language.h"
@@ -24,8 +26,15 @@ QString BridgeItemText(const PluggedBridge& bridge) {
         bridge.serialNumber.empty() ? SelectText(kTextBridgeNoSerial) : bridge.serialNumber;
     const LocalizedText form =
         bridge.use == BridgeUse::kElsewhere ? kTextBridgeItemInUse : kTextBridgeItem;
-    return QString::fromStdString(
-        FormatText(SelectText(form), serial.c_str(), bridge.path.c_str()));
+    std::string text = FormatText(SelectText(form), serial.c_str(), bridge.path.c_str());
+    // The controller behind it, as the monitor last read it there: the
+    // technician tells the bridges apart by what they drive.
+    if (const DeviceInfo* read = LastReadBehind(bridge.path)) {
+        text = FormatText(SelectText(kTextBridgeItemController), text.c_str(),
+                          static_cast<unsigned long>(InfoSerialNumber(*read)),
+                          VersionOrDash(InfoAppVersion(*read)).c_str());
+    }
+    return QString::fromStdString(text);
 }
 
 // A serial number that the settings file can hold and that no other listed

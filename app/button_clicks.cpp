@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/main_form.h"
+#include "app/outcome_mark.h"
 #include "app/update_history.h"
 #include "device/connection.h"
 #include "device/reset.h"
@@ -52,10 +53,18 @@ void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& 
         }
         WithdrawStopQuestion();
     };
+    request.ended = [this](const UpdateResult& ended) { TellDesktopUpdateEnd(ended.message); };
     const UpdateResult result = RunFirmwareUpdate(request);
     WithdrawStopQuestion();
     updateRunning_ = false;
     stopQuestionDue_ = false;
+    // The success notice, or the status line that says the update failed,
+    // stands out from the window's other lines.
+    if (result.end == UpdateEnd::kUpdated) {
+        MarkOutcome(*PanelMenu, OutcomeMark::kSucceeded);
+    } else if (!result.message.empty()) {
+        MarkOutcome(*StatusPanel0, OutcomeMark::kFailed);
+    }
     // A gauge left standing after a failure no longer counts in the title.
     ShowProgressInTitle(-1);
     // A close waits for the update's end; the update's outcome is shown
@@ -65,4 +74,17 @@ void TMainForm::RunUpdateClick(const std::string& givenFile, const std::string& 
     if (closePending_ && result.end == UpdateEnd::kUpdated) {
         ShowBox(BoxKind::kInformation, result.message);
     }
+}
+
+void TMainForm::SetDesktopNotifier(DesktopNotifier notifier) {
+    desktopNotifier_ = std::move(notifier);
+}
+
+void TMainForm::TellDesktopUpdateEnd(const std::string& message) {
+    // A technician at the window sees the notice or the box; an end that
+    // says nothing (a declined version, a cancelled choice) was answered here.
+    if (isActiveWindow() || message.empty() || !desktopNotifier_) {
+        return;
+    }
+    desktopNotifier_(ProgramTitle(), message);
 }

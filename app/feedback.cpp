@@ -3,12 +3,15 @@
 #include <QLabel>
 
 #include "app/main_form.h"
+#include "app/outcome_mark.h"
 
 void TMainForm::MemoDblClick() {
     logPane_->Clear();
 }
 
 void TMainForm::SetStatusLine(const std::string& text) {
+    // A failure's mark belongs to the line that said it.
+    MarkOutcome(*StatusPanel0, OutcomeMark::kNone);
     StatusPanel0->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     UpdateAccessibleLabelNames();
 }

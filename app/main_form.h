@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/click_gate.h"
+#include "app/desktop_notice.h"
 #include "app/guidance_hints.h"
 #include "app/log_pane.h"
 #include "app/notice_gauge.h"
@@ -106,6 +107,8 @@ class TMainForm : public QMainWindow {
     void ApplyDebugMode(bool show);
     void MenuItemDebugClick();
     void UpdateWindowTitle();
+    // The program's name and version in the current language.
+    std::string ProgramTitle() const;
     // The update's percent before the title; -1 puts the usual title back.
     void ShowProgressInTitle(int32_t percent);
 
@@ -164,6 +167,9 @@ class TMainForm : public QMainWindow {
     // ---- Toolbar buttons (button_clicks.cpp) ----
     void SpeedButtonUpdateDeviceClick();
     void SpeedButtonResetClick();
+    // What tells the desktop that an update ended while the window was not
+    // active; tests put their own in, so no bus is needed.
+    void SetDesktopNotifier(DesktopNotifier notifier);
 
     // ---- Log, status, notices, progress ----
     LogPane& Log() { return *logPane_; }
@@ -203,6 +209,11 @@ class TMainForm : public QMainWindow {
     void BuildClickGate();
     // The update, with `givenFile` (empty: the user chooses one).
     void RunUpdateClick(const std::string& givenFile, const std::string& expectSha256 = {});
+    // After the monitor's announcement, the log names the bridge in use when
+    // more than one is plugged (monitor_tick.cpp).
+    void NameBridgeInUse();
+    // The update's end told to the desktop when the window is not active.
+    void TellDesktopUpdateEnd(const std::string& message);
     void OfferGivenFile();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
@@ -246,6 +257,9 @@ class TMainForm : public QMainWindow {
     // The percent the title shows, -1 for none.
     int32_t titlePercent_ = -1;
     GuideOpener guideOpener_;
+    DesktopNotifier desktopNotifier_ = SendDesktopNotification;
+    // The announcement after which the log last named the bridge in use.
+    uint32_t bridgeNamedAt_ = 0;
     // Qt-parented to the window; deletes itself once answered.
     QMessageBox* stopQuestion_ = nullptr;
     // Set once the constructor has run to its end.

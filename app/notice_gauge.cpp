@@ -9,6 +9,7 @@
 #include <climits>
 #include <utility>
 
+#include "app/outcome_mark.h"
 #include "base/progress_percent.h"
 
 NoticeGauge::NoticeGauge(const Parts& parts, std::function<void(const std::string&)> setStatusLine,
@@ -48,6 +49,8 @@ void NoticeGauge::RunCallback() {
 
 void NoticeGauge::ShowText(int32_t hideAfterMs, int32_t flashPeriodMs, const std::string& text) {
     ScheduleCallback(nullptr, 0);
+    // A new notice is no update's outcome until the window marks it so.
+    MarkOutcome(*parts_.panel, OutcomeMark::kNone);
     parts_.panel->show();
     parts_.panel->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     panelTextChanged_();
@@ -66,6 +69,7 @@ void NoticeGauge::Hide() {
     parts_.flashTimer->stop();
     ScheduleCallback(nullptr, 0);
     parts_.panel->show();
+    MarkOutcome(*parts_.panel, OutcomeMark::kNone);
     parts_.panel->clear();
     panelTextChanged_();
 }

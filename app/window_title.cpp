@@ -12,9 +12,12 @@ namespace {
 constexpr std::size_t kMaxTitleBytes = 199;
 }  // namespace
 
+std::string TMainForm::ProgramTitle() const {
+    return CutUtf8(FormatText(SelectText(kTextWindowTitle), ProgramVersion), kMaxTitleBytes);
+}
+
 void TMainForm::UpdateWindowTitle() {
-    std::string title =
-        CutUtf8(FormatText(SelectText(kTextWindowTitle), ProgramVersion), kMaxTitleBytes);
+    std::string title = ProgramTitle();
     if (titlePercent_ >= 0) {
         // A technician in another window sees from the task bar how far it got.
         title = FormatText(SelectText(kTextTitleProgress), titlePercent_, title.c_str());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/text_format.h"
+#include "link/bridge.h"
 #include "link/bridges/plugged_bridges.h"
 #include "link/commands.h"
 #include "link/exchange.h"
@@ -48,6 +49,7 @@ void AnnounceController() {
     state.announcedInfo = state.monitorInfo;
     state.connected = true;
     state.announceDue = false;
+    ++state.announceCount;
     GateButtons(false);
 }
 
@@ -88,6 +90,11 @@ void SetConnected(bool connected) {
 
 void ClearMonitorInfo() {
     state.monitorInfo.fill(0);
+}
+
+const DeviceInfo* LastReadBehind(const std::string& path) {
+    const auto found = state.readBehind.find(path);
+    return found == state.readBehind.end() ? nullptr : &found->second;
 }
 
 void TakeAsAnnounced(const DeviceInfo& info) {
@@ -177,6 +184,7 @@ void PollController() {
         ReportFailedPoll(r);
     } else {
         ++state.readCount;
+        state.readBehind[LastOpenedBridge().path] = state.monitorInfo;
         const bool readAwaited = std::exchange(state.readAwaited, false);
         if (!state.connected || state.announceDue || DiffersFromAnnounced(state.monitorInfo)) {
             AnnounceController();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "device/device_info.h"
 #include "link/result.h"
@@ -38,6 +40,11 @@ struct ConnectionState {
     // update): both buttons stay disabled until the next poll reads it or
     // finds it lost.
     bool readAwaited = false;
+    // What the monitor last read behind each bridge, by its path: the
+    // bridge menu names the controller behind each.
+    std::map<std::string, DeviceInfo> readBehind;
+    // Announcements so far (wraps): a front end names the bridge after each.
+    uint32_t announceCount = 0;
 };
 
 // Monitor ticks (200 ms each) the monitor stays quiet after a command.
@@ -47,6 +54,9 @@ const ConnectionState& Connection();
 bool IsConnected();
 void SetConnected(bool connected);
 void ClearMonitorInfo();
+// What the monitor last read behind the bridge at `path`; nullptr before
+// any read there.
+const DeviceInfo* LastReadBehind(const std::string& path);
 // A front end whose monitor was not running has shown the controller's
 // device information itself: it counts as announced, so that a poll
 // announces only a controller that differs from it.

@@ -252,6 +252,9 @@ UpdateResult RunFirmwareUpdate(const UpdateRequest& request) {
     KeepLogUntilNextOperation();
     const UpdateResult result = UpdateFirmware(request);
     LogUpdateEnd(result);
+    if (request.ended) {
+        request.ended(result);
+    }
     ShowUpdateEnd(result);
     EndOperation();
     return result;

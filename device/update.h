@@ -37,6 +37,8 @@ struct RecordKeeper {
 // How many chunks go out between two calls of `progress`.
 inline constexpr int kRecordProgressChunks = 16;
 
+struct UpdateResult;
+
 struct UpdateRequest {
     // The firmware file (named on the command line, dropped on the window);
     // empty: `chooseFile` is asked once the controller is read.
@@ -59,6 +61,9 @@ struct UpdateRequest {
     // run the new firmware (see device/confirm.h).
     uint32_t checkBoundMs = kFirmwareCheckBoundMs;
     RecordKeeper keep;
+    // Called once the update's end is logged, before its notice or its box
+    // (which waits for the user) shows it: the window tells the desktop.
+    std::function<void(const UpdateResult&)> ended;
     // What the file must be: its SHA-256, its signature (the folders' keys
     // and the administrator's policy apply whatever it says).
     FileTrust trust;

@@ -480,6 +480,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextBridgeItemInUse, "%s — %s (занят другой программой)",                                  \
       "%s — %s (in use by another program)")                                                      \
     X(kTextBridgeNoSerial, "без серийного номера", "no serial number")                            \
+    X(kTextBridgeItemController, "%s: контроллер %lu, версия %s",                                 \
+      "%s: controller %lu, version %s")                                                           \
+    X(kTextBridgeInUse, "Мост: %s — %s", "Bridge: %s — %s")                                       \
     X(kTextAboutBody,                                                                             \
       "touchflash %s\nQt %s\nБиблиотека HID: %s\n"                                      \
       "Лицензия: MIT\nФайл настроек: %s",                                                         \

@@ -1,5 +1,6 @@
 // The notice panel's submenu of the bridges: shown only with more than one
-// bridge plugged, each bridge by its serial number and path, one held by
+// bridge plugged, each bridge by its serial number and path (and the
+// controller the monitor last read behind it), one held by
 // another program greyed; a choice moves the window to that bridge and is
 // kept by serial number in the settings file.
 #include <QAction>
@@ -80,6 +81,8 @@ TEST_F(BridgeMenuTest, WithOneBridgeOrNoneThereIsNoSubmenu) {
     ASSERT_TRUE(WaitFor([&] { return IsConnected(); }, 5000));
     EXPECT_TRUE(ShowMenu(form).isEmpty());
     EXPECT_FALSE(form.MenuItemController->menuAction()->isVisible());
+    // With one bridge the log does not name it.
+    EXPECT_FALSE(form.Memo->toPlainText().contains(QString::fromUtf8("Мост:")));
 
     PlugTwoBridges();
     EXPECT_EQ(ShowMenu(form).size(), 2);
@@ -104,7 +107,8 @@ TEST_F(BridgeMenuTest, TheBridgesAreListedAndTheOneInUseElsewhereIsGreyed) {
 
     QList<QAction*> items = ShowMenu(form);
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->text(), QString::fromUtf8("TF-0001 — sim:0"));
+    // The window's own bridge names the controller the monitor read there.
+    EXPECT_EQ(items[0]->text().toStdString(), "TF-0001 — sim:0: контроллер 1, версия -");
     EXPECT_EQ(items[1]->text(), QString::fromStdString("TF-0002 — " + node) +
                                     QString::fromUtf8(" (занят другой программой)"));
     EXPECT_EQ(items[2]->text(), QString::fromUtf8("без серийного номера — sim:2"));
@@ -140,8 +144,14 @@ TEST_F(BridgeMenuTest, TheBridgesAreListedAndTheOneInUseElsewhereIsGreyed) {
 
 TEST_F(BridgeMenuTest, ChoosingTheSecondBridgeAnnouncesItsController) {
     PlugTwoBridges();
+    sim_device_info info{};
+    sim_get_device_info(1, SIM_MODE_BOOT, &info);
+    info.app_version = 123;
+    sim_set_device_info(1, SIM_MODE_BOOT, &info);
     TMainForm& form = MakeForm();
     ASSERT_TRUE(WaitFor([&] { return LogShows(form, kFirstSerialLine); }, 5000));
+    // With two plugged, the log names the bridge the controller it shows is behind.
+    EXPECT_TRUE(WaitFor([&] { return LogShows(form, "Мост: TF-0001 — sim:0"); }, 5000));
 
     sim_trace_clear();
     ShowMenu(form)[1]->trigger();
@@ -150,6 +160,7 @@ TEST_F(BridgeMenuTest, ChoosingTheSecondBridgeAnnouncesItsController) {
     EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
     EXPECT_FALSE(form.SpeedButtonReset->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return LogShows(form, kSecondSerialLine); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return LogShows(form, "Мост: TF-0002 — sim:1"); }, 5000));
     EXPECT_TRUE(form.Memo->toPlainText().startsWith(
         QString::fromUtf8("********** Контроллер подключен *********")));
     EXPECT_FALSE(LogShows(form, kFirstSerialLine));
@@ -160,6 +171,9 @@ TEST_F(BridgeMenuTest, ChoosingTheSecondBridgeAnnouncesItsController) {
     ASSERT_EQ(items.size(), 2);
     EXPECT_FALSE(items[0]->isChecked());
     EXPECT_TRUE(items[1]->isChecked());
+    // Each bridge names the controller the monitor last read behind it.
+    EXPECT_EQ(items[0]->text().toStdString(), "TF-0001 — sim:0: контроллер 1, версия -");
+    EXPECT_EQ(items[1]->text().toStdString(), "TF-0002 — sim:1: контроллер 77, версия 1.23");
 }
 
 TEST_F(BridgeMenuTest, TheChoiceIsKeptAcrossARestartAndTheFirstIsTakenWhileItIsAway) {

@@ -54,6 +54,10 @@ class FormTest : public ::testing::Test {
 
     TMainForm& MakeForm() {
         form_ = std::make_unique<TMainForm>();
+        // Nothing reaches the desktop's bus; the test reads what was sent.
+        form_->SetDesktopNotifier([this](const std::string& summary, const std::string& body) {
+            desktopNotices_.push_back({summary, body});
+        });
         return *form_;
     }
 
@@ -76,5 +80,10 @@ class FormTest : public ::testing::Test {
     QTemporaryDir folder_;
     std::unique_ptr<TMainForm> form_;
     std::vector<BoxRequest> boxes_;
+    struct DesktopNotice {
+        std::string summary;
+        std::string body;
+    };
+    std::vector<DesktopNotice> desktopNotices_;
     BoxAnswer boxAnswer_ = BoxAnswer::kYes;
 };

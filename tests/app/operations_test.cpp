@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -29,6 +31,8 @@
 #include "tests/app/form_fixture.h"
 #include "tests/app/paint_counter.h"
 #include "tests/app/sim_form_fixture.h"
+#include "texts/language.h"
+#include "texts/texts.h"
 #include "widgets/file_chooser.h"
 
 namespace {
@@ -640,6 +644,91 @@ TEST_P(TitleDuringUpdateTest, ShowsTheUpdatesPercentUntilItEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdatedAndFailed, TitleDuringUpdateTest, testing::Values(0, 4));
+
+// A technician in another window hears from the desktop how the update
+// ended, in the words the window shows; one at the window is not disturbed.
+struct DesktopNoticeCase {
+    bool windowActive;
+    int failingChunk;  // 0: none
+};
+
+class DesktopNoticeTest : public OperationsTest,
+                          public testing::WithParamInterface<DesktopNoticeCase> {};
+
+TEST_P(DesktopNoticeTest, TellsTheUpdatesEndOnlyWhenTheWindowIsNotActive) {
+    TMainForm& form = MakeConnectedForm();
+    const QString usual = form.windowTitle();
+    if (GetParam().windowActive) {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return form.isActiveWindow(); }, 5000));
+    }
+    ChooseFile(WriteFirmwareFile(123, 32 * 6));
+    if (GetParam().failingChunk != 0) {
+        sim_inject_fault(0, kFirmwareRequest, SIM_FAULT_SEND_FAILS, GetParam().failingChunk - 1,
+                         -1);
+    }
+    form.SpeedButtonUpdateDevice->click();
+    ASSERT_EQ(form.isActiveWindow(), GetParam().windowActive);
+    if (GetParam().windowActive) {
+        EXPECT_TRUE(desktopNotices_.empty());
+        return;
+    }
+    ASSERT_EQ(desktopNotices_.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(desktopNotices_[0].summary), usual);
+    std::string shown = form.PanelMenu->text().toStdString();
+    if (GetParam().failingChunk != 0) {
+        ASSERT_FALSE(boxes_.empty());
+        EXPECT_EQ(boxes_.back().kind, BoxKind::kError);
+        shown = boxes_.back().text;
+    }
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(desktopNotices_[0].body, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(ActiveOrNotUpdatedOrFailed, DesktopNoticeTest,
+                         testing::Values(DesktopNoticeCase{false, 0}, DesktopNoticeCase{false, 4},
+                                         DesktopNoticeCase{true, 0}, DesktopNoticeCase{true, 4}));
+
+// Whether `label` carries an outcome's mark: an icon at its left and the
+// palette's highlight colours.
+bool CarriesOutcomeMark(const QLabel& label) {
+    const auto* icon = label.findChild<QLabel*>("outcomeIcon", Qt::FindDirectChildrenOnly);
+    const bool iconShown = icon != nullptr && !icon->isHidden() && !icon->pixmap().isNull();
+    const bool highlighted = label.autoFillBackground() &&
+                             label.backgroundRole() == QPalette::Highlight &&
+                             label.foregroundRole() == QPalette::HighlightedText;
+    EXPECT_EQ(iconShown, highlighted) << label.objectName().toStdString();
+    return iconShown && highlighted;
+}
+
+// The success notice stands out, and so does the status line of a failed
+// update, each until its own text goes; the texts stay the notice's and the
+// status line's own. The parameter: the chunk whose sending fails, 0 for none.
+class OutcomeMarkTest : public OperationsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(OutcomeMarkTest, TheSuccessNoticeOrTheFailedStatusStandsOutUntilItsTextGoes) {
+    TMainForm& form = MakeConnectedForm();
+    ChooseFile(WriteFirmwareFile(123, 32 * 6));
+    const bool fails = GetParam() != 0;
+    if (fails) {
+        sim_inject_fault(0, kFirmwareRequest, SIM_FAULT_SEND_FAILS, GetParam() - 1, -1);
+    }
+    form.SpeedButtonUpdateDevice->click();
+    EXPECT_EQ(CarriesOutcomeMark(*form.PanelMenu), !fails);
+    EXPECT_EQ(CarriesOutcomeMark(*form.StatusPanel0), fails);
+    if (fails) {
+        EXPECT_EQ(form.StatusLine().toStdString(), SelectText(kTextStatusUpdateFailed));
+        form.SetStatusLine("next");
+    } else {
+        EXPECT_FALSE(form.PanelMenu->text().isEmpty());
+        form.Notices().Hide();
+    }
+    EXPECT_FALSE(CarriesOutcomeMark(*form.PanelMenu));
+    EXPECT_FALSE(CarriesOutcomeMark(*form.StatusPanel0));
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatedAndFailed, OutcomeMarkTest, testing::Values(0, 4));
 
 // The About box waits for its reader; during an update it would hold the
 // next chunk back as long: the item is greyed while an operation runs.

@@ -87,7 +87,7 @@ echo "Depends: $depends"
 # The Qt packages by the names this release gives them (Debian 13 calls
 # the core one libqt6core6t64): whichever package holds the library.
 qt_packages=()
-for library in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
+for library in libQt6Core.so.6 libQt6DBus.so.6 libQt6Gui.so.6 libQt6Widgets.so.6; do
     owner=$(dpkg-query -S "*/$library" | head -n 1) || fail "no package holds $library"
     qt_packages+=("${owner%%[:,]*}")
 done
