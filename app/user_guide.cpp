@@ -15,7 +15,7 @@
 #include "ui/shell.h"
 
 QString UserGuidePath(const QString& programFolder) {
-    return QDir::cleanPath(programFolder + "/../share/doc/touchflash/README.md");
+    return QDir::cleanPath(programFolder + "/../share/doc/touchflash/docs/user-guide.md");
 }
 
 bool OpenWithDesktop(const QString& path) {

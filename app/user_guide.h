@@ -3,9 +3,9 @@
 
 #include <QString>
 
-// The README the package installs, from the folder the program runs from
-// ("/usr/bin" gives "/usr/share/doc/touchflash/README.md"): a desktop
-// opens it, where the manual page would need a terminal.
+// The window's user guide the package installs, from the folder the program
+// runs from ("/usr/bin" gives "/usr/share/doc/touchflash/docs/user-guide.md"):
+// a desktop opens it, where the manual page would need a terminal.
 QString UserGuidePath(const QString& programFolder);
 
 // Opens `path` with the desktop's program for it; false when there is no

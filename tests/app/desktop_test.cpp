@@ -290,7 +290,7 @@ TEST_F(DesktopTest, MenuButtonOpensTheMenuAndSpeaksTheLanguage) {
     }
 }
 
-// F1 hands the installed README's path to the opener and launches nothing
+// F1 hands the installed user guide's path to the opener and launches nothing
 // itself; what cannot be opened is said in the log, in the language in force.
 TEST_F(DesktopTest, F1OpensTheUserGuide) {
     TMainForm& form = MakeActiveForm();
@@ -314,13 +314,14 @@ TEST_F(DesktopTest, F1OpensTheUserGuide) {
     EXPECT_TRUE(form.Memo->toPlainText().endsWith("Could not open the guide: " + guide));
 }
 
-TEST(UserGuidePathTest, IsTheReadmeInstalledBesideTheProgram) {
+TEST(UserGuidePathTest, IsTheUserGuideInstalledBesideTheProgram) {
     struct Case {
         const char* programFolder;
         const char* guide;
     };
-    for (const Case& each : {Case{"/usr/bin", "/usr/share/doc/touchflash/README.md"},
-                             Case{"/opt/tf/bin/", "/opt/tf/share/doc/touchflash/README.md"}}) {
+    for (const Case& each :
+         {Case{"/usr/bin", "/usr/share/doc/touchflash/docs/user-guide.md"},
+          Case{"/opt/tf/bin/", "/opt/tf/share/doc/touchflash/docs/user-guide.md"}}) {
         EXPECT_EQ(UserGuidePath(each.programFolder), each.guide);
     }
 }
