@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -379,6 +380,13 @@ void TMainForm::ConnectHandlers() {
 
 void TMainForm::PanelMenuContextMenu(const QPoint& pos) {
     PopupMenu->popup(PanelMenu->mapToGlobal(pos));
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The window's opening size is the one it first shows at; the pane's
+    // components are laid out by now.
+    logPane_->NoteOpeningWidth();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -30,6 +30,7 @@ class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QShortcut;
+class QShowEvent;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -189,6 +190,7 @@ class TMainForm : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
