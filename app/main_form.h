@@ -170,6 +170,12 @@ class TMainForm : public QMainWindow {
     LogPane& Log() { return *logPane_; }
     NoticeGauge& Notices() { return *noticeGauge_; }
     void MemoDblClick();
+    // The pane's own menu at `pos` (the viewport's): Qt's Copy and Select
+    // all, then Save log (log_menu.cpp). Qt-parented to the pane.
+    QMenu* MakeLogMenu(const QPoint& pos);
+    // Saves the pane's text as a UTF-8 file the user chooses; a failure to
+    // write says so in a box.
+    void SaveLog();
     void SetStatusLine(const std::string& text);
     QString StatusLine() const;
 
@@ -208,6 +214,7 @@ class TMainForm : public QMainWindow {
     void OfferGivenFile();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
+    void MemoContextMenu(const QPoint& pos);
     // With its first item the user can see selected (its submenu closed).
     void OpenPopupMenuAt(const QPoint& globalPos);
     // The menu button keeps to the toolbar's right end as the window resizes.
