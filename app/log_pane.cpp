@@ -1,9 +1,46 @@
 #include "app/log_pane.h"
 
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// `text`'s words in lines of at most `columns` characters; a word longer
+// than a line is cut into pieces that fit.
+QStringList BreakIntoLines(const QString& text, int columns) {
+    QStringList lines;
+    QString line;
+    for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        while (word.size() > columns) {
+            if (!line.isEmpty()) {
+                lines.append(line);
+                line.clear();
+            }
+            lines.append(word.left(columns));
+            word.remove(0, columns);
+        }
+        if (line.isEmpty()) {
+            line = word;
+        } else if (line.size() + 1 + word.size() <= columns) {
+            line += QLatin1Char(' ') + word;
+        } else {
+            lines.append(line);
+            line = word;
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty()) {
+        lines.append(line);
+    }
+    return lines;
+}
+
+}  // namespace
 
 LogPane::LogPane(QPlainTextEdit* memo, QObject* parent)
     : QObject(parent), memo_(memo), flushTimer_(new QTimer(this)) {
@@ -35,6 +72,9 @@ void LogPane::Flush() {
     // The caret goes to the end so the new lines are scrolled into view.
     memo_->moveCursor(QTextCursor::End);
     memo_->ensureCursorVisible();
+    // Then back to the lines' start: a long last line would otherwise leave
+    // the view at its end, with the start of every line out of sight.
+    memo_->horizontalScrollBar()->setValue(0);
     flushClock_.start();
 }
 
@@ -43,4 +83,29 @@ void LogPane::Clear() {
     flushTimer_->stop();
     pending_.clear();
     memo_->clear();
+}
+
+void LogPane::NoteOpeningWidth() {
+    if (openingColumns_ > 0) {
+        return;
+    }
+    // A line fits when it and the document's margins on both sides take no
+    // more than the viewport (the caret at its end included): the font is
+    // fixed-pitch, so every character takes one advance.
+    const double advance = QFontMetricsF(memo_->font()).horizontalAdvance(QLatin1Char('M'));
+    const double room =
+        memo_->viewport()->width() - 2 * memo_->document()->documentMargin() - memo_->cursorWidth();
+    openingColumns_ = std::max(1, static_cast<int>(std::floor(room / std::max(1.0, advance))));
+}
+
+std::vector<std::string> LogPane::FitToOpeningWidth(const std::string& text) const {
+    if (openingColumns_ == 0) {
+        return {text};
+    }
+    std::vector<std::string> lines;
+    const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    for (const QString& line : BreakIntoLines(whole, openingColumns_)) {
+        lines.push_back(line.toStdString());
+    }
+    return lines;
 }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -262,8 +263,8 @@ void TMainForm::BuildPages() {
     // resets and the exchange log add lines. The oldest lines go past this
     // many, so a program left running with the exchange log on stays light.
     Memo->setMaximumBlockCount(kMaxLogLines);
-    // Neither the memo's own edit menu nor the window's: no popup here.
-    Memo->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The pane's own menu (log_menu.cpp), not the window's.
+    Memo->setContextMenuPolicy(Qt::CustomContextMenu);
     Memo->viewport()->installEventFilter(this);
     pageLayout->addWidget(Memo);
 
@@ -359,6 +360,8 @@ void TMainForm::ConnectHandlers() {
             [this] { SpeedButtonLanguageMakerxClick(); });
     connect(PanelMenu, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PanelMenuContextMenu(pos); });
+    connect(Memo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { MemoContextMenu(pos); });
 
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
         FillBridgeMenu();
@@ -379,6 +382,13 @@ void TMainForm::ConnectHandlers() {
 
 void TMainForm::PanelMenuContextMenu(const QPoint& pos) {
     PopupMenu->popup(PanelMenu->mapToGlobal(pos));
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The window's opening size is the one it first shows at; the pane's
+    // components are laid out by now.
+    logPane_->NoteOpeningWidth();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

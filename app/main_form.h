@@ -31,6 +31,7 @@ class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QShortcut;
+class QShowEvent;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -175,6 +176,12 @@ class TMainForm : public QMainWindow {
     LogPane& Log() { return *logPane_; }
     NoticeGauge& Notices() { return *noticeGauge_; }
     void MemoDblClick();
+    // The pane's own menu at `pos` (the viewport's): Qt's Copy and Select
+    // all, then Save log (log_menu.cpp). Qt-parented to the pane.
+    QMenu* MakeLogMenu(const QPoint& pos);
+    // Saves the pane's text as a UTF-8 file the user chooses; a failure to
+    // write says so in a box.
+    void SaveLog();
     void SetStatusLine(const std::string& text);
     QString StatusLine() const;
 
@@ -195,6 +202,7 @@ class TMainForm : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -217,6 +225,7 @@ class TMainForm : public QMainWindow {
     void OfferGivenFile();
     void ConnectHandlers();
     void PanelMenuContextMenu(const QPoint& pos);
+    void MemoContextMenu(const QPoint& pos);
     // With its first item the user can see selected (its submenu closed).
     void OpenPopupMenuAt(const QPoint& globalPos);
     // The menu button keeps to the toolbar's right end as the window resizes.

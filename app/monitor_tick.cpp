@@ -1,7 +1,8 @@
 // One tick of the connection monitor's timer: the poll, the bridge in use
 // named after an announcement, then a given file offered once the
-// controller is announced, then the log's hints.
+// controller is announced, then the log's hints, broken to the pane's width.
 
+#include <string>
 #include <utility>
 
 #include "app/main_form.h"
@@ -35,7 +36,11 @@ void TMainForm::TimerQORZUMEKTOUCHTestTimer() {
     // An operation's own waits for the controller need no hint.
     if (!OperationRunning()) {
         if (const auto hint = hints_.AfterTick(IsConnected(), Connection().lastPoll)) {
-            LogLine("%s", hint->c_str());
+            // In lines the pane shows whole, so that none of it is out of
+            // sight to the right.
+            for (const std::string& line : logPane_->FitToOpeningWidth(*hint)) {
+                LogLine("%s", line.c_str());
+            }
         }
     }
 }

@@ -451,6 +451,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextAccessMenuName, "Меню параметров", "Options menu")                                     \
     X(kTextMenuButtonHint, "Меню параметров (Shift+F10)", "Options menu (Shift+F10)")             \
     X(kTextGuideNotOpened, "Не удалось открыть руководство: %s", "Could not open the guide: %s")  \
+    X(kTextMenuSaveLog, "Сохранить журнал…", "Save log…")                                         \
+    X(kTextSaveLogTitle, "Сохранить журнал", "Save log")                                          \
+    X(kTextLogNotSaved, "Не удалось сохранить журнал в %s", "Could not save the log to %s")       \
     /* The window's ways in, its guidance and its About box */                                    \
     X(kTextStopUpdateQuestion,                                                                    \
       "Идёт обновление прошивки. Остановить его и "           \

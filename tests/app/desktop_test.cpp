@@ -253,8 +253,9 @@ TEST_F(DesktopTest, MenuKeyAndShiftF10OpenTheNoticePanelsMenu) {
         EXPECT_FALSE(form.PopupMenu->isVisible());
         EXPECT_EQ(LanguageIndex(), kLanguageRussian);
     }
-    // The memo keeps its own menu off, as before.
-    EXPECT_EQ(form.Memo->contextMenuPolicy(), Qt::PreventContextMenu);
+    // The log's own menu is the mouse's: the keys open the options menu even
+    // from the log, as the checks above show.
+    EXPECT_EQ(form.Memo->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 // The menu button at the toolbar's end, at any width of the window, opens

@@ -1,7 +1,9 @@
 // The log, the status line, notices and the progress gauge, driven through
 // the program's routines as the link and the device services call them.
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -11,6 +13,7 @@
 #include "app/pump_wait.h"
 #include "tests/app/form_fixture.h"
 #include "tests/app/paint_counter.h"
+#include "widgets/file_chooser.h"
 
 namespace {
 
@@ -45,6 +48,84 @@ TEST_F(FeedbackTest, LogLinesAppendAndDoubleClickClears) {
     LogLine("after the clear");
     WaitProcessingEvents(100);
     EXPECT_EQ(LogLines(form), QStringList({"after the clear"}));
+}
+
+TEST_F(FeedbackTest, TheLogsMenuHasCopySelectAllAndSaveLogInEitherLanguage) {
+    TMainForm& form = MakeForm();
+    struct Case {
+        int32_t language;
+        const char* saveLog;
+    };
+    for (const Case& c :
+         {Case{kLanguageRussian, "Сохранить журнал…"}, Case{kLanguageEnglish, "Save log…"}}) {
+        SCOPED_TRACE(c.saveLog);
+        form.SetLanguage(c.language);
+        const std::unique_ptr<QMenu> menu(form.MakeLogMenu(QPoint(5, 5)));
+        QStringList items;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                items.append(action->objectName() + '=' + action->text());
+            }
+        }
+        ASSERT_EQ(items.size(), 3) << items.join(", ").toStdString();
+        // Qt's own items, in Qt's words; nothing that would change the log.
+        EXPECT_TRUE(items[0].startsWith("edit-copy=")) << items[0].toStdString();
+        EXPECT_TRUE(items[1].startsWith("select-all=")) << items[1].toStdString();
+        EXPECT_EQ(items[2], "MenuItemSaveLog=" + QString::fromUtf8(c.saveLog));
+    }
+}
+
+TEST_F(FeedbackTest, SaveLogWritesThePanesTextAsUtf8OrSaysWhyNot) {
+    struct Case {
+        const char* what;
+        QString path;  // empty: the dialog is cancelled
+        bool written;
+    };
+    const Case cases[] = {
+        {"saved", folder_.filePath("log.txt"), true},
+        {"no such folder", folder_.filePath("missing/log.txt"), false},
+        {"cancelled", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_.reset();
+        boxes_.clear();
+        TMainForm& form = MakeForm();
+        form.SetMonitorTimer(false);  // only this test's lines in the log
+        form.SetLanguage(kLanguageEnglish);
+        int dialogs = 0;
+        SetFileDialogRunner([&](QFileDialog& dialog) {
+            ++dialogs;
+            EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(dialog.windowTitle(), "Save log");
+            dialog.selectFile(c.path);
+            return !c.path.isEmpty();
+        });
+        LogLine("Контроллер \"%s\" подключен", "ZAVUV");
+        form.Log().Flush();
+        LogLine("still on its way to the pane");  // goes into the file too
+        const std::unique_ptr<QMenu> menu(form.MakeLogMenu(QPoint(5, 5)));
+        menu->findChild<QAction*>("MenuItemSaveLog")->trigger();
+        SetFileDialogRunner(nullptr);
+
+        EXPECT_EQ(dialogs, 1);
+        const QString saved = folder_.filePath("log.txt");
+        QFile file(saved);
+        EXPECT_EQ(file.exists(), c.written);
+        if (c.written) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), form.Memo->toPlainText().toUtf8() + '\n');
+            EXPECT_EQ(form.Memo->toPlainText(), QString::fromUtf8("Контроллер \"ZAVUV\" подключен\n"
+                                                                  "still on its way to the pane"));
+            file.remove();
+        }
+        const bool failed = !c.written && !c.path.isEmpty();
+        ASSERT_EQ(boxes_.size(), failed ? 1u : 0u);
+        if (failed) {
+            EXPECT_EQ(boxes_[0].kind, BoxKind::kError);
+            EXPECT_EQ(boxes_[0].text, "Could not save the log to " + c.path.toStdString());
+        }
+    }
 }
 
 TEST_F(FeedbackTest, LogKeepsItsNewestLinesWithinItsBound) {

@@ -1,9 +1,13 @@
 // The log's hints when the monitor finds no controller or no access to it.
+#include "texts/guidance.h"
+
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 
 #include "app/guidance_hints.h"
 #include "sim/sim_control.h"
-#include "texts/guidance.h"
 #include "tests/app/sim_form_fixture.h"
 
 namespace {
@@ -105,4 +109,72 @@ TEST_F(GuidanceWindowTest, AccessDeniedNamesTheRulesPath) {
     EXPECT_EQ(form.Memo->toPlainText().toStdString(), kAccessDeniedEn);
     EXPECT_EQ(form.StatusLine(),
               "Access to the controller was denied: install the udev rule described in the README");
+}
+
+TEST_F(GuidanceWindowTest, HintsFitThePaneAtTheOpeningSizeAndTheViewKeepsToTheLinesStart) {
+    const sim_bridge_identity noAccess{0xFFFF, 0x2015, L"QOR", L"I2C-VOSKET", 1, 1, 0};
+    const std::string wide(300, 'x');  // as an exchange-log line can be
+    struct Case {
+        const char* what;
+        bool accessDenied;
+        int32_t language;
+        bool wideLinesFirst;
+    };
+    const Case cases[] = {
+        {"no controller, Russian", false, kLanguageRussian, false},
+        {"no controller, English, after wide lines", false, kLanguageEnglish, true},
+        {"no access, Russian, after wide lines", true, kLanguageRussian, true},
+        {"no access, English", true, kLanguageEnglish, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_.reset();
+        sim_reset();
+        ResetLinkState();
+        ResetDeviceState();
+        if (c.accessDenied) {
+            sim_set_bridge_identity(0, &noAccess);
+        } else {
+            sim_set_bridge_count(0);
+        }
+        TMainForm& form = MakeForm();
+        form.SetMonitorTimer(false);  // the test's ticks alone
+        form.SetLanguage(c.language);
+        form.show();
+        WaitProcessingEvents(50);  // the window settled at its opening size
+        const int wideLines = c.wideLinesFirst ? 40 : 0;
+        for (int i = 0; i < wideLines; ++i) {
+            LogLine("%s", wide.c_str());
+        }
+        form.Log().Flush();
+        // The wide lines in view from their start, not from their end.
+        EXPECT_EQ(form.Memo->horizontalScrollBar()->value(), 0);
+        for (int tick = 0; tick < kTicksBeforeNoBridgeHint; ++tick) {
+            form.TimerQORZUMEKTOUCHTestTimer();
+        }
+        form.Log().Flush();
+
+        QStringList lines = form.Memo->toPlainText().split('\n');
+        ASSERT_GT(lines.size(), wideLines);
+        lines.remove(0, wideLines);
+        const std::string hint = c.accessDenied ? AccessDeniedGuidance() : NoControllerGuidance();
+        // The same words, in more than one line.
+        EXPECT_EQ(lines.join(' ').toStdString(), hint);
+        EXPECT_GT(lines.size(), 1);
+        // The window has kept its opening size: each line is within the pane.
+        const QFontMetricsF metrics(form.Memo->font());
+        const double room =
+            form.Memo->viewport()->width() - 2 * form.Memo->document()->documentMargin();
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), room) << line.toStdString();
+        }
+        const QScrollBar* across = form.Memo->horizontalScrollBar();
+        const QScrollBar* down = form.Memo->verticalScrollBar();
+        EXPECT_EQ(across->value(), 0);
+        // Nothing but the hint: nothing to scroll to sideways at all.
+        EXPECT_EQ(across->maximum() > 0, c.wideLinesFirst);
+        // The hint's last line in view.
+        EXPECT_EQ(down->value(), down->maximum());
+        EXPECT_EQ(down->maximum() > 0, c.wideLinesFirst);
+    }
 }

@@ -216,19 +216,28 @@ TEST_F(WindowTest, TimersHaveTheirIntervalsAndStates) {
     }
 }
 
-TEST_F(WindowTest, PopupMenuOnlyOnPanelMenu) {
+TEST_F(WindowTest, PopupMenuOnlyOnPanelMenuAndTheLogsOwnOnTheLog) {
     TMainForm& form = MakeForm();
     form.show();
     QApplication::processEvents();
 
     for (QWidget* elsewhere :
-         {static_cast<QWidget*>(form.Memo->viewport()), static_cast<QWidget*>(form.Memo),
-          static_cast<QWidget*>(form.MainToolBar), static_cast<QWidget*>(form.StatusBar),
+         {static_cast<QWidget*>(form.MainToolBar), static_cast<QWidget*>(form.StatusBar),
           static_cast<QWidget*>(form.PageControlMain), static_cast<QWidget*>(&form)}) {
         SCOPED_TRACE(elsewhere->objectName().toStdString());
         SendContextMenu(elsewhere);
         EXPECT_FALSE(AnyPopupShown());
     }
+
+    // On the log, the log's own menu (feedback_test.cpp has its items).
+    SendContextMenu(form.Memo->viewport());
+    QWidget* logMenu = QApplication::activePopupWidget();
+    ASSERT_NE(logMenu, nullptr);
+    EXPECT_NE(logMenu, form.PopupMenu);
+    EXPECT_NE(logMenu->findChild<QAction*>("MenuItemSaveLog"), nullptr);
+    logMenu->close();  // and it goes with its closing
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.Memo->findChildren<QMenu*>().isEmpty());
 
     SendContextMenu(form.PanelMenu);
     EXPECT_TRUE(form.PopupMenu->isVisible());
