@@ -6,15 +6,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QStringList>
 #include <memory>
-#include <new>
 
 #include "app/main_form.h"
 #include "texts/language.h"
 #include "texts/texts.h"
 #include "ui/shell.h"
-#include "widgets/dialog_placement.h"
 #include "widgets/file_chooser.h"
 
 namespace {
@@ -27,27 +24,16 @@ bool KeptInLogMenu(const QAction* action) {
 
 // The file the user chose to save the log in, or "" when cancelled.
 std::string ChooseLogFile(QWidget* mainWindow) {
-    std::unique_ptr<QFileDialog> dialog;
-    try {
-        dialog = std::make_unique<QFileDialog>(mainWindow);
-    } catch (const std::bad_alloc&) {
-        ShowError("%s", SelectText(kTextDialogError));
+    const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(mainWindow, kTextSaveLogTitle);
+    if (!dialog) {
         return {};
     }
-    // Qt's own dialog, as for the firmware file: it can be placed.
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setWindowTitle(QString::fromUtf8(SelectText(kTextSaveLogTitle)));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("*.txt"));
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     dialog->selectFile(QStringLiteral("touchflash-log.txt"));
-    PlaceOnFirstShow(dialog.get(), mainWindow);
-    if (!RunFileDialog(*dialog)) {
-        return {};
-    }
-    const QStringList files = dialog->selectedFiles();
-    return files.isEmpty() ? std::string() : QFile::encodeName(files.first()).toStdString();
+    return RunForFile(*dialog, mainWindow);
 }
 
 // Writes `text` to `path` whole or not at all: a file that was there stays

@@ -32,22 +32,39 @@ bool RunFileDialog(QFileDialog& dialog) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-std::string ChooseFirmwareFile(QWidget* mainWindow) {
-    // Settings that cannot be opened give no stored path; the dialog still
-    // opens, only in no particular folder.
-    const std::string stored = ReadStoredFirmwarePath();
-
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* mainWindow, LocalizedText title) {
     std::unique_ptr<QFileDialog> dialog;
     try {
         dialog = std::make_unique<QFileDialog>(mainWindow);
     } catch (const std::bad_alloc&) {
         ShowError("%s", SelectText(kTextDialogError));
-        return {};
+        return nullptr;
     }
     // Qt's own dialog, not the desktop's: it can be placed, and it behaves
     // the same on every desktop.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setWindowTitle(QString::fromUtf8(SelectText(kTextDialogTitle)));
+    dialog->setWindowTitle(QString::fromUtf8(SelectText(title)));
+    return dialog;
+}
+
+std::string RunForFile(QFileDialog& dialog, QWidget* mainWindow) {
+    PlaceOnFirstShow(&dialog, mainWindow);
+    if (!RunFileDialog(dialog)) {
+        return {};
+    }
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? std::string() : QFile::encodeName(files.first()).toStdString();
+}
+
+std::string ChooseFirmwareFile(QWidget* mainWindow) {
+    // Settings that cannot be opened give no stored path; the dialog still
+    // opens, only in no particular folder.
+    const std::string stored = ReadStoredFirmwarePath();
+
+    const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(mainWindow, kTextDialogTitle);
+    if (!dialog) {
+        return {};
+    }
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a file that does not exist is returned too; the loader
     // then says it cannot open it.
@@ -61,14 +78,5 @@ std::string ChooseFirmwareFile(QWidget* mainWindow) {
     if (!folder.empty()) {
         dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(folder.string())));
     }
-    PlaceOnFirstShow(dialog.get(), mainWindow);
-
-    std::string chosen;
-    if (RunFileDialog(*dialog)) {
-        const QStringList files = dialog->selectedFiles();
-        if (!files.isEmpty()) {
-            chosen = QFile::encodeName(files.first()).toStdString();
-        }
-    }
-    return chosen;
+    return RunForFile(*dialog, mainWindow);
 }

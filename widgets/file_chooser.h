@@ -4,7 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "texts/texts.h"
 
 class QFileDialog;
 class QWidget;
@@ -16,6 +19,13 @@ std::string ChooseFirmwareFile(QWidget* mainWindow);
 
 // Runs `dialog` modally; true when the user confirmed a file.
 bool RunFileDialog(QFileDialog& dialog);
+
+// A file dialog of Qt's own over `mainWindow`, titled `title`; none, its
+// error box shown, when it cannot be made.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* mainWindow, LocalizedText title);
+// Places `dialog` over `mainWindow` within its screen, runs it and returns
+// the first file chosen as a local name; "" when cancelled.
+std::string RunForFile(QFileDialog& dialog, QWidget* mainWindow);
 
 // Replaces the modal run, so tests can pick a file (or cancel) without a
 // person. The runner gets the dialog fully set up; an empty runner restores
