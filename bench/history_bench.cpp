@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "bench/measure.h"
@@ -133,6 +134,47 @@ double RunQuiet(const std::vector<std::string>& args, long* peakKiB = nullptr) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+// A command-line figure: the best of kReadRuns runs from start to exit.
+struct CommandTime {
+    const char* key;
+    const char* label;
+    const char* target;
+    double limitMs;
+    int decimals;
+    const char* failure;  // the pending figure's note when a run fails
+    std::string what;     // the note's end: what the runs read or write
+};
+
+// Runs `args` kReadRuns times (`afterEach` after each run) and adds the best
+// time as `figure`; false, the figure pending, when a run failed.
+bool AddBestCommandTime(BenchReport& report, const std::vector<std::string>& args,
+                        const CommandTime& figure, const std::function<void()>& afterEach = {}) {
+    std::vector<double> runs;
+    for (int i = 0; i < kReadRuns; ++i) {
+        const double seconds = RunQuiet(args);
+        if (afterEach) {
+            afterEach();
+        }
+        if (seconds < 0) {
+            report.AddPending(figure.key, figure.label, figure.target, figure.failure);
+            return false;
+        }
+        runs.push_back(1000 * seconds);
+    }
+    Figure best;
+    best.key = figure.key;
+    best.label = figure.label;
+    best.value = *std::min_element(runs.begin(), runs.end());
+    best.unit = "ms";
+    best.decimals = figure.decimals;
+    best.target = figure.target;
+    best.verdict = best.value < figure.limitMs ? Verdict::kMet : Verdict::kMissed;
+    best.note =
+        "touchflash-cli start to exit, best of " + std::to_string(kReadRuns) + ", " + figure.what;
+    report.Add(best);
+    return true;
+}
+
 }  // namespace
 
 void RunHistoryBenches(BenchReport& report, const std::string& cli) {
@@ -171,76 +213,29 @@ void RunHistoryBenches(BenchReport& report, const std::string& cli) {
     if (cli.empty()) {
         return;
     }
-    std::vector<double> reads;
-    for (int i = 0; i < kReadRuns; ++i) {
-        const double seconds = RunQuiet(
-            {cli, "history", "--serial", std::to_string(100000 + 4242), "--history", path});
-        if (seconds < 0) {
-            report.AddPending("history_serial_ms", "History: history --serial N", "< 100 ms",
-                              "touchflash-cli history failed");
-            return;
-        }
-        reads.push_back(1000 * seconds);
+    const std::string serial = std::to_string(100000 + 4242);
+    if (!AddBestCommandTime(report, {cli, "history", "--serial", serial, "--history", path},
+                            {"history_serial_ms", "History: history --serial N", "< 100 ms",
+                             kReadLimitMs, 1, "touchflash-cli history failed",
+                             std::to_string(kRecords / kControllers) +
+                                 " records of the serial among " + std::to_string(kRecords)})) {
+        return;
     }
-    Figure read;
-    read.key = "history_serial_ms";
-    read.label = "History: history --serial N";
-    read.value = *std::min_element(reads.begin(), reads.end());
-    read.unit = "ms";
-    read.decimals = 1;
-    read.target = "< 100 ms";
-    read.verdict = read.value < kReadLimitMs ? Verdict::kMet : Verdict::kMissed;
-    read.note = "touchflash-cli start to exit, best of " + std::to_string(kReadRuns) + ", " +
-                std::to_string(kRecords / kControllers) + " records of the serial among " +
-                std::to_string(kRecords);
-    report.Add(read);
-
     // A copy of the whole history, as a line exports it at a shift's end.
-    std::vector<double> exports;
-    for (int i = 0; i < kReadRuns; ++i) {
-        const std::string copy = (folder.Path() / ("export-" + std::to_string(i))).string();
-        const double seconds = RunQuiet({cli, "history", "--history", path, "--export", copy});
-        std::filesystem::remove(copy);
-        if (seconds < 0) {
-            report.AddPending("history_export_ms", "History: history --export", "< 2 s",
-                              "touchflash-cli history --export failed");
-            return;
-        }
-        exports.push_back(1000 * seconds);
+    const std::string copy = (folder.Path() / "export.sqlite").string();
+    if (!AddBestCommandTime(report, {cli, "history", "--history", path, "--export", copy},
+                            {"history_export_ms", "History: history --export", "< 2 s",
+                             kExportLimitMs, 0, "touchflash-cli history --export failed",
+                             std::to_string(kRecords) + " records into a new file"},
+                            [&copy] { std::filesystem::remove(copy); })) {
+        return;
     }
-    Figure exported;
-    exported.key = "history_export_ms";
-    exported.label = "History: history --export";
-    exported.value = *std::min_element(exports.begin(), exports.end());
-    exported.unit = "ms";
-    exported.decimals = 0;
-    exported.target = "< 2 s";
-    exported.verdict = exported.value < kExportLimitMs ? Verdict::kMet : Verdict::kMissed;
-    exported.note = "touchflash-cli start to exit, best of " + std::to_string(kReadRuns) + ", " +
-                    std::to_string(kRecords) + " records into a new file";
-    report.Add(exported);
-
-    std::vector<double> summaries;
-    for (int i = 0; i < kReadRuns; ++i) {
-        const double seconds = RunQuiet({cli, "history", "--history", path, "--stats"});
-        if (seconds < 0) {
-            report.AddPending("history_stats_ms", "History: history --stats", "< 200 ms",
-                              "touchflash-cli history --stats failed");
-            return;
-        }
-        summaries.push_back(1000 * seconds);
+    if (!AddBestCommandTime(report, {cli, "history", "--history", path, "--stats"},
+                            {"history_stats_ms", "History: history --stats", "< 200 ms",
+                             kStatsLimitMs, 1, "touchflash-cli history --stats failed",
+                             "over " + std::to_string(kRecords) + " records"})) {
+        return;
     }
-    Figure summed;
-    summed.key = "history_stats_ms";
-    summed.label = "History: history --stats";
-    summed.value = *std::min_element(summaries.begin(), summaries.end());
-    summed.unit = "ms";
-    summed.decimals = 1;
-    summed.target = "< 200 ms";
-    summed.verdict = summed.value < kStatsLimitMs ? Verdict::kMet : Verdict::kMissed;
-    summed.note = "touchflash-cli start to exit, best of " + std::to_string(kReadRuns) + ", over " +
-                  std::to_string(kRecords) + " records";
-    report.Add(summed);
 
     std::fprintf(stderr, "Update history with %u records...\n", kListedRecords);
     const std::string big = (folder.Path() / "big.sqlite").string();
