@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <span>
 
-#include "base/sha256.h"
 #include "base/text_format.h"
 #include "cli/commands.h"
 #include "contract/record_json.h"
@@ -29,8 +28,7 @@ CommandResult RunVerify(const CliOptions& options, Output& output) {
     }
     const FirmwareImage& image = load.image;
     output.Line(FormatText(SelectText(kTextCliVerifyChecks), static_cast<unsigned>(image.size)));
-    const std::string sha256 =
-        FormatSha256(ComputeSha256(std::span(image.bytes).first(image.size)));
+    const std::string sha256 = ImageSha256(image);
     output.Line(FormatText(SelectText(kTextCliVerifySha256), sha256.c_str()));
     const TrustCheck trust = CheckFileTrust(image, FileTrustOf(options));
     CommandResult result = trust.refusal != FileRefusal::kNone

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "base/file_descriptor.h"
-#include "base/sha256.h"
 #include "base/text_format.h"
 #include "settings/settings_location.h"
 #include "texts/language.h"
@@ -243,8 +242,7 @@ TrustedKeys LoadTrustedKeys(const std::vector<std::string>& keyFiles,
 
 TrustCheck CheckFileTrust(const FirmwareImage& image, const FileTrust& trust) {
     TrustCheck check;
-    const std::span<const uint8_t> file = std::span(image.bytes).first(image.size);
-    check.sha256 = FormatSha256(ComputeSha256(file));
+    check.sha256 = ImageSha256(image);
     if (!trust.expectSha256.empty() && trust.expectSha256 != check.sha256) {
         check.refusal = FileRefusal::kOtherSha256;
         check.message = RefusalMessage(check, image, trust);
@@ -263,7 +261,8 @@ TrustCheck CheckFileTrust(const FirmwareImage& image, const FileTrust& trust) {
     } else if (!signature.text) {
         check.signature.verdict = SignatureVerdict::kUnreadable;
     } else {
-        check.signature = VerifyMinisignSignature(file, *signature.text, trusted.keys);
+        check.signature = VerifyMinisignSignature(std::span(image.bytes).first(image.size),
+                                                  *signature.text, trusted.keys);
     }
     if (SignatureRefuses(check.signature.verdict)) {
         check.refusal = FileRefusal::kBadSignature;

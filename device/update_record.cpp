@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "base/program_version.h"
-#include "base/sha256.h"
 #include "base/text_format.h"
 #include "link/bridge.h"
 #include "link/commands.h"
@@ -86,7 +85,7 @@ void FillStart(UpdateRecord& record, const FirmwareImage& image) {
     record.filePath = FullPath(image.path);
     record.fileName = std::filesystem::path(image.path).filename().string();
     record.fileSize = image.size;
-    record.fileSha256 = FormatSha256(ComputeSha256(std::span(image.bytes).first(image.size)));
+    record.fileSha256 = ImageSha256(image);
     record.fileVersion = HeaderAppVersion(image.header);
     record.productCode = HeaderProductCode(image.header);
     record.typeCode = HeaderTypeCode(image.header);
