@@ -135,6 +135,24 @@ TEST_F(History, FiltersBySerialSinceAndLimitNewestFirst) {
     EXPECT_TRUE(Read({99, "", std::nullopt}).empty());
 }
 
+// The table of the first schema, its closing bracket left out, as programs
+// before records had a kind wrote it.
+constexpr const char* kFirstSchemaTable =
+    "CREATE TABLE updates (id INTEGER PRIMARY KEY,"
+    " started TEXT NOT NULL, ended TEXT NOT NULL, duration_ms INTEGER NOT NULL,"
+    " host TEXT NOT NULL, user TEXT NOT NULL, program_version TEXT NOT NULL,"
+    " bridge_path TEXT NOT NULL, bridge_serial TEXT NOT NULL,"
+    " before_name TEXT NOT NULL, before_serial INTEGER NOT NULL,"
+    " before_app_version INTEGER NOT NULL, before_boot_version INTEGER NOT NULL,"
+    " before_application INTEGER NOT NULL,"
+    " after_name TEXT, after_serial INTEGER, after_app_version INTEGER,"
+    " after_boot_version INTEGER, after_application INTEGER,"
+    " file_name TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL,"
+    " file_sha256 TEXT NOT NULL, file_version INTEGER NOT NULL,"
+    " product_code INTEGER NOT NULL, type_code INTEGER NOT NULL,"
+    " bytes_written INTEGER NOT NULL, forgiven_writes TEXT NOT NULL,"
+    " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, shown_text TEXT NOT NULL";
+
 // A file written by a program before records had a kind: it opens, its
 // records read as the updates they are, the kinds added since are kept, and
 // an older program's own writes still go in.
@@ -144,22 +162,7 @@ TEST(HistoryFile, AFileOfTheFirstSchemaKeepsWorking) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     const std::string firstSchema =
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE updates (id INTEGER PRIMARY KEY,"
-        " started TEXT NOT NULL, ended TEXT NOT NULL, duration_ms INTEGER NOT NULL,"
-        " host TEXT NOT NULL, user TEXT NOT NULL, program_version TEXT NOT NULL,"
-        " bridge_path TEXT NOT NULL, bridge_serial TEXT NOT NULL,"
-        " before_name TEXT NOT NULL, before_serial INTEGER NOT NULL,"
-        " before_app_version INTEGER NOT NULL, before_boot_version INTEGER NOT NULL,"
-        " before_application INTEGER NOT NULL,"
-        " after_name TEXT, after_serial INTEGER, after_app_version INTEGER,"
-        " after_boot_version INTEGER, after_application INTEGER,"
-        " file_name TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL,"
-        " file_sha256 TEXT NOT NULL, file_version INTEGER NOT NULL,"
-        " product_code INTEGER NOT NULL, type_code INTEGER NOT NULL,"
-        " bytes_written INTEGER NOT NULL, forgiven_writes TEXT NOT NULL,"
-        " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, shown_text TEXT NOT NULL);"
-        "PRAGMA user_version=1;";
+        std::string("PRAGMA journal_mode=WAL;") + kFirstSchemaTable + ");PRAGMA user_version=1;";
     // One record as the first schema's program inserts it, naming its columns.
     const std::string insert =
         "INSERT INTO updates (started, ended, duration_ms, host, user, program_version,"
@@ -338,26 +341,12 @@ TEST(HistoryFile, RecordsOfTheSecondSchemaKeepTheirMeaningAsCodes) {
     const std::string path = folder.File("history.sqlite");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string secondSchema =
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE updates (id INTEGER PRIMARY KEY,"
-        " started TEXT NOT NULL, ended TEXT NOT NULL, duration_ms INTEGER NOT NULL,"
-        " host TEXT NOT NULL, user TEXT NOT NULL, program_version TEXT NOT NULL,"
-        " bridge_path TEXT NOT NULL, bridge_serial TEXT NOT NULL,"
-        " before_name TEXT NOT NULL, before_serial INTEGER NOT NULL,"
-        " before_app_version INTEGER NOT NULL, before_boot_version INTEGER NOT NULL,"
-        " before_application INTEGER NOT NULL,"
-        " after_name TEXT, after_serial INTEGER, after_app_version INTEGER,"
-        " after_boot_version INTEGER, after_application INTEGER,"
-        " file_name TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL,"
-        " file_sha256 TEXT NOT NULL, file_version INTEGER NOT NULL,"
-        " product_code INTEGER NOT NULL, type_code INTEGER NOT NULL,"
-        " bytes_written INTEGER NOT NULL, forgiven_writes TEXT NOT NULL,"
-        " result_code INTEGER NOT NULL, result_text TEXT NOT NULL, shown_text TEXT NOT NULL,"
-        " kind INTEGER NOT NULL DEFAULT 0);"
-        "CREATE INDEX updates_by_serial ON updates(before_serial);"
-        "CREATE INDEX updates_by_start ON updates(started);"
-        "PRAGMA user_version=2;";
+    // The first schema's table and the kind it gained.
+    const std::string secondSchema = std::string("PRAGMA journal_mode=WAL;") + kFirstSchemaTable +
+                                     ", kind INTEGER NOT NULL DEFAULT 0);"
+                                     "CREATE INDEX updates_by_serial ON updates(before_serial);"
+                                     "CREATE INDEX updates_by_start ON updates(started);"
+                                     "PRAGMA user_version=2;";
     ASSERT_EQ(sqlite3_exec(db, secondSchema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     const struct {
         int kind;
