@@ -30,6 +30,7 @@
 #include "texts/texts.h"
 #include "ui/shell.h"
 #include "widgets/form_translation.h"
+#include "widgets/status_label.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ void TMainForm::BuildStatusBar() {
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName("StatusBar");
     StatusBar->setSizeGripEnabled(false);
-    StatusPanel0 = new QLabel(StatusBar);
+    StatusPanel0 = new StatusLabel(StatusBar);
     StatusPanel0->setObjectName("StatusPanel0");
     StatusPanel0->setTextFormat(Qt::PlainText);
     StatusBar->addWidget(StatusPanel0, 1);

@@ -84,6 +84,14 @@ TEST_F(LayoutTest, NothingIsCutOff) {
                           "Access to the controller was denied: install the udev rule described "
                           "in the README"}),
               form.StatusPanel0->width());
+    // Its size asks nothing of its text: the dots a poll adds cost the bar
+    // no new measuring, and the label keeps its place as they grow.
+    const QSize hint = form.StatusPanel0->sizeHint();
+    const QRect place = form.StatusPanel0->geometry();
+    form.SetStatusLine("Controller \"QOR-ZUMEK-APPL\" is connected..........");
+    QApplication::processEvents();
+    EXPECT_EQ(form.StatusPanel0->sizeHint(), hint);
+    EXPECT_EQ(form.StatusPanel0->geometry(), place);
 
     // The page's tab and a useful log between the toolbar and the status bar.
     const QTabBar* tabs = form.PageControlMain->tabBar();
