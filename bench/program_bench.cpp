@@ -25,7 +25,10 @@ namespace {
 
 constexpr int kStartRuns = 5;
 constexpr double kStartLimitMs = 300;
-constexpr double kIdleLimitPercent = 0.5;
+// The window at rest: its own work on top of the monitor's polls, and with
+// no bridge only the failed searches.
+constexpr double kIdleConnectedLimitPercent = 0.2;
+constexpr double kIdleNoBridgeLimitPercent = 0.1;
 constexpr double kMemoryLimitMib = 60;
 constexpr double kWriteGapLimitMs = 20.0;
 
@@ -153,8 +156,8 @@ long long ValueNs(const Values& values, const std::string& key) {
 void AddPendingProgramFigures(BenchReport& report, const std::string& why) {
     report.AddPending("startup_ms", "Start-up to the window shown", "< 300 ms", why);
     report.AddPending("idle_program_connected_pct", "Idle, program, controller connected",
-                      "< 0.5 %", why);
-    report.AddPending("idle_program_nobridge_pct", "Idle, program, no bridge", "< 0.5 %", why);
+                      "< 0.2 %", why);
+    report.AddPending("idle_program_nobridge_pct", "Idle, program, no bridge", "< 0.1 %", why);
     report.AddPending("program_update_8192_s", "Program: update 8192 B, write", "<= 5.294 s", why);
     report.AddPending("program_peak_rss_mib", "Program: peak memory over an update", "< 60 MiB",
                       why);
@@ -218,7 +221,8 @@ void MeasureIdle(BenchReport& report, ProgramRunner& runner, bool bridgePresent,
         bridgePresent ? "Idle, program, controller connected" : "Idle, program, no bridge";
     figure.unit = "%";
     figure.decimals = 3;
-    figure.target = "< 0.5 %";
+    const double limit = bridgePresent ? kIdleConnectedLimitPercent : kIdleNoBridgeLimitPercent;
+    figure.target = "< " + FormatNumber(limit, 1) + " %";
 
     std::vector<std::string> settings;
     if (!bridgePresent) {
@@ -245,7 +249,7 @@ void MeasureIdle(BenchReport& report, ProgramRunner& runner, bool bridgePresent,
     values = ReadValues(child.reportPath);
     const double cpu = CpuSecondsBetween(before, after);
     figure.value = 100.0 * cpu / wall;
-    figure.verdict = figure.value < kIdleLimitPercent ? Verdict::kMet : Verdict::kMissed;
+    figure.verdict = figure.value < limit ? Verdict::kMet : Verdict::kMissed;
     figure.note = FormatNumber(cpu * 1000, 1) + " ms CPU in " + FormatNumber(wall, 2) + " s";
     if (values.count("paints") != 0) {
         figure.note +=

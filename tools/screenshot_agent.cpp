@@ -1,5 +1,6 @@
 // A helper library that scripts/screenshots preloads into the real program
 // (LD_PRELOAD) to picture its main window from inside, as it draws itself:
+//   no-controller-ru.png  no bridge yet: the log's guidance, in Russian
 //   window-ru.png      the controller announced, in Russian
 //   update-en.png      an update under way, in English
 //   updated-en.png     the update confirmed
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
@@ -27,7 +29,7 @@
 
 namespace {
 
-enum class Step { kAnnounced, kEnglish, kUpdating, kUpdated, kDone };
+enum class Step { kNoController, kAnnounced, kEnglish, kUpdating, kUpdated, kDone };
 
 // Drops the file to update on the window.
 void DropFirmwareFile(QMainWindow* window) {
@@ -74,7 +76,7 @@ QMainWindow* MainWindow() {
 
 void StartAgent() {
     auto* timer = new QTimer(QCoreApplication::instance());
-    auto step = std::make_shared<Step>(Step::kAnnounced);
+    auto step = std::make_shared<Step>(Step::kNoController);
     auto settled = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, step, settled] {
         QMainWindow* window = MainWindow();
@@ -85,6 +87,16 @@ void StartAgent() {
         auto* gauge = window->findChild<QProgressBar*>("CGaugeProgressProcent");
         auto* notice = window->findChild<QLabel*>("PanelMenu");
         switch (*step) {
+            case Step::kNoController: {
+                // The virtual bridge is plugged in a few seconds after the
+                // start, once the guidance has been logged.
+                const auto* log = window->findChild<QPlainTextEdit*>("Memo");
+                if (log != nullptr && log->toPlainText().contains("udev")) {
+                    Shoot(window, "no-controller-ru.png");
+                    *step = Step::kAnnounced;
+                }
+                break;
+            }
             case Step::kAnnounced:
                 if (Announced(window, *settled)) {
                     Shoot(window, "window-ru.png");

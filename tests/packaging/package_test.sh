@@ -49,6 +49,7 @@ sort >"$work/expected.txt" <<'FILES'
 ./usr/share/doc/touchflash/changelog.gz
 ./usr/share/doc/touchflash/copyright
 ./usr/share/doc/touchflash/docs/command-line.md
+./usr/share/doc/touchflash/docs/screenshots/no-controller-ru.png
 ./usr/share/doc/touchflash/docs/screenshots/update-en.png
 ./usr/share/doc/touchflash/docs/screenshots/updated-en.png
 ./usr/share/doc/touchflash/docs/screenshots/window-ru.png
