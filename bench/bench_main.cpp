@@ -4,7 +4,7 @@
 //
 //   touchflash_bench [--json FILE] [--machine TEXT] [--idle-seconds N]
 //                    [--program PATH --agent PATH] [--cli PATH] [--sim FOLDER]
-//                    [--only history|station|signature]
+//                    [--only history|station|signature|window]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -354,8 +354,14 @@ int main(int argc, char** argv) {
     }
     if (options.only.empty()) {
         RunUpdateBenches(report);
+    }
+    // The monitor loop at rest beside the whole program: the window's own
+    // share is the difference.
+    if (options.only.empty() || options.only == "window") {
         RunMonitorBenches(report, options.idleSeconds);
         RunProgramBenches(report, options.program, options.idleSeconds);
+    }
+    if (options.only.empty()) {
         RunCliBenches(report, CliBenchPaths{options.cli, options.program.simFolder});
     }
     if (options.only.empty() || options.only == "station") {
