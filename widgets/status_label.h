@@ -1,9 +1,14 @@
-// A one-line label whose size does not follow its text: the line that
-// changes at the monitor's rhythm (its dots) then costs a repaint of its own
-// and not a fresh measuring of the text by the bar's layout each time.
+// A one-line label that stays cheap at the monitor's rhythm. The status
+// line changes five times a second (its dots) and cycles through a few
+// lines: its size does not follow its text, so the bar never measures the
+// text again, and the lines it showed lately are kept laid out, so a repaint
+// only draws their glyphs.
 #pragma once
 
 #include <QLabel>
+#include <QStaticText>
+#include <QString>
+#include <list>
 
 class StatusLabel : public QLabel {
   public:
@@ -14,4 +19,14 @@ class StatusLabel : public QLabel {
     // from the widest line it shows.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // `line` laid out in the label's font, from the lines kept.
+    const QStaticText& LaidOut(const QString& line);
+
+    std::list<QStaticText> laidOut_;  // the latest first
 };
