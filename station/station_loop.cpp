@@ -11,6 +11,7 @@
 #include "device/version_text.h"
 #include "link/bridges/bridge_list.h"
 #include "station/station_report.h"
+#include "station/station_retry.h"
 #include "texts/language.h"
 
 namespace {
@@ -24,6 +25,9 @@ struct Tally {
     int passed = 0;
     int failed = 0;
     int skipped = 0;
+    // Attempts that failed and were made again: each its own record, the
+    // unit counted once, by how its last attempt ended.
+    int retried = 0;
     int Ended() const { return passed + failed + skipped; }
 };
 
@@ -44,6 +48,10 @@ class Station {
 
   private:
     void LookForBridges();
+    void StartUnit(const BridgeIdentity& bridge, uint32_t attempt);
+    // The bays whose bridge did not come back for its retry: their units failed.
+    void EndRetries(const std::vector<std::string>& ports);
+    void Count(UnitOutcome outcome);
     bool Running(const std::string& path) const;
     bool TakesNewUnits() const;
     void WaitForOutput(std::chrono::steady_clock::time_point until) const;
@@ -66,6 +74,8 @@ class Station {
     // Bridges seen unplugged while their unit's update ran: what is there
     // once it ends is another controller.
     std::set<std::string> leftWhileRunning_;
+    // Bays whose unit failed for the link and is made again.
+    RetryQueue retries_;
     uint32_t started_ = 0;
     bool stopping_ = false;
     // A unit's record could not be written.
@@ -82,11 +92,41 @@ bool Station::TakesNewUnits() const {
     return !stopping_ && !recordLost_ && (!count_ || started_ < *count_);
 }
 
+void Station::StartUnit(const BridgeIdentity& bridge, uint32_t attempt) {
+    UnitBay bay{BayLabelOf(setup_.bays, bridge.port), bridge.port};
+    units_.push_back(std::make_unique<StationUnit>(bridge, setup_, std::move(bay), attempt));
+    units_.back()->Begin();
+}
+
+void Station::EndRetries(const std::vector<std::string>& ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        Count(UnitOutcome::kFailed);
+    }
+}
+
+void Station::Count(UnitOutcome outcome) {
+    switch (outcome) {
+        case UnitOutcome::kPassed:
+            ++tally_.passed;
+            break;
+        case UnitOutcome::kSkipped:
+            ++tally_.skipped;
+            break;
+        case UnitOutcome::kFailed:
+            ++tally_.failed;
+            break;
+    }
+}
+
 void Station::LookForBridges() {
     std::vector<BridgeIdentity> present;
     if (FindPresentBridges(present) != LinkResult::kOk) {
         return;  // bound at the start; nothing is taken while it fails
     }
+    // A bridge on a port that is none of the station's bays is another
+    // station's: never read, never recorded.
+    std::erase_if(present,
+                  [this](const BridgeIdentity& bridge) { return !TakesPort(setup_.bays, bridge.port); });
     const auto absent = [&present](const std::string& path) {
         return std::none_of(present.begin(), present.end(),
                             [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
@@ -99,15 +139,21 @@ void Station::LookForBridges() {
             leftWhileRunning_.insert(unit->Bridge().path);
         }
     }
+    const auto now = std::chrono::steady_clock::now();
+    EndRetries(retries_.TakeExpired(now));
     for (const BridgeIdentity& bridge : present) {
-        if (!TakesNewUnits()) {
-            return;
-        }
         if (done_.count(bridge.path) != 0 || Running(bridge.path)) {
             continue;
         }
-        units_.push_back(std::make_unique<StationUnit>(bridge, setup_));
-        units_.back()->Begin();
+        // The same bay's next attempt, whatever the count: it is no new unit.
+        if (const std::optional<uint32_t> attempt = retries_.Take(bridge.port, now)) {
+            StartUnit(bridge, *attempt);
+            continue;
+        }
+        if (!TakesNewUnits() || retries_.Waiting(bridge.port)) {
+            continue;
+        }
+        StartUnit(bridge, 1);
         ++started_;
     }
 }
@@ -135,26 +181,36 @@ void Station::PumpUnits() {
             continue;
         }
         board_.Clear();
-        const UnitReport report = ReportUnit(**unit, image_, setup_.sha256, historyPath_, output_);
+        const UnitReport report = ReportUnit(**unit, image_, setup_.sha256, historyPath_,
+                                              setup_.stationName, output_);
         if (!report.recorded && !recordLost_) {
             // What cannot be recorded is not done: no new unit.
             recordLost_ = true;
             output_.Warning(SelectText(kTextStationHistoryLost));
         }
-        switch (report.counted) {
-            case UnitOutcome::kPassed:
-                ++tally_.passed;
-                break;
-            case UnitOutcome::kSkipped:
-                ++tally_.skipped;
-                break;
-            case UnitOutcome::kFailed:
-                ++tally_.failed;
-                break;
-        }
         const std::string& path = (*unit)->Bridge().path;
-        if (leftWhileRunning_.erase(path) == 0) {
-            done_.insert(path);
+        const bool left = leftWhileRunning_.erase(path) != 0;
+        if (report.counted == UnitOutcome::kFailed && report.recorded && !stopping_ &&
+            RetriesAfter((*unit)->Result().code, (*unit)->Attempt(), setup_.retries)) {
+            // Made again on the same bay, at once or once its bridge is back.
+            ++tally_.retried;
+            const UnitBay& bay = (*unit)->Bay();
+            const uint32_t next = (*unit)->Attempt() + 1;
+            retries_.Add(bay.port, next, std::chrono::steady_clock::now());
+            output_.Line(FormatText(SelectText(kTextStationRetry), setup_.stationName.c_str(),
+                                    bay.label.c_str(), bay.port.c_str(), next,
+                                    setup_.retries + 1));
+            output_.Event(JsonObject()
+                              .Add("event", "retry")
+                              .Add("station", setup_.stationName)
+                              .Add("bay", JsonObject().Add("label", bay.label).Add("port", bay.port))
+                              .Add("attempt", static_cast<int64_t>(next))
+                              .Add("attempts", static_cast<int64_t>(setup_.retries + 1)));
+        } else {
+            Count(report.counted);
+            if (!left) {
+                done_.insert(path);
+            }
         }
         unit = units_.erase(unit);
     }
@@ -190,6 +246,7 @@ StationSummary Station::Summary() const {
     result.extra.Add("passed", static_cast<int64_t>(tally_.passed))
         .Add("failed", static_cast<int64_t>(tally_.failed))
         .Add("skipped", static_cast<int64_t>(tally_.skipped))
+        .Add("retried", static_cast<int64_t>(tally_.retried))
         .Add("interrupted", stopping_);
     return result;
 }
@@ -213,6 +270,10 @@ StationSummary Station::Run() {
             nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
         PumpUnits();
+        if (stopping_ || recordLost_) {
+            // No attempt begins any more: the units that waited for one failed.
+            EndRetries(retries_.TakeAll());
+        }
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
         if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;
