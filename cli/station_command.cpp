@@ -10,10 +10,10 @@
 #include <system_error>
 #include <utility>
 
+#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "history/history_location.h"
-#include "base/text_format.h"
 #include "station/station_bays.h"
 #include "station/station_start.h"
 #include "texts/language.h"

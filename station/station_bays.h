@@ -20,11 +20,11 @@ bool TakesPort(const BayNames& bays, const std::string& port);
 
 enum class BayFault {
     kNone,
-    kBadWord,       // a --bay that is no PORT=LABEL
-    kBadLine,       // a line of the file that is no "PORT LABEL"
-    kUnreadable,    // the file cannot be read
-    kPortTwice,     // a port named again, with another label
-    kLabelTwice,    // a label given to two ports
+    kBadWord,     // a --bay that is no PORT=LABEL
+    kBadLine,     // a line of the file that is no "PORT LABEL"
+    kUnreadable,  // the file cannot be read
+    kPortTwice,   // a port named again, with another label
+    kLabelTwice,  // a label given to two ports
 };
 
 // What is wrong, and where: the word, or "file:line"; `detail`: the port or

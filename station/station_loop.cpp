@@ -125,8 +125,9 @@ void Station::LookForBridges() {
     }
     // A bridge on a port that is none of the station's bays is another
     // station's: never read, never recorded.
-    std::erase_if(present,
-                  [this](const BridgeIdentity& bridge) { return !TakesPort(setup_.bays, bridge.port); });
+    std::erase_if(present, [this](const BridgeIdentity& bridge) {
+        return !TakesPort(setup_.bays, bridge.port);
+    });
     const auto absent = [&present](const std::string& path) {
         return std::none_of(present.begin(), present.end(),
                             [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
@@ -181,8 +182,8 @@ void Station::PumpUnits() {
             continue;
         }
         board_.Clear();
-        const UnitReport report = ReportUnit(**unit, image_, setup_.sha256, historyPath_,
-                                              setup_.stationName, output_);
+        const UnitReport report =
+            ReportUnit(**unit, image_, setup_.sha256, historyPath_, setup_.stationName, output_);
         if (!report.recorded && !recordLost_) {
             // What cannot be recorded is not done: no new unit.
             recordLost_ = true;
@@ -198,14 +199,14 @@ void Station::PumpUnits() {
             const uint32_t next = (*unit)->Attempt() + 1;
             retries_.Add(bay.port, next, std::chrono::steady_clock::now());
             output_.Line(FormatText(SelectText(kTextStationRetry), setup_.stationName.c_str(),
-                                    bay.label.c_str(), bay.port.c_str(), next,
-                                    setup_.retries + 1));
-            output_.Event(JsonObject()
-                              .Add("event", "retry")
-                              .Add("station", setup_.stationName)
-                              .Add("bay", JsonObject().Add("label", bay.label).Add("port", bay.port))
-                              .Add("attempt", static_cast<int64_t>(next))
-                              .Add("attempts", static_cast<int64_t>(setup_.retries + 1)));
+                                    bay.label.c_str(), bay.port.c_str(), next, setup_.retries + 1));
+            output_.Event(
+                JsonObject()
+                    .Add("event", "retry")
+                    .Add("station", setup_.stationName)
+                    .Add("bay", JsonObject().Add("label", bay.label).Add("port", bay.port))
+                    .Add("attempt", static_cast<int64_t>(next))
+                    .Add("attempts", static_cast<int64_t>(setup_.retries + 1)));
         } else {
             Count(report.counted);
             if (!left) {

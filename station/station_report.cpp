@@ -4,8 +4,8 @@
 
 #include "base/control_characters.h"
 #include "base/json_reader.h"
-#include "contract/record_json.h"
 #include "base/text_format.h"
+#include "contract/record_json.h"
 #include "device/version_text.h"
 #include "history/history_store.h"
 #include "texts/language.h"
@@ -89,7 +89,9 @@ std::string UnitLine(const StationUnit& unit, const UnitResult& result, uint16_t
     const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     // The names, the bridge's path and USB string on one line that obeys
     // nothing of theirs.
-    const auto plain = [](const std::string& text) { return ReplaceControlCharacters(text, false); };
+    const auto plain = [](const std::string& text) {
+        return ReplaceControlCharacters(text, false);
+    };
     return FormatText(SelectText(kTextStationLine), plain(station).c_str(),
                       plain(unit.Bay().label).c_str(), plain(unit.Bay().port).c_str(),
                       plain(unit.Bridge().path).c_str(), plain(unit.Bridge().serialNumber).c_str(),

@@ -301,9 +301,9 @@ void StationUnit::StartUpdate(const char* consentOption) {
         words.emplace_back(consentOption);
     }
     // Where and which time: the update's record says so.
-    for (const auto& [option, value] : {std::pair{"--station", setup_.stationName},
-                                        std::pair{"--bay-label", bay_.label},
-                                        std::pair{"--bay-port", bay_.port}}) {
+    for (const auto& [option, value] :
+         {std::pair{"--station", setup_.stationName}, std::pair{"--bay-label", bay_.label},
+          std::pair{"--bay-port", bay_.port}}) {
         if (!value.empty()) {
             words.insert(words.end(), {option, value});
         }

@@ -33,8 +33,8 @@ bool IsUsbPortName(const std::string& text) {
     std::size_t from = dash + 1;
     for (;;) {
         const std::size_t dot = text.find('.', from);
-        if (!AllDigits(text.substr(from, dot == std::string::npos ? std::string::npos
-                                                                  : dot - from))) {
+        if (!AllDigits(
+                text.substr(from, dot == std::string::npos ? std::string::npos : dot - from))) {
             return false;
         }
         if (dot == std::string::npos) {

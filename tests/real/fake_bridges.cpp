@@ -95,8 +95,7 @@ void FakeBridges::AddBridge(int index, const FakeBridge& bridge) {
     modelled.controller.SetRestartMs(50);
     modelled.controller.SetIdleStartMs(300);
 
-    const std::string port =
-        bridge.port.empty() ? "1-" + std::to_string(index + 1) : bridge.port;
+    const std::string port = bridge.port.empty() ? "1-" + std::to_string(index + 1) : bridge.port;
     // A USB device names its bus and its path of ports, as the kernel's do.
     const std::string bus = port.substr(0, port.find('-'));
     const std::string ports = port.substr(port.find('-') + 1);

@@ -64,6 +64,13 @@ std::set<std::string> LinesWithoutDuration(const std::string& out) {
     return lines;
 }
 
+// The start of a unit's line: the station, the bay's label and its port
+// (the virtual bridge's path, for a bay without a name), the bridge's path.
+std::string UnitStart(const std::string& station, const std::string& path,
+                      const std::string& label = {}) {
+    return station + "  bay " + (label.empty() ? path : label) + "  port " + path + "  " + path;
+}
+
 class CliStation : public CliTest {
   protected:
     // The history's records, newest first.
@@ -85,8 +92,8 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     controller.AddLines(BridgeLines(
         controller, 2, {"start_mode = app", "app.app_version = 120", "app.product_code = 9"}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
-    const CliRun run =
-        Run(controller, {"station", file, "--count", "3", "--lang", "en", "--history", history});
+    const CliRun run = Run(controller, {"station", file, "--count", "3", "--lang", "en",
+                                        "--history", history, "--station", "line-1"});
 
     // A controller failed: the station's own code.
     EXPECT_EQ(run.exitCode, 11) << run.err;
@@ -95,14 +102,16 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     EXPECT_TRUE(
         run.out.starts_with("File " + file + "  version 1.30  product 1  type 2  " + sha + "\n"))
         << run.out;
-    EXPECT_EQ(LinesWithoutDuration(run.out),
-              (std::set<std::string>{
-                  node + "0  USB \"TF-0001\"  controller 11  1.20 → 1.30  " + sha + "  updated",
-                  node + "1  USB \"TF-0002\"  controller 12  1.30 → 1.30  " + sha +
-                      "  skipped: the controller already runs this version",
-                  node + "2  USB \"TF-0003\"  controller 13  1.20 → 1.30  " + sha +
-                      "  failed: This update is not for this device",
-              }));
+    EXPECT_EQ(
+        LinesWithoutDuration(run.out),
+        (std::set<std::string>{
+            UnitStart("line-1", node + "0") + "  USB \"TF-0001\"  controller 11  1.20 → 1.30  " +
+                sha + "  updated",
+            UnitStart("line-1", node + "1") + "  USB \"TF-0002\"  controller 12  1.30 → 1.30  " +
+                sha + "  skipped: the controller already runs this version",
+            UnitStart("line-1", node + "2") + "  USB \"TF-0003\"  controller 13  1.20 → 1.30  " +
+                sha + "  failed: This update is not for this device",
+        }));
     EXPECT_TRUE(Contains(run.err, "Passed: 1, failed: 1, skipped: 1\n")) << run.err;
     // Only the updated controller was written; the children held each
     // bridge's lock, the station none.
@@ -151,19 +160,20 @@ TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
-    const CliRun run = RunCliOnTerminal(
-        CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history", history},
-                  {controller.Environment()}},
-        {});
-    EXPECT_EQ(run.exitCode, 0) << run.out;
     const std::string node = controller.FolderFile("hidraw0");
+    const CliRun run =
+        RunCliOnTerminal(CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history",
+                                    history, "--station", "line-1", "--bay", node + "=left"},
+                                   {controller.Environment()}},
+                         {});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(Contains(run.out,
                          "\rWaiting for controllers to update with fw.LDR (version 1.30); "
                          "Ctrl+C ends\x1b[K\r\n"))
         << run.out;
     EXPECT_TRUE(Contains(run.out, "\r" + node + "  USB \"TF-0001\"  - → 1.30  writing "))
         << run.out;
-    EXPECT_TRUE(Contains(run.out, "\x1b[2A\x1b[J" + node +
+    EXPECT_TRUE(Contains(run.out, "\x1b[2A\x1b[J" + UnitStart("line-1", node, "left") +
                                       "  USB \"TF-0001\"  controller 11  - → 1.30  SHA-256 " +
                                       Sha256Of(FirmwareFile(130, 2000)) + "  updated  "))
         << run.out;
