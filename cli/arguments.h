@@ -53,6 +53,13 @@ struct CliOptions {
     std::string sha256;
     bool stats = false;      // a summary in place of the records
     std::string exportFile;  // a copy of the history into this new file
+    // The line's server (update, station, history; empty: TOUCHFLASH_SERVER,
+    // else the system's file); history: the records of one station, those
+    // pending for the server, or those sent to it now.
+    std::string server;
+    std::string station;
+    bool pending = false;
+    bool sync = false;
     // update: refuse when the history cannot be written.
     bool requireRecord = false;
     // The station: how many controllers it takes (none: until a stop).

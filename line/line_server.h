@@ -23,6 +23,8 @@ struct LineResult {
     bool unreachable = false;
     // This build has no server support.
     bool unsupported = false;
+    // The local history failed (not the server).
+    bool history = false;
     bool Ok() const { return error.empty(); }
 };
 

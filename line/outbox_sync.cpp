@@ -8,7 +8,7 @@ namespace {
 constexpr uint32_t kBatchRecords = 1000;
 
 LineResult FromHistory(const HistoryResult& r) {
-    return {r.error, false, false};
+    return {r.error, false, false, !r.Ok()};
 }
 
 }  // namespace

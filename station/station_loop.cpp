@@ -11,6 +11,7 @@
 #include "device/version_text.h"
 #include "link/bridges/bridge_list.h"
 #include "station/station_report.h"
+#include "station/station_sender.h"
 #include "texts/language.h"
 
 namespace {
@@ -19,6 +20,9 @@ namespace {
 constexpr auto kLookInterval = std::chrono::milliseconds(200);
 // The longest wait for a child's output: the live lines move on meanwhile.
 constexpr int kLongestWaitMs = 100;
+// At the end, the longest wait for each of the last two sends to the
+// line's server (a connection's timeout and a send, many times over).
+constexpr std::chrono::milliseconds kLastSendWait{20000};
 
 struct Tally {
     int passed = 0;
@@ -40,6 +44,11 @@ class Station {
           board_(board),
           stopAsked_(stopAsked) {}
 
+    // The records go to the line's server in the background.
+    void SendToServer() {
+        sender_.emplace(SenderSettings{setup_.program, historyPath_, setup_.childWords});
+    }
+
     StationSummary Run();
 
   private:
@@ -50,6 +59,8 @@ class Station {
     // Reads every unit's children; reports and counts the units that ended.
     void PumpUnits();
     void ShowBoard();
+    // The last sends to the line's server, and what is left pending.
+    void FinishSending(StationSummary& summary);
     StationSummary Summary() const;
 
     const StationSetup& setup_;
@@ -71,6 +82,7 @@ class Station {
     // A unit's record could not be written.
     bool recordLost_ = false;
     Tally tally_;
+    std::optional<StationSender> sender_;
 };
 
 bool Station::Running(const std::string& path) const {
@@ -213,6 +225,9 @@ StationSummary Station::Run() {
             nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
         PumpUnits();
+        if (sender_) {
+            sender_->Tick(std::chrono::steady_clock::now());
+        }
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
         if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;
@@ -224,7 +239,23 @@ StationSummary Station::Run() {
                                 : nextLook);
     }
     board_.Clear();
-    return Summary();
+    StationSummary summary = Summary();
+    FinishSending(summary);
+    return summary;
+}
+
+void Station::FinishSending(StationSummary& summary) {
+    if (!sender_) {
+        return;
+    }
+    const uint64_t pending = sender_->Finish(kLastSendWait);
+    if (pending == 0) {
+        output_.Line(SelectText(kTextServerAllSent));
+    } else {
+        output_.Warning(FormatText(SelectText(kTextServerPendingLeft),
+                                   static_cast<unsigned long long>(pending)));
+    }
+    summary.extra.Add("server_pending", static_cast<int64_t>(pending));
 }
 
 }  // namespace
@@ -242,5 +273,8 @@ StationSummary RunStationLoop(const StationSettings& settings, const FirmwareIma
     }
     Station station(settings.setup, image, settings.historyPath, settings.count, output, board,
                     stopAsked);
+    if (settings.sendToServer) {
+        station.SendToServer();
+    }
     return station.Run();
 }
