@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -14,6 +15,8 @@
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "history/history_location.h"
+#include "line/line_server.h"
+#include "line/server_choice.h"
 #include "station/station_bays.h"
 #include "station/station_start.h"
 #include "texts/language.h"
@@ -49,8 +52,8 @@ class StationOnOutput final : public StationOutput {
 
 // The station's name: the one given, else the host's, as a record names it.
 std::string StationNameOf(const CliOptions& options) {
-    if (!options.stationName.empty()) {
-        return options.stationName;
+    if (!options.station.empty()) {
+        return options.station;
     }
     std::array<char, 256> name{};
     return ::gethostname(name.data(), name.size() - 1) == 0 ? std::string(name.data())
@@ -142,6 +145,17 @@ CommandResult RunStation(const CliOptions& options, Output& output, std::ostream
     }
     settings.historyPath = HistoryPathFromEnvironment(options.historyFile);
     settings.count = options.count;
+    if (const ServerChoice server = ChooseServerFromEnvironment(options.server);
+        !server.conninfo.empty()) {
+        if (!ServerSupported()) {
+            output.Warning(SelectText(kTextServerUnsupported));
+        } else {
+            // The sending child finds the server in its environment, never
+            // on a command line that `ps` shows.
+            ::setenv("TOUCHFLASH_SERVER", server.conninfo.c_str(), 1);
+            settings.sendToServer = true;
+        }
+    }
     if (std::optional<StationSummary> refused = CheckStationSettings(settings)) {
         return ResultOf(std::move(*refused));
     }

@@ -12,6 +12,7 @@
 #include "link/bridges/bridge_list.h"
 #include "station/station_report.h"
 #include "station/station_retry.h"
+#include "station/station_sender.h"
 #include "texts/language.h"
 
 namespace {
@@ -20,6 +21,9 @@ namespace {
 constexpr auto kLookInterval = std::chrono::milliseconds(200);
 // The longest wait for a child's output: the live lines move on meanwhile.
 constexpr int kLongestWaitMs = 100;
+// At the end, the longest wait for each of the last two sends to the
+// line's server (a connection's timeout and a send, many times over).
+constexpr std::chrono::milliseconds kLastSendWait{20000};
 
 struct Tally {
     int passed = 0;
@@ -44,6 +48,11 @@ class Station {
           board_(board),
           stopAsked_(stopAsked) {}
 
+    // The records go to the line's server in the background.
+    void SendToServer() {
+        sender_.emplace(SenderSettings{setup_.program, historyPath_, setup_.childWords});
+    }
+
     StationSummary Run();
 
   private:
@@ -58,6 +67,8 @@ class Station {
     // Reads every unit's children; reports and counts the units that ended.
     void PumpUnits();
     void ShowBoard();
+    // The last sends to the line's server, and what is left pending.
+    void FinishSending(StationSummary& summary);
     StationSummary Summary() const;
 
     const StationSetup& setup_;
@@ -81,6 +92,7 @@ class Station {
     // A unit's record could not be written.
     bool recordLost_ = false;
     Tally tally_;
+    std::optional<StationSender> sender_;
 };
 
 bool Station::Running(const std::string& path) const {
@@ -275,6 +287,9 @@ StationSummary Station::Run() {
             // No attempt begins any more: the units that waited for one failed.
             EndRetries(retries_.TakeAll());
         }
+        if (sender_) {
+            sender_->Tick(std::chrono::steady_clock::now());
+        }
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
         if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;
@@ -286,7 +301,23 @@ StationSummary Station::Run() {
                                 : nextLook);
     }
     board_.Clear();
-    return Summary();
+    StationSummary summary = Summary();
+    FinishSending(summary);
+    return summary;
+}
+
+void Station::FinishSending(StationSummary& summary) {
+    if (!sender_) {
+        return;
+    }
+    const uint64_t pending = sender_->Finish(kLastSendWait);
+    if (pending == 0) {
+        output_.Line(SelectText(kTextServerAllSent));
+    } else {
+        output_.Warning(FormatText(SelectText(kTextServerPendingLeft),
+                                   static_cast<unsigned long long>(pending)));
+    }
+    summary.extra.Add("server_pending", static_cast<int64_t>(pending));
 }
 
 }  // namespace
@@ -304,5 +335,8 @@ StationSummary RunStationLoop(const StationSettings& settings, const FirmwareIma
     }
     Station station(settings.setup, image, settings.historyPath, settings.count, output, board,
                     stopAsked);
+    if (settings.sendToServer) {
+        station.SendToServer();
+    }
     return station.Run();
 }

@@ -634,13 +634,13 @@ TEST(CliArguments, TheStationsBaysRetriesAndName) {
     EXPECT_EQ(station.options.baysFile, "line.bays");
     EXPECT_TRUE(station.options.onlyBays);
     EXPECT_EQ(station.options.retries, 0u);
-    EXPECT_EQ(station.options.stationName, "line-2");
+    EXPECT_EQ(station.options.station, "line-2");
 
     const ParsedArguments update =
         ParseArguments({"update", "fw.LDR", "--station", "line-2", "--bay-label", "3", "--bay-port",
                         "1-2.3", "--attempt", "2"});
     ASSERT_FALSE(update.error);
-    EXPECT_EQ(update.options.stationName, "line-2");
+    EXPECT_EQ(update.options.station, "line-2");
     EXPECT_EQ(update.options.bayLabel, "3");
     EXPECT_EQ(update.options.bayPort, "1-2.3");
     EXPECT_EQ(update.options.attempt, 2u);
