@@ -53,6 +53,14 @@ struct CliOptions {
     std::string sha256;
     bool stats = false;      // a summary in place of the records
     std::string exportFile;  // a copy of the history into this new file
+    // The line's server (update, station, history; empty: TOUCHFLASH_SERVER,
+    // else the system's file); history: the records of one station, those
+    // pending for the server, or those sent to it now; update, station: the
+    // station's name in the records (empty: the host's).
+    std::string server;
+    std::string station;
+    bool pending = false;
+    bool sync = false;
     // update: refuse when the history cannot be written.
     bool requireRecord = false;
     // The station: how many controllers it takes (none: until a stop).
@@ -66,6 +74,17 @@ struct CliOptions {
     // update, started by a station: "FD:SHA256", the file's bytes the
     // station holds, open on descriptor FD, and their SHA-256.
     std::string heldFile;
+    // The station: its bays (each "PORT=LABEL"), a file of them, whether it
+    // takes only their ports, and how many times a unit that failed for
+    // the link is updated again.
+    std::vector<std::string> bays;
+    std::string baysFile;
+    bool onlyBays = false;
+    std::optional<uint32_t> retries;
+    // update, started by a station: the unit's bay and which attempt.
+    std::string bayLabel;
+    std::string bayPort;
+    std::optional<uint32_t> attempt;
 };
 
 // What is wrong with the words, as a text with up to two arguments; shown in

@@ -11,6 +11,8 @@
 #include "device/version_text.h"
 #include "link/bridges/bridge_list.h"
 #include "station/station_report.h"
+#include "station/station_retry.h"
+#include "station/station_sender.h"
 #include "texts/language.h"
 
 namespace {
@@ -19,11 +21,17 @@ namespace {
 constexpr auto kLookInterval = std::chrono::milliseconds(200);
 // The longest wait for a child's output: the live lines move on meanwhile.
 constexpr int kLongestWaitMs = 100;
+// At the end, the longest wait for each of the last two sends to the
+// line's server (a connection's timeout and a send, many times over).
+constexpr std::chrono::milliseconds kLastSendWait{20000};
 
 struct Tally {
     int passed = 0;
     int failed = 0;
     int skipped = 0;
+    // Attempts that failed and were made again: each its own record, the
+    // unit counted once, by how its last attempt ended.
+    int retried = 0;
     int Ended() const { return passed + failed + skipped; }
 };
 
@@ -40,16 +48,27 @@ class Station {
           board_(board),
           stopAsked_(stopAsked) {}
 
+    // The records go to the line's server in the background.
+    void SendToServer() {
+        sender_.emplace(SenderSettings{setup_.program, historyPath_, setup_.childWords});
+    }
+
     StationSummary Run();
 
   private:
     void LookForBridges();
+    void StartUnit(const BridgeIdentity& bridge, uint32_t attempt);
+    // The bays whose bridge did not come back for its retry: their units failed.
+    void EndRetries(const std::vector<std::string>& ports);
+    void Count(UnitOutcome outcome);
     bool Running(const std::string& path) const;
     bool TakesNewUnits() const;
     void WaitForOutput(std::chrono::steady_clock::time_point until) const;
     // Reads every unit's children; reports and counts the units that ended.
     void PumpUnits();
     void ShowBoard();
+    // The last sends to the line's server, and what is left pending.
+    void FinishSending(StationSummary& summary);
     StationSummary Summary() const;
 
     const StationSetup& setup_;
@@ -66,11 +85,14 @@ class Station {
     // Bridges seen unplugged while their unit's update ran: what is there
     // once it ends is another controller.
     std::set<std::string> leftWhileRunning_;
+    // Bays whose unit failed for the link and is made again.
+    RetryQueue retries_;
     uint32_t started_ = 0;
     bool stopping_ = false;
     // A unit's record could not be written.
     bool recordLost_ = false;
     Tally tally_;
+    std::optional<StationSender> sender_;
 };
 
 bool Station::Running(const std::string& path) const {
@@ -82,11 +104,42 @@ bool Station::TakesNewUnits() const {
     return !stopping_ && !recordLost_ && (!count_ || started_ < *count_);
 }
 
+void Station::StartUnit(const BridgeIdentity& bridge, uint32_t attempt) {
+    UnitBay bay{BayLabelOf(setup_.bays, bridge.port), bridge.port};
+    units_.push_back(std::make_unique<StationUnit>(bridge, setup_, std::move(bay), attempt));
+    units_.back()->Begin();
+}
+
+void Station::EndRetries(const std::vector<std::string>& ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        Count(UnitOutcome::kFailed);
+    }
+}
+
+void Station::Count(UnitOutcome outcome) {
+    switch (outcome) {
+        case UnitOutcome::kPassed:
+            ++tally_.passed;
+            break;
+        case UnitOutcome::kSkipped:
+            ++tally_.skipped;
+            break;
+        case UnitOutcome::kFailed:
+            ++tally_.failed;
+            break;
+    }
+}
+
 void Station::LookForBridges() {
     std::vector<BridgeIdentity> present;
     if (FindPresentBridges(present) != LinkResult::kOk) {
         return;  // bound at the start; nothing is taken while it fails
     }
+    // A bridge on a port that is none of the station's bays is another
+    // station's: never read, never recorded.
+    std::erase_if(present, [this](const BridgeIdentity& bridge) {
+        return !TakesPort(setup_.bays, bridge.port);
+    });
     const auto absent = [&present](const std::string& path) {
         return std::none_of(present.begin(), present.end(),
                             [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
@@ -99,15 +152,21 @@ void Station::LookForBridges() {
             leftWhileRunning_.insert(unit->Bridge().path);
         }
     }
+    const auto now = std::chrono::steady_clock::now();
+    EndRetries(retries_.TakeExpired(now));
     for (const BridgeIdentity& bridge : present) {
-        if (!TakesNewUnits()) {
-            return;
-        }
         if (done_.count(bridge.path) != 0 || Running(bridge.path)) {
             continue;
         }
-        units_.push_back(std::make_unique<StationUnit>(bridge, setup_));
-        units_.back()->Begin();
+        // The same bay's next attempt, whatever the count: it is no new unit.
+        if (const std::optional<uint32_t> attempt = retries_.Take(bridge.port, now)) {
+            StartUnit(bridge, *attempt);
+            continue;
+        }
+        if (!TakesNewUnits() || retries_.Waiting(bridge.port)) {
+            continue;
+        }
+        StartUnit(bridge, 1);
         ++started_;
     }
 }
@@ -135,26 +194,36 @@ void Station::PumpUnits() {
             continue;
         }
         board_.Clear();
-        const UnitReport report = ReportUnit(**unit, image_, setup_.sha256, historyPath_, output_);
+        const UnitReport report =
+            ReportUnit(**unit, image_, setup_.sha256, historyPath_, setup_.stationName, output_);
         if (!report.recorded && !recordLost_) {
             // What cannot be recorded is not done: no new unit.
             recordLost_ = true;
             output_.Warning(SelectText(kTextStationHistoryLost));
         }
-        switch (report.counted) {
-            case UnitOutcome::kPassed:
-                ++tally_.passed;
-                break;
-            case UnitOutcome::kSkipped:
-                ++tally_.skipped;
-                break;
-            case UnitOutcome::kFailed:
-                ++tally_.failed;
-                break;
-        }
         const std::string& path = (*unit)->Bridge().path;
-        if (leftWhileRunning_.erase(path) == 0) {
-            done_.insert(path);
+        const bool left = leftWhileRunning_.erase(path) != 0;
+        if (report.counted == UnitOutcome::kFailed && report.recorded && !stopping_ &&
+            RetriesAfter((*unit)->Result().code, (*unit)->Attempt(), setup_.retries)) {
+            // Made again on the same bay, at once or once its bridge is back.
+            ++tally_.retried;
+            const UnitBay& bay = (*unit)->Bay();
+            const uint32_t next = (*unit)->Attempt() + 1;
+            retries_.Add(bay.port, next, std::chrono::steady_clock::now());
+            output_.Line(FormatText(SelectText(kTextStationRetry), setup_.stationName.c_str(),
+                                    bay.label.c_str(), bay.port.c_str(), next, setup_.retries + 1));
+            output_.Event(
+                JsonObject()
+                    .Add("event", "retry")
+                    .Add("station", setup_.stationName)
+                    .Add("bay", JsonObject().Add("label", bay.label).Add("port", bay.port))
+                    .Add("attempt", static_cast<int64_t>(next))
+                    .Add("attempts", static_cast<int64_t>(setup_.retries + 1)));
+        } else {
+            Count(report.counted);
+            if (!left) {
+                done_.insert(path);
+            }
         }
         unit = units_.erase(unit);
     }
@@ -190,6 +259,7 @@ StationSummary Station::Summary() const {
     result.extra.Add("passed", static_cast<int64_t>(tally_.passed))
         .Add("failed", static_cast<int64_t>(tally_.failed))
         .Add("skipped", static_cast<int64_t>(tally_.skipped))
+        .Add("retried", static_cast<int64_t>(tally_.retried))
         .Add("interrupted", stopping_);
     return result;
 }
@@ -213,6 +283,13 @@ StationSummary Station::Run() {
             nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
         PumpUnits();
+        if (stopping_ || recordLost_) {
+            // No attempt begins any more: the units that waited for one failed.
+            EndRetries(retries_.TakeAll());
+        }
+        if (sender_) {
+            sender_->Tick(std::chrono::steady_clock::now());
+        }
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
         if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;
@@ -224,7 +301,23 @@ StationSummary Station::Run() {
                                 : nextLook);
     }
     board_.Clear();
-    return Summary();
+    StationSummary summary = Summary();
+    FinishSending(summary);
+    return summary;
+}
+
+void Station::FinishSending(StationSummary& summary) {
+    if (!sender_) {
+        return;
+    }
+    const uint64_t pending = sender_->Finish(kLastSendWait);
+    if (pending == 0) {
+        output_.Line(SelectText(kTextServerAllSent));
+    } else {
+        output_.Warning(FormatText(SelectText(kTextServerPendingLeft),
+                                   static_cast<unsigned long long>(pending)));
+    }
+    summary.extra.Add("server_pending", static_cast<int64_t>(pending));
 }
 
 }  // namespace
@@ -242,5 +335,8 @@ StationSummary RunStationLoop(const StationSettings& settings, const FirmwareIma
     }
     Station station(settings.setup, image, settings.historyPath, settings.count, output, board,
                     stopAsked);
+    if (settings.sendToServer) {
+        station.SendToServer();
+    }
     return station.Run();
 }

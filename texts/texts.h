@@ -167,8 +167,8 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliOptionNotFor, "Параметр %s не относится к команде %s",                              \
       "The option %s does not apply to the command %s")                                           \
     X(kTextCliVersion, "touchflash-cli, версия %s", "touchflash-cli, version %s")                 \
-    X(kTextCliBridgeLine, "%s  серийный номер \"%s\"  \"%s\" \"%s\"  %s",                         \
-      "%s  serial number \"%s\"  \"%s\" \"%s\"  %s")                                              \
+    X(kTextCliBridgeLine, "%s  порт %s  серийный номер \"%s\"  \"%s\" \"%s\"  %s",                \
+      "%s  port %s  serial number \"%s\"  \"%s\" \"%s\"  %s")                                     \
     X(kTextCliBridgeReady, "можно открыть", "can be opened")                                      \
     X(kTextCliBridgeOther, "другое устройство с теми же кодами",                                  \
       "another device with the same IDs")                                                         \
@@ -304,6 +304,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextExitPipeClosed,                                                                        \
       "прервано: канал вывода закрыт (SIGPIPE; обновление останавливается перед следующим блоком)", \
       "interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)")            \
+    X(kTextExitServerUnreachable,                                                                 \
+      "сервер линии недоступен или отказал (записи ждут отправки)",                               \
+      "the line's server is unreachable or refused (the records stay pending)")                   \
     /* The check of the new firmware after the last chunk */                                      \
     X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
     X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \
@@ -357,6 +360,34 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliStatsByReason, "Отказы по причине:", "Failures by reason:")                         \
     X(kTextCliStatsByVersion, "Отказы по версии файла:", "Failures by file version:")             \
     X(kTextCliStatsByHost, "Отказы по компьютеру:", "Failures by host:")                          \
+    /* The line's server: records sent from the local history, the line asked */                  \
+    X(kTextServerUnsupported,                                                                     \
+      "В этой сборке нет поддержки сервера линии (--server)",                                     \
+      "This build has no support for the line's server (--server)")                               \
+    X(kTextServerUnreachable,                                                                     \
+      "Сервер линии %s недоступен или отказал: %s",                                               \
+      "The line's server %s is unreachable or refused: %s")                                       \
+    X(kTextServerFailed,                                                                          \
+      "Сервер линии %s: %s",                                                                      \
+      "The line's server %s: %s")                                                                 \
+    X(kTextServerNotNamed,                                                                        \
+      "Сервер линии не указан (--server, TOUCHFLASH_SERVER или Server= в [line] файла %s)",       \
+      "No line's server is named (--server, TOUCHFLASH_SERVER or Server= in [line] of %s)")       \
+    X(kTextServerSynced,                                                                          \
+      "Отправлено записей: %llu; ждут отправки: %llu",                                            \
+      "Sent %llu records; %llu pending")                                                          \
+    X(kTextServerRecordPending,                                                                   \
+      "Запись не отправлена на сервер линии, она ждёт отправки: %s",                              \
+      "The record is not sent to the line's server; it stays pending: %s")                        \
+    X(kTextServerPendingLeft,                                                                     \
+      "Ждут отправки на сервер линии записей: %llu",                                              \
+      "Records pending for the line's server: %llu")                                              \
+    X(kTextServerAllSent,                                                                         \
+      "Все записи отправлены на сервер линии",                                                    \
+      "Every record is sent to the line's server")                                                \
+    X(kTextServerSyncExclusive,                                                                   \
+      "--sync и --pending не сочетаются с другими параметрами выбора записей",                    \
+      "--sync and --pending take no other option that chooses records")                           \
     /* The station: every controller plugged in, updated as it comes */                           \
     X(kTextCliStationNeedsFile, "Команде station нужен файл прошивки",                            \
       "The station command needs a firmware file")                                                \
@@ -376,8 +407,22 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "File %s  version %s  product %u  type %u  SHA-256 %s")                                     \
     X(kTextStationCannotHold, "Не удалось сохранить копию файла прошивки для станции",            \
       "The station cannot keep its copy of the firmware file")                                    \
-    X(kTextStationLine, "%s  USB \"%s\"  контроллер %s  %s → %s  SHA-256 %s  %s  %s с",           \
-      "%s  USB \"%s\"  controller %s  %s → %s  SHA-256 %s  %s  %s s")                             \
+    X(kTextStationLine,                                                                           \
+      "%s  место %s  порт %s  %s  USB \"%s\"  контроллер %s  %s → %s  SHA-256 %s  %s  %s с",      \
+      "%s  bay %s  port %s  %s  USB \"%s\"  controller %s  %s → %s  SHA-256 %s  %s  %s s")        \
+    X(kTextStationRetry, "%s  место %s  порт %s  попытка %u из %u",                               \
+      "%s  bay %s  port %s  attempt %u of %u")                                                    \
+    X(kTextStationBadBay, "Место \"%s\" не в виде ПОРТ=ИМЯ", "The bay \"%s\" is not PORT=LABEL")  \
+    X(kTextStationBadBaysLine, "%s: строка мест не в виде \"ПОРТ ИМЯ\"",                          \
+      "%s: a line of bays is not \"PORT LABEL\"")                                                 \
+    X(kTextStationBaysUnreadable, "Файл мест %s не читается: %s",                                 \
+      "The file of bays %s cannot be read: %s")                                                   \
+    X(kTextStationPortTwice, "%s: порт %s уже назван иначе",                                      \
+      "%s: the port %s is already named otherwise")                                               \
+    X(kTextStationLabelTwice, "%s: имя \"%s\" уже дано другому порту",                            \
+      "%s: the label \"%s\" is already another port's")                                           \
+    X(kTextStationOnlyBaysNone, "Параметру --only-bays нужны места (--bay или --bays)",           \
+      "The option --only-bays needs bays (--bay or --bays)")                                      \
     X(kTextStationOtherSha256, "обновление записало файл с другим SHA-256 (%s)",                  \
       "the update wrote a file with another SHA-256 (%s)")                                        \
     X(kTextStationHistoryUnwritable,                                                              \
@@ -548,11 +593,35 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliHelpHeldFile,                                                                       \
       "  --held-file N:SHA256  update от станции: файл на дескрипторе N с этим SHA-256\n",        \
       "  --held-file N:SHA256  update started by a station: the file on descriptor N\n")          \
+    X(kTextCliHelpBayLabel, "  --bay-label И update от станции: имя места в записи\n",            \
+      "  --bay-label L update started by a station: the bay's label in the record\n")             \
+    X(kTextCliHelpBayPort, "  --bay-port П  update от станции: порт места в записи\n",            \
+      "  --bay-port P  update started by a station: the bay's port in the record\n")              \
+    X(kTextCliHelpAttempt, "  --attempt N   update от станции: номер попытки в записи\n",         \
+      "  --attempt N   update started by a station: the attempt in the record\n")                 \
     X(kTextCliHelpHistory,                                                                        \
       "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"                   \
       "                $XDG_STATE_HOME/touchflash/history.sqlite)\n",                             \
       "  --history F   the update history's file (else TOUCHFLASH_HISTORY or\n"                   \
       "                $XDG_STATE_HOME/touchflash/history.sqlite)\n")                             \
+    X(kTextCliHelpServer,                                                                         \
+      "  --server АДРЕС\n"                                                                        \
+      "                update, station, history: сервер линии (URI или ключи libpq;\n"            \
+      "                иначе TOUCHFLASH_SERVER или Server= в [line] файла\n"                      \
+      "                /etc/touchflash/touchflash.conf)\n",                                       \
+      "  --server ADDR update, station, history: the line's server (a libpq URI or\n"             \
+      "                keywords; else TOUCHFLASH_SERVER or Server= in [line] of\n"                \
+      "                /etc/touchflash/touchflash.conf)\n")                                       \
+    X(kTextCliHelpSync,                                                                           \
+      "  --sync        history: отправить на сервер линии записи, ждущие отправки\n",             \
+      "  --sync        history: sends the records pending for the line's server\n")               \
+    X(kTextCliHelpPending,                                                                        \
+      "  --pending     history: только записи, ждущие отправки на сервер линии\n",                \
+      "  --pending     history: only the records pending for the line's server\n")                \
+    X(kTextCliHelpStationFilter,                                                                  \
+      "  --station ИМЯ history: только записи этой станции\n",                                    \
+      "  --station NAME\n"                                                                        \
+      "                history: only the records of this station\n")                              \
     X(kTextCliHelpCsv,                                                                            \
       "  --csv         history: значения через запятую\n",                                        \
       "  --csv         history: comma-separated values\n")                                        \
@@ -587,6 +656,30 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliHelpCount,                                                                          \
       "  --count N     station: конец после N контроллеров (иначе до Ctrl+C)\n",                  \
       "  --count N     station: ends after N controllers (else at Ctrl+C)\n")                     \
+    X(kTextCliHelpStation,                                                                        \
+      "  --station ИМЯ update, station: имя станции в записях (иначе имя компьютера)\n",          \
+      "  --station NAME\n"                                                                        \
+      "                update, station: the station's name in the records (else the\n"            \
+      "                host's name)\n")                                                           \
+    X(kTextCliHelpBay,                                                                            \
+      "  --bay ПОРТ=ИМЯ station: имя места на порту USB ПОРТ (например 1-2.3=3;\n"                \
+      "                можно несколько); порт без имени зовётся по порту\n",                      \
+      "  --bay PORT=LABEL\n"                                                                      \
+      "                station: the label of the bay on USB port PORT (say 1-2.3=3;\n"            \
+      "                may be repeated); a port without one is labelled by itself\n")             \
+    X(kTextCliHelpBays,                                                                           \
+      "  --bays Ф      station: места из файла Ф, строки \"ПОРТ ИМЯ\" (# - комментарий)\n",       \
+      "  --bays F      station: the bays of file F, lines \"PORT LABEL\" (# comments)\n")         \
+    X(kTextCliHelpOnlyBays,                                                                       \
+      "  --only-bays   station: только названные места; мост на другом порту\n"                   \
+      "                не читается и не записывается\n",                                          \
+      "  --only-bays   station: the named bays alone; a bridge on another port is\n"              \
+      "                never read nor recorded\n")                                                \
+    X(kTextCliHelpRetries,                                                                        \
+      "  --retries K   station: до K новых попыток после сбоя связи (код 1), на том\n"            \
+      "                же месте, без переподключения; каждая попытка - своя запись\n",            \
+      "  --retries K   station: up to K more attempts after a link failure (code 1),\n"           \
+      "                on the same bay, not unplugged; each attempt is its own record\n")         \
     X(kTextCliHelpStationReinstall,                                                               \
       "  --allow-reinstall\n"                                                                     \
       "                station: записывать и ту версию, на которой контроллер работает\n",        \
@@ -635,14 +728,17 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "                                         сведения об устройстве\n"
     "  touchflash-cli update ФАЙЛ.LDR [ВЫБОР] [--wait[=С]] [--check]\n"
     "                 [--allow-reinstall] [--allow-older] [--yes] [--require-record]\n"
-    "                 [ДОВЕРИЕ]               запись файла прошивки в контроллер\n"
+    "                 [--station ИМЯ] [--server АДРЕС] [ДОВЕРИЕ]\n"
+    "                                         запись файла прошивки в контроллер\n"
     "  touchflash-cli reset [ВЫБОР] [--wait[=С]]\n"
     "                                         перезапуск контроллера\n"
     "  touchflash-cli watch [ВЫБОР]           наблюдение за контроллером до Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since ДАТА] [--limit N]\n"
     "                 [--outcome СЛОВО] [--host ИМЯ] [--sha256 HEX] [--stats] [--export Ф]\n"
+    "                 [--station ИМЯ] [--server АДРЕС] [--pending] [--sync]\n"
     "                                         история обновлений, новые первыми\n"
     "  touchflash-cli station ФАЙЛ.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
+    "                 [--station ИМЯ] [МЕСТА] [--retries K] [--server АДРЕС]\n"
     "                 [ДОВЕРИЕ]               обновление каждого подключаемого контроллера\n"
     "  touchflash-cli verify ФАЙЛ.LDR [ДОВЕРИЕ]\n"
     "                                         проверка файла без контроллера\n"
@@ -650,6 +746,7 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "ВЫБОР: --device D или --serial N. Без него - единственный подключённый мост;\n"
     "при нескольких команда ничего не делает и завершается с кодом 10.\n"
     "ДОВЕРИЕ: --expect-sha256 H, --key Ф (можно несколько), --require-signature.\n"
+    "МЕСТА: --bay ПОРТ=ИМЯ (можно несколько), --bays Ф, --only-bays.\n"
     "\n"
     "Параметры:\n"
     "\0"
@@ -662,14 +759,17 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "                                         the controller's device information\n"
     "  touchflash-cli update FILE.LDR [CHOICE] [--wait[=S]] [--check]\n"
     "                 [--allow-reinstall] [--allow-older] [--yes] [--require-record]\n"
-    "                 [TRUST]                 writes the firmware file into the controller\n"
+    "                 [--station NAME] [--server ADDR] [TRUST]\n"
+    "                                         writes the firmware file into the controller\n"
     "  touchflash-cli reset [CHOICE] [--wait[=S]]\n"
     "                                         restarts the controller\n"
     "  touchflash-cli watch [CHOICE]          follows the controller until Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since DATE] [--limit N]\n"
     "                 [--outcome WORD] [--host NAME] [--sha256 HEX] [--stats] [--export F]\n"
+    "                 [--station NAME] [--server ADDR] [--pending] [--sync]\n"
     "                                         the update history, newest first\n"
     "  touchflash-cli station FILE.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
+    "                 [--station NAME] [BAYS] [--retries K] [--server ADDR]\n"
     "                 [TRUST]                 updates every controller as it is plugged in\n"
     "  touchflash-cli verify FILE.LDR [TRUST]\n"
     "                                         checks the file, with no controller\n"
@@ -677,6 +777,7 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "CHOICE: --device D or --serial N. Without it, the one bridge plugged in; with\n"
     "several, the command does nothing and ends with code 10.\n"
     "TRUST: --expect-sha256 H, --key F (may be repeated), --require-signature.\n"
+    "BAYS: --bay PORT=LABEL (may be repeated), --bays F, --only-bays.\n"
     "\n"
     "Options:\n"
     "\0"};

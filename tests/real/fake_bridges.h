@@ -22,6 +22,9 @@ struct FakeBridge {
     // Two top-level collections in the report descriptor, as some bridges
     // have: hidapi lists the node once per collection.
     bool twoCollections = false;
+    // The USB port it is plugged into, as sysfs names its USB device
+    // ("1-2.3"); empty: port N + 1 of bus 1 for bridge N.
+    std::string port{};
 };
 
 class FakeBridges {
@@ -41,6 +44,8 @@ class FakeBridges {
     void SetNodeMode(int index, mode_t mode);
     // The node goes, its device stays in sysfs: gone between listing and opening.
     void RemoveNode(int index);
+    // How many reports the programs sent to or read from bridge `index`.
+    int Exchanges(int index);
     // What the programs started so far mapped of HID libraries, one
     // "<pid> <path>" line per mapping, or "<pid> (no HID library)".
     std::vector<std::string> LoadedHidLibraries() const;

@@ -44,6 +44,10 @@ std::vector<std::string> BridgeLines(const VirtualController& controller, int br
     return lines;
 }
 
+std::vector<uint8_t> ToBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
 std::string Sha256Of(const std::vector<uint8_t>& bytes) {
     return FormatSha256(ComputeSha256(bytes));
 }
@@ -62,6 +66,13 @@ std::set<std::string> LinesWithoutDuration(const std::string& out) {
         lines.insert(std::regex_replace(line, duration, ""));
     }
     return lines;
+}
+
+// The start of a unit's line: the station, the bay's label and its port
+// (the virtual bridge's path, for a bay without a name), the bridge's path.
+std::string UnitStart(const std::string& station, const std::string& path,
+                      const std::string& label = {}) {
+    return station + "  bay " + (label.empty() ? path : label) + "  port " + path + "  " + path;
 }
 
 class CliStation : public CliTest {
@@ -85,8 +96,8 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     controller.AddLines(BridgeLines(
         controller, 2, {"start_mode = app", "app.app_version = 120", "app.product_code = 9"}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
-    const CliRun run =
-        Run(controller, {"station", file, "--count", "3", "--lang", "en", "--history", history});
+    const CliRun run = Run(controller, {"station", file, "--count", "3", "--lang", "en",
+                                        "--history", history, "--station", "line-1"});
 
     // A controller failed: the station's own code.
     EXPECT_EQ(run.exitCode, 11) << run.err;
@@ -95,14 +106,16 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     EXPECT_TRUE(
         run.out.starts_with("File " + file + "  version 1.30  product 1  type 2  " + sha + "\n"))
         << run.out;
-    EXPECT_EQ(LinesWithoutDuration(run.out),
-              (std::set<std::string>{
-                  node + "0  USB \"TF-0001\"  controller 11  1.20 → 1.30  " + sha + "  updated",
-                  node + "1  USB \"TF-0002\"  controller 12  1.30 → 1.30  " + sha +
-                      "  skipped: the controller already runs this version",
-                  node + "2  USB \"TF-0003\"  controller 13  1.20 → 1.30  " + sha +
-                      "  failed: This update is not for this device",
-              }));
+    EXPECT_EQ(
+        LinesWithoutDuration(run.out),
+        (std::set<std::string>{
+            UnitStart("line-1", node + "0") + "  USB \"TF-0001\"  controller 11  1.20 → 1.30  " +
+                sha + "  updated",
+            UnitStart("line-1", node + "1") + "  USB \"TF-0002\"  controller 12  1.30 → 1.30  " +
+                sha + "  skipped: the controller already runs this version",
+            UnitStart("line-1", node + "2") + "  USB \"TF-0003\"  controller 13  1.20 → 1.30  " +
+                sha + "  failed: This update is not for this device",
+        }));
     EXPECT_TRUE(Contains(run.err, "Passed: 1, failed: 1, skipped: 1\n")) << run.err;
     // Only the updated controller was written; the children held each
     // bridge's lock, the station none.
@@ -151,19 +164,20 @@ TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
-    const CliRun run = RunCliOnTerminal(
-        CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history", history},
-                  {controller.Environment()}},
-        {});
-    EXPECT_EQ(run.exitCode, 0) << run.out;
     const std::string node = controller.FolderFile("hidraw0");
+    const CliRun run =
+        RunCliOnTerminal(CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history",
+                                    history, "--station", "line-1", "--bay", node + "=left"},
+                                   {controller.Environment()}},
+                         {});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(Contains(run.out,
                          "\rWaiting for controllers to update with fw.LDR (version 1.30); "
                          "Ctrl+C ends\x1b[K\r\n"))
         << run.out;
     EXPECT_TRUE(Contains(run.out, "\r" + node + "  USB \"TF-0001\"  - → 1.30  writing "))
         << run.out;
-    EXPECT_TRUE(Contains(run.out, "\x1b[2A\x1b[J" + node +
+    EXPECT_TRUE(Contains(run.out, "\x1b[2A\x1b[J" + UnitStart("line-1", node, "left") +
                                       "  USB \"TF-0001\"  controller 11  - → 1.30  SHA-256 " +
                                       Sha256Of(FirmwareFile(130, 2000)) + "  updated  "))
         << run.out;
@@ -737,6 +751,214 @@ TEST_F(CliStation, AnIncompleteUpdateIsAFailedUnit) {
     const std::vector<QJsonObject> records = HistoryRecords(controller);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(Text(records[0], "outcome"), "incomplete");
+}
+
+// Two stations on one PC, each limited to its bays: each takes the
+// controllers on its own ports, and a bridge on a port neither names is
+// never opened, not even read; no station records a unit that is not its own.
+TEST_F(CliStation, TwoStationsLimitedToTheirBaysSplitTheBridgesByPort) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 3", "look_file = looks.txt"});
+    for (int bridge = 0; bridge < 3; ++bridge) {
+        controller.AddLines(BridgeLines(controller, bridge, {}));
+    }
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const std::string node = controller.FolderFile("hidraw");
+    const std::string bays = controller.WriteFile(
+        "left.bays", ToBytes("# the left rack\n\n" + node + "0  A 1  # door\n"));
+    const std::string otherHistory = folder.File("other.sqlite");
+    CliProcess left(
+        CliLaunch{{"station", file, "--count", "1", "--json", "--lang", "en", "--history", history,
+                   "--station", "left", "--bays", bays, "--only-bays"},
+                  {controller.Environment()}});
+    CliProcess right(
+        CliLaunch{{"station", file, "--count", "1", "--json", "--lang", "en", "--history",
+                   otherHistory, "--station", "right", "--bay", node + "1=B 1", "--only-bays"},
+                  {controller.Environment()}});
+    const CliRun leftRun = left.Wait();
+    const CliRun rightRun = right.Wait();
+    EXPECT_EQ(leftRun.exitCode, 0) << leftRun.err;
+    EXPECT_EQ(rightRun.exitCode, 0) << rightRun.err;
+
+    struct Expected {
+        const CliRun& run;
+        std::string history;
+        std::string station;
+        std::string label;
+        int bridge;
+    };
+    for (const Expected& e : {Expected{leftRun, history, "left", "A 1", 0},
+                              Expected{rightRun, otherHistory, "right", "B 1", 1}}) {
+        SCOPED_TRACE(e.station);
+        const std::string port = node + std::to_string(e.bridge);
+        const std::vector<QJsonObject> units = Events(ParseJsonLines(e.run.out), "unit");
+        ASSERT_EQ(units.size(), 1u) << e.run.out;
+        EXPECT_EQ(Unit(units[0]), "TF-000" + std::to_string(e.bridge + 1) + " passed");
+        EXPECT_EQ(Text(units[0], "station"), e.station);
+        EXPECT_EQ(Text(units[0].value("bay").toObject(), "label"), e.label);
+        EXPECT_EQ(Text(units[0].value("bay").toObject(), "port"), port);
+        const CliRun listed = Run(controller, {"history", "--json", "--history", e.history});
+        const std::vector<QJsonObject> records = Events(ParseJsonLines(listed.out), "record");
+        ASSERT_EQ(records.size(), 1u) << listed.out;
+        EXPECT_EQ(Text(records[0], "station"), e.station);
+        EXPECT_EQ(Text(records[0].value("bay").toObject(), "label"), e.label);
+        EXPECT_EQ(Text(records[0].value("bay").toObject(), "port"), port);
+        EXPECT_EQ(Text(records[0].value("bridge").toObject(), "path"), port);
+        EXPECT_EQ(Text(records[0], "outcome"), "updated");
+        EXPECT_EQ(Text(records[0], "uuid"), Text(units[0], "record_uuid"));
+    }
+    EXPECT_GT(controller.Opens(0), 0);
+    EXPECT_GT(controller.Opens(1), 0);
+    EXPECT_EQ(controller.Opens(2), 0);
+    EXPECT_TRUE(controller.Flash(2).empty());
+}
+
+// A bay named wrongly is a fault of the command: nothing is read, not even the file.
+TEST_F(CliStation, BaysNamedWronglyAreAUsageErrorThatSaysWhere) {
+    const VirtualController controller;
+    const std::string bad = controller.WriteFile("bad.bays", ToBytes("# rack\n1-2.3 3\n1-2.4\n"));
+    const std::string twice = controller.WriteFile("twice.bays", ToBytes("1-2.3 3\n1-2.4 3\n"));
+    const struct {
+        std::vector<std::string> words;
+        std::string said;
+    } cases[] = {
+        {{"--bays", bad}, bad + ":3: a line of bays is not \"PORT LABEL\""},
+        {{"--bays", twice}, twice + ":2: the label \"3\" is already another port's"},
+        {{"--bays", controller.FolderFile("none.bays")},
+         "The file of bays " + controller.FolderFile("none.bays") + " cannot be read: "},
+        {{"--bay", "1-2.3"}, "The bay \"1-2.3\" is not PORT=LABEL"},
+        {{"--bay", "1-2.3=3", "--bay", "1-2.3=4"}, "1-2.3=4: the port 1-2.3 is already named"},
+        {{"--only-bays"}, "The option --only-bays needs bays (--bay or --bays)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {
+            "station", controller.FolderFile("no.LDR"), "--lang", "en", "--history", history};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const CliRun run = Run(controller, words);
+        EXPECT_EQ(run.exitCode, 2) << c.said;
+        EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(history));
+}
+
+// --retries: a unit that failed for the link is updated again on its bay,
+// without being unplugged, each attempt its own record; never after a
+// refusal or an image that may be incomplete.
+TEST_F(CliStation, ALinkFailureIsTriedAgainAndEveryAttemptIsRecorded) {
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<int> codes;  // of each attempt, in order
+        int exitCode;
+        std::string outcome;
+    } cases[] = {
+        {"a link fault on the first attempt only",
+         {"fault = 0x82 8 2 -1", "fault_runs = 1", "fault_run_file = runs.txt"},
+         {1, 0},
+         0,
+         "passed"},
+        {"a link that fails every time", {"fault = 0x82 8 2 -1"}, {1, 1, 1}, 11, "failed"},
+        {"a controller the file is not for",
+         {"start_mode = app", "app.product_code = 9"},
+         {4},
+         11,
+         "failed"},
+        {"an image that may be incomplete",
+         {"boot_checks_image = 0", "unmarked_app_version = 130", "fault = 0x82 1 0 1"},
+         {12},
+         11,
+         "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VirtualController controller;
+        controller.AddLines(BridgeLines(controller, 0, c.lines));
+        const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
+        const std::string port = controller.FolderFile("hidraw0");
+        const std::string caseHistory = folder.File(std::string(c.what) + ".sqlite");
+        const CliRun run = Run(controller, {"station", file, "--count", "1", "--json", "--lang",
+                                            "en", "--history", caseHistory, "--station", "line-3",
+                                            "--retries", "2", "--bay", port + "=7"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        const std::vector<QJsonObject> objects = ParseJsonLines(run.out);
+        const std::vector<QJsonObject> units = Events(objects, "unit");
+        ASSERT_EQ(units.size(), c.codes.size()) << run.out;
+        EXPECT_EQ(Events(objects, "retry").size(), c.codes.size() - 1) << run.out;
+        const CliRun listed = Run(controller, {"history", "--json", "--history", caseHistory});
+        std::vector<QJsonObject> records = Events(ParseJsonLines(listed.out), "record");
+        ASSERT_EQ(records.size(), c.codes.size()) << listed.out;
+        std::sort(records.begin(), records.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value("attempt").toInt() < b.value("attempt").toInt();
+        });
+        for (std::size_t i = 0; i < c.codes.size(); ++i) {
+            const int attempt = static_cast<int>(i) + 1;
+            EXPECT_EQ(units[i].value("attempt").toInt(), attempt);
+            EXPECT_EQ(units[i].value("code").toInt(), c.codes[i]);
+            EXPECT_EQ(records[i].value("attempt").toInt(), attempt);
+            EXPECT_EQ(records[i].value("result_code").toInt(-1), c.codes[i]);
+            EXPECT_EQ(Text(records[i], "station"), "line-3");
+            EXPECT_EQ(Text(records[i].value("bay").toObject(), "label"), "7");
+            EXPECT_EQ(Text(records[i].value("bay").toObject(), "port"), port);
+            // The unit's event carries its record whole.
+            const QJsonObject record = units[i].value("record").toObject();
+            EXPECT_EQ(Text(units[i], "record_uuid"), Text(records[i], "uuid"));
+            EXPECT_EQ(Text(record, "uuid"), Text(records[i], "uuid"));
+            EXPECT_EQ(record.value("attempt").toInt(), attempt);
+            EXPECT_EQ(Text(units[i], "started"), Text(records[i], "started"));
+            EXPECT_EQ(Text(units[i], "ended"), Text(records[i], "ended"));
+            EXPECT_EQ(units[i].value("bytes_written").toInt(-1),
+                      records[i].value("bytes_written").toInt());
+            EXPECT_EQ(Text(units[i], "signature"), "unsigned");
+            EXPECT_EQ(Text(units[i], "station"), "line-3");
+        }
+        EXPECT_EQ(Text(units.back(), "outcome"), c.outcome);
+        const QJsonObject result = JsonResult(run);
+        EXPECT_EQ(result.value(QString::fromStdString(c.outcome)).toInt(), 1);
+        EXPECT_EQ(result.value("passed").toInt() + result.value("failed").toInt(), 1);
+        EXPECT_EQ(result.value("retried").toInt(), static_cast<int>(c.codes.size()) - 1);
+    }
+}
+
+// A bridge lost mid-update that comes back on the same port within 10 s is
+// the same unit, tried again without a count of its own: two records, the
+// unit passed once.
+TEST_F(CliStation, ABridgeLostMidUpdateThatComesBackIsTriedAgain) {
+    const VirtualController controller;
+    controller.AddLines({"plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 20"}));
+    controller.WritePlugs("plugged = 1\n");
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 4000));
+    CliProcess station(CliLaunch{{"station", file, "--count", "1", "--json", "--lang", "en",
+                                  "--history", history, "--retries", "1"},
+                                 {controller.Environment()}});
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::stoul("0" + controller.State(0)["flash_end"]) >= 96; }));
+    const pid_t update = CommandProcess("update", file);
+    ASSERT_GT(update, 0);
+    // Unplugged until the update has ended and the station has seen it gone.
+    controller.WritePlugs("plugged = 0\n");
+    ASSERT_TRUE(WaitUntil([&] { return kill(update, 0) != 0; }));
+    ASSERT_TRUE(WaitUntilSeen(controller, station, 0, false));
+    controller.WritePlugs("plugged = 1\n");
+
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(units.size(), 2u) << run.out;
+    EXPECT_EQ(Unit(units[0]), "TF-0001 failed");
+    EXPECT_EQ(units[0].value("code").toInt(), 1);
+    EXPECT_EQ(Unit(units[1]), "TF-0001 passed");
+    EXPECT_EQ(units[1].value("attempt").toInt(), 2);
+    const QJsonObject result = JsonResult(run);
+    EXPECT_EQ(result.value("passed").toInt(), 1);
+    EXPECT_EQ(result.value("failed").toInt(), 0);
+    EXPECT_EQ(result.value("retried").toInt(), 1);
+    const std::vector<QJsonObject> records = HistoryRecords(controller);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Text(records[1], "outcome"), "link-failure");
+    EXPECT_EQ(records[1].value("attempt").toInt(), 1);
+    EXPECT_EQ(Text(records[0], "outcome"), "updated");
+    EXPECT_EQ(records[0].value("attempt").toInt(), 2);
 }
 
 }  // namespace
