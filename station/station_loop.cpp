@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "base/progress_percent.h"
 #include "base/text_format.h"
 #include "device/version_text.h"
 #include "link/bridges/bridge_list.h"
@@ -20,12 +21,33 @@ constexpr auto kLookInterval = std::chrono::milliseconds(200);
 // The longest wait for a child's output: the live lines move on meanwhile.
 constexpr int kLongestWaitMs = 100;
 
-struct Tally {
-    int passed = 0;
-    int failed = 0;
-    int skipped = 0;
-    int Ended() const { return passed + failed + skipped; }
-};
+// The bay a bridge is plugged into: for now its node, which names the bay
+// on the board too.
+BayName BayOf(const BridgeIdentity& bridge) {
+    return {bridge.path, bridge.path};
+}
+
+// What a running unit shows on its bay's row.
+BayState WorkOf(const StationUnit& unit) {
+    // The update reads the controller again before its gauge starts; after
+    // the last chunk it waits for the new firmware to run.
+    if (!unit.Writing() || unit.BytesTotal() == 0) {
+        return BayState::kReading;
+    }
+    return unit.BytesWritten() >= unit.BytesTotal() ? BayState::kChecking : BayState::kWriting;
+}
+
+BayState EndOf(UnitOutcome outcome) {
+    switch (outcome) {
+        case UnitOutcome::kPassed:
+            return BayState::kPassed;
+        case UnitOutcome::kSkipped:
+            return BayState::kSkipped;
+        case UnitOutcome::kFailed:
+            break;
+    }
+    return BayState::kFailed;
+}
 
 class Station {
   public:
@@ -49,7 +71,8 @@ class Station {
     void WaitForOutput(std::chrono::steady_clock::time_point until) const;
     // Reads every unit's children; reports and counts the units that ended.
     void PumpUnits();
-    void ShowBoard();
+    // Draws the board; `last`: at once and for the last time, as the station ends.
+    void ShowBoard(bool last);
     StationSummary Summary() const;
 
     const StationSetup& setup_;
@@ -70,7 +93,7 @@ class Station {
     bool stopping_ = false;
     // A unit's record could not be written.
     bool recordLost_ = false;
-    Tally tally_;
+    StationTally tally_;
 };
 
 bool Station::Running(const std::string& path) const {
@@ -92,6 +115,11 @@ void Station::LookForBridges() {
                             [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
     };
     std::erase_if(done_, absent);
+    std::vector<BayName> bays;
+    for (const BridgeIdentity& bridge : present) {
+        bays.push_back(BayOf(bridge));
+    }
+    board_.SeeBays(bays);
     // Gone once its controller was read: what comes back is another one.
     // Gone while it is read, the read is made again (and reads what is there).
     for (const auto& unit : units_) {
@@ -141,17 +169,13 @@ void Station::PumpUnits() {
             recordLost_ = true;
             output_.Warning(SelectText(kTextStationHistoryLost));
         }
-        switch (report.counted) {
-            case UnitOutcome::kPassed:
-                ++tally_.passed;
-                break;
-            case UnitOutcome::kSkipped:
-                ++tally_.skipped;
-                break;
-            case UnitOutcome::kFailed:
-                ++tally_.failed;
-                break;
-        }
+        CountUnitEnd(tally_, report.counted, 1);
+        board_.SetTally(tally_);
+        // A unit counted failed for its lost record says so on its row.
+        const UnitResult& result = (*unit)->Result();
+        board_.ShowEnd(
+            BayOf((*unit)->Bridge()), EndOf(report.counted),
+            report.counted == result.outcome ? result.text : SelectText(kTextBoardNotRecorded));
         const std::string& path = (*unit)->Bridge().path;
         if (leftWhileRunning_.erase(path) == 0) {
             done_.insert(path);
@@ -160,18 +184,20 @@ void Station::PumpUnits() {
     }
 }
 
-void Station::ShowBoard() {
-    std::vector<std::string> lines;
-    if (!stopping_ && !recordLost_) {
+void Station::ShowBoard(bool last) {
+    std::string heading;
+    if (!stopping_ && !recordLost_ && !last) {
         const uint16_t version = HeaderAppVersion(image_.header);
         const std::string name = std::filesystem::path(image_.path).filename().string();
-        lines.push_back(FormatText(SelectText(kTextStationWaiting), name.c_str(),
-                                   VersionText(version).c_str()));
+        heading =
+            FormatText(SelectText(kTextStationWaiting), name.c_str(), VersionText(version).c_str());
     }
+    board_.SetHeading(std::move(heading));
     for (const auto& unit : units_) {
-        lines.push_back(unit->LiveText());
+        board_.ShowWork(BayOf(unit->Bridge()), WorkOf(*unit),
+                        ProgressPercent(unit->BytesWritten(), unit->BytesTotal()));
     }
-    board_.Show(lines, false);
+    board_.ShowBays(last);
 }
 
 StationSummary Station::Summary() const {
@@ -217,13 +243,15 @@ StationSummary Station::Run() {
         if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;
         }
-        ShowBoard();
+        ShowBoard(false);
         // While stopping, only the units' ends are awaited.
         WaitForOutput(stopping_ ? std::chrono::steady_clock::now() +
                                       std::chrono::milliseconds(kLongestWaitMs)
                                 : nextLook);
     }
-    board_.Clear();
+    // The last board stays on the screen above the summary.
+    ShowBoard(true);
+    board_.Leave();
     return Summary();
 }
 
