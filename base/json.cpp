@@ -92,6 +92,12 @@ JsonObject& JsonObject::Add(const char* key, const std::vector<JsonObject>& valu
     return *this;
 }
 
+JsonObject& JsonObject::AddJson(const char* key, const std::string& json) {
+    Key(key);
+    members_ += json;
+    return *this;
+}
+
 JsonObject& JsonObject::Append(const JsonObject& other) {
     if (!other.members_.empty()) {
         members_ += members_.empty() ? "" : ",";

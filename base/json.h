@@ -20,6 +20,8 @@ class JsonObject {
     JsonObject& AddDecimal(const char* key, double value, int decimals);
     JsonObject& Add(const char* key, const JsonObject& value);
     JsonObject& Add(const char* key, const std::vector<JsonObject>& values);
+    // A value already written as JSON (JsonTextOf, base/json_reader.h).
+    JsonObject& AddJson(const char* key, const std::string& json);
     // `other`'s members after this one's.
     JsonObject& Append(const JsonObject& other);
     bool Empty() const { return members_.empty(); }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/json.h"
+#include "base/text_format.h"
 #include "base/utf8.h"
 
 namespace {
@@ -282,4 +284,36 @@ int64_t JsonValue::IntegerOf(std::string_view key, int64_t fallback) const {
 
 std::optional<JsonValue> ParseJson(std::string_view text) {
     return Parser(text).ParseAll();
+}
+
+std::string JsonTextOf(const JsonValue& value) {
+    switch (value.kind) {
+        case JsonValue::Kind::kNull:
+            return "null";
+        case JsonValue::Kind::kBool:
+            return value.boolean ? "true" : "false";
+        case JsonValue::Kind::kNumber: {
+            // Integers up to 2^53 are exact in a double: counts, codes, times.
+            constexpr double kExact = 9007199254740992.0;
+            if (std::trunc(value.number) == value.number && std::fabs(value.number) <= kExact) {
+                return std::to_string(static_cast<int64_t>(value.number));
+            }
+            return FormatDecimal(value.number, 6);
+        }
+        case JsonValue::Kind::kString:
+            return JsonString(value.text);
+        case JsonValue::Kind::kArray:
+        case JsonValue::Kind::kObject:
+            break;
+    }
+    const bool object = value.kind == JsonValue::Kind::kObject;
+    std::string text(1, object ? '{' : '[');
+    for (std::size_t i = 0; i < value.values.size(); ++i) {
+        text += i == 0 ? "" : ",";
+        if (object) {
+            text += JsonString(value.keys[i]) + ":";
+        }
+        text += JsonTextOf(value.values[i]);
+    }
+    return text + (object ? '}' : ']');
 }

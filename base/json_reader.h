@@ -31,3 +31,7 @@ struct JsonValue {
 // One JSON value taking the whole of `text` (blanks around it allowed), or
 // nothing when `text` is not JSON.
 std::optional<JsonValue> ParseJson(std::string_view text);
+
+// `value` written again as JSON on one line: members in their order, whole
+// numbers as integers; what ParseJson reads back as the same value.
+std::string JsonTextOf(const JsonValue& value);

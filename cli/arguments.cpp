@@ -94,9 +94,18 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--key", "", kTexts, kTakingFile, kTextCliHelpKey, &CliOptions::keyFiles, 15, ""},
     {"--require-signature", "", kNone, kTakingFile, kTextCliHelpRequireSignature,
      &CliOptions::requireSignature, 16, ""},
+    {"--station", "", kText, kUpdate | kStation, kTextCliHelpStation, &CliOptions::stationName, 11,
+     ""},
+    {"--bay", "", kTexts, kStation, kTextCliHelpBay, &CliOptions::bays, 11, ""},
+    {"--bays", "", kText, kStation, kTextCliHelpBays, &CliOptions::baysFile, 11, ""},
+    {"--only-bays", "", kNone, kStation, kTextCliHelpOnlyBays, &CliOptions::onlyBays, 11, ""},
+    {"--retries", "", kNumber, kStation, kTextCliHelpRetries, &CliOptions::retries, 11, ""},
     {"--help", "-h", kNone, kEveryCommand, kTextCliHelpHelp, &CliOptions::help, 0, ""},
     {"--version", "", kNone, kEveryCommand, kTextCliHelpVersion, &CliOptions::version, 0, ""},
     {"--held-file", "", kText, kUpdate, kTextCliHelpHeldFile, &CliOptions::heldFile, 0, "", true},
+    {"--bay-label", "", kText, kUpdate, kTextCliHelpBayLabel, &CliOptions::bayLabel, 0, "", true},
+    {"--bay-port", "", kText, kUpdate, kTextCliHelpBayPort, &CliOptions::bayPort, 0, "", true},
+    {"--attempt", "", kCount, kUpdate, kTextCliHelpAttempt, &CliOptions::attempt, 0, "", true},
 });
 
 // The field of each row holds what its value reads as.

@@ -66,6 +66,19 @@ struct CliOptions {
     // update, started by a station: "FD:SHA256", the file's bytes the
     // station holds, open on descriptor FD, and their SHA-256.
     std::string heldFile;
+    // update, station: the station's name in the records (empty: the host's).
+    std::string stationName;
+    // The station: its bays (each "PORT=LABEL"), a file of them, whether it
+    // takes only their ports, and how many times a unit that failed for
+    // the link is updated again.
+    std::vector<std::string> bays;
+    std::string baysFile;
+    bool onlyBays = false;
+    std::optional<uint32_t> retries;
+    // update, started by a station: the unit's bay and which attempt.
+    std::string bayLabel;
+    std::string bayPort;
+    std::optional<uint32_t> attempt;
 };
 
 // What is wrong with the words, as a text with up to two arguments; shown in

@@ -19,8 +19,9 @@ std::string Outside(const std::string& text) {
 
 std::string BridgeLine(const BridgeListing& bridge) {
     return FormatText(SelectText(kTextCliBridgeLine), Outside(bridge.path).c_str(),
-                      Outside(bridge.serialNumber).c_str(), Outside(bridge.manufacturer).c_str(),
-                      Outside(bridge.product).c_str(), BridgeStateText(bridge).c_str());
+                      Outside(bridge.port).c_str(), Outside(bridge.serialNumber).c_str(),
+                      Outside(bridge.manufacturer).c_str(), Outside(bridge.product).c_str(),
+                      BridgeStateText(bridge).c_str());
 }
 
 std::string ControllerLine(const SurveyedBridge& bridge) {

@@ -4,15 +4,19 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "base/text_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "history/history_location.h"
+#include "station/station_bays.h"
 #include "station/station_start.h"
 #include "texts/language.h"
 
@@ -45,6 +49,57 @@ class StationOnOutput final : public StationOutput {
     Output& output_;
 };
 
+// The station's name: the one given, else the host's, as a record names it.
+std::string StationNameOf(const CliOptions& options) {
+    if (!options.stationName.empty()) {
+        return options.stationName;
+    }
+    std::array<char, 256> name{};
+    return ::gethostname(name.data(), name.size() - 1) == 0 ? std::string(name.data())
+                                                            : std::string();
+}
+
+// What is wrong with a bay, as the command line's usage error says it.
+std::string BayFaultText(const BayReading& reading) {
+    switch (reading.fault) {
+        case BayFault::kBadWord:
+            return FormatText(SelectText(kTextStationBadBay), reading.where.c_str());
+        case BayFault::kBadLine:
+            return FormatText(SelectText(kTextStationBadBaysLine), reading.where.c_str());
+        case BayFault::kUnreadable:
+            return FormatText(SelectText(kTextStationBaysUnreadable), reading.where.c_str(),
+                              reading.detail.c_str());
+        case BayFault::kPortTwice:
+            return FormatText(SelectText(kTextStationPortTwice), reading.where.c_str(),
+                              reading.detail.c_str());
+        case BayFault::kLabelTwice:
+            return FormatText(SelectText(kTextStationLabelTwice), reading.where.c_str(),
+                              reading.detail.c_str());
+        case BayFault::kNone:
+            break;
+    }
+    return {};
+}
+
+// The bays of --bays and of each --bay, or why the words do not name them.
+std::optional<std::string> ReadBays(const CliOptions& options, BayNames& bays) {
+    if (!options.baysFile.empty()) {
+        if (const BayReading read = AddBaysFile(options.baysFile, bays); !read.Ok()) {
+            return BayFaultText(read);
+        }
+    }
+    for (const std::string& word : options.bays) {
+        if (const BayReading read = AddBayWord(word, bays); !read.Ok()) {
+            return BayFaultText(read);
+        }
+    }
+    if (options.onlyBays && bays.labels.empty()) {
+        return SelectText(kTextStationOnlyBaysNone);
+    }
+    bays.onlyNamed = options.onlyBays;
+    return std::nullopt;
+}
+
 CommandResult ResultOf(StationSummary summary) {
     CommandResult result(summary.code, std::move(summary.text));
     result.extra = std::move(summary.extra);
@@ -55,6 +110,11 @@ CommandResult ResultOf(StationSummary summary) {
 
 CommandResult RunStation(const CliOptions& options, Output& output, std::ostream& err,
                          bool errIsTerminal) {
+    // The words first: a bay misnamed is a fault of the command, before any file is read.
+    BayNames bays;
+    if (const std::optional<std::string> fault = ReadBays(options, bays)) {
+        return {ExitCode::kUsage, *fault};
+    }
     StationFile file = ReadStationFile(options.file, FileTrustOf(options));
     if (file.refused) {
         return ResultOf(std::move(*file.refused));
@@ -63,6 +123,9 @@ CommandResult RunStation(const CliOptions& options, Output& output, std::ostream
     SetStationFile(file, options.file, settings);
     StationSetup& setup = settings.setup;
     setup.consents = {options.allowReinstall, options.allowOlder};
+    setup.stationName = StationNameOf(options);
+    setup.bays = std::move(bays);
+    setup.retries = options.retries.value_or(0);
     setup.childWords = {"--lang", LanguageIndex() == kLanguageRussian ? "ru" : "en"};
     if (!options.historyFile.empty()) {
         setup.updateWords = {"--history", options.historyFile};

@@ -88,6 +88,18 @@ void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& outp
     output.Answer(SelectText(VersionQuestion(plan.change)), "yes", shown.c_str());
 }
 
+// Where on the line the update runs, as its record says: the station (the
+// host's name unless named), the bay its station named and which attempt;
+// a bay's port is the bridge's own when the station named none.
+void PlaceRecord(const CliOptions& options, UpdateRecord& record) {
+    if (!options.stationName.empty()) {
+        record.station = options.stationName;
+    }
+    record.bayLabel = options.bayLabel;
+    record.bayPort = options.bayPort.empty() ? record.bridge.port : options.bayPort;
+    record.attempt = options.attempt.value_or(1);
+}
+
 // The window's update without its file chooser: the file is named on the
 // command line, and no folder is remembered for a next time. The record of
 // an update that began sending goes into the history and the result.
@@ -110,7 +122,9 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
     });
     UpdateRequest request;
     // A station completes the record of an update that ends without a word.
-    request.keep.begin = [&keeping, &output](const UpdateRecord& record) {
+    request.keep.begin = [&keeping, &output, &options](const UpdateRecord& begun) {
+        UpdateRecord record = begun;
+        PlaceRecord(options, record);
         keeping.Begin(record);
         output.Event(JsonObject().Add("event", "record_begun").Add("uuid", record.uuid));
     };
@@ -152,6 +166,7 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
     }
     if (written.record) {
         UpdateRecord record = *written.record;
+        PlaceRecord(options, record);
         // The command line shows its own result text in place of the box,
         // and its code is the one it exits with (the signal's, for a stop).
         record.shownText = result.text;

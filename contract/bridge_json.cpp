@@ -24,6 +24,7 @@ JsonObject BridgeJson(const SurveyedBridge& bridge, bool surveyed) {
     const BridgeListing& listed = bridge.bridge;
     JsonObject json;
     json.Add("path", listed.path)
+        .Add("port", listed.port)
         .Add("serial_number", listed.serialNumber)
         .Add("manufacturer", listed.manufacturer)
         .Add("product", listed.product);

@@ -15,7 +15,7 @@ std::string BridgeStateText(const BridgeListing& bridge);
 // not be read; empty when it was.
 std::string UnreadBridgeReason(const SurveyedBridge& bridge);
 
-// The bridge's fields: path, serial_number, manufacturer, product; when
+// The bridge's fields: path, port, serial_number, manufacturer, product; when
 // `surveyed`, also state, state_text, controller (its fields, or null) and
 // controller_error (why it was not read; empty when it was).
 JsonObject BridgeJson(const SurveyedBridge& bridge, bool surveyed);

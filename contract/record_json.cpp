@@ -88,7 +88,10 @@ JsonObject RecordJson(const UpdateRecord& record) {
     }
     return json.Add("result_text", record.resultText)
         .Add("shown_text", record.shownText)
-        .Add("signature", RecordSignatureJson(record));
+        .Add("signature", RecordSignatureJson(record))
+        .Add("station", record.station)
+        .Add("bay", JsonObject().Add("label", record.bayLabel).Add("port", record.bayPort))
+        .Add("attempt", static_cast<int64_t>(record.attempt));
 }
 
 JsonObject SignatureJson(const SignatureCheck& signature) {

@@ -80,6 +80,7 @@ std::string FullPath(const std::string& path) {
 // Where and by whom, and the file: what every record starts with.
 void FillStart(UpdateRecord& record, const FirmwareImage& image) {
     record.host = HostName();
+    record.station = record.host;
     record.user = UserName();
     record.programVersion = ProgramVersion;
     record.filePath = FullPath(image.path);

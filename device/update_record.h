@@ -72,6 +72,14 @@ struct UpdateRecord {
     std::string
         signatureVerdict;  // the file's signature: "valid", "unsigned", or empty when not checked
     std::string signatureKeyId;  // the key that signed it (16 hex digits), when valid
+    // Where on the line: the station (its name; the host's by default), the
+    // bay's label and its bridge's USB port path ("1-2.3"), both empty where
+    // no bay was named or known.
+    std::string station;
+    std::string bayLabel;
+    std::string bayPort;
+    // Which try at this unit: 1 for the first, one more for each retry.
+    uint32_t attempt = 1;
 };
 
 ControllerSnapshot DescribeController(const DeviceInfo& info);

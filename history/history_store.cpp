@@ -24,7 +24,9 @@ constexpr auto kSetUpRetryPause = std::chrono::milliseconds(5);
 // 2: the record's kind (an update, or a controller skipped or not updated).
 // 3: the record's UUID, its exit code and outcome word (an update's record
 // begun unfinished and completed in place), the file's signature.
-constexpr int kSchemaVersion = 3;
+// 4: where on the line (the station, the bay's label and port), the attempt,
+// and whether the record was sent to the line's server (the outbox).
+constexpr int kSchemaVersion = 4;
 
 // The columns of a record, in the order of the insert's parameters and of
 // the select's results.
@@ -65,12 +67,17 @@ constexpr const char* kColumnNames[] = {
     "outcome",
     "signature_verdict",
     "signature_key_id",
+    "station",
+    "bay_label",
+    "bay_port",
+    "attempt",
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumnNames));
 
-// What schema 3 adds to the tables of schemas 1 and 2 (2 added the kind). An
-// older program's insert leaves them at their defaults (NULL: no outcome
-// yet), which the next opening converts.
+// What schemas 3 and 4 add to the tables of schemas 1 and 2 (2 added the
+// kind). An older program's insert leaves them at their defaults (NULL: no
+// outcome yet, no station), which the next opening converts; its records are
+// not sent yet.
 constexpr const char* kAddedColumns[][2] = {
     {"kind", "INTEGER NOT NULL DEFAULT 0"},
     {"uuid", "TEXT"},
@@ -78,6 +85,11 @@ constexpr const char* kAddedColumns[][2] = {
     {"outcome", "TEXT"},
     {"signature_verdict", "TEXT NOT NULL DEFAULT ''"},
     {"signature_key_id", "TEXT NOT NULL DEFAULT ''"},
+    {"station", "TEXT"},
+    {"bay_label", "TEXT NOT NULL DEFAULT ''"},
+    {"bay_port", "TEXT NOT NULL DEFAULT ''"},
+    {"attempt", "INTEGER NOT NULL DEFAULT 1"},
+    {"sent", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 constexpr const char* kCreateSchema =
@@ -104,7 +116,9 @@ constexpr const char* kCreateIndexes =
     "CREATE INDEX IF NOT EXISTS updates_by_serial ON updates(before_serial);"
     "CREATE INDEX IF NOT EXISTS updates_by_serial_after ON updates(after_serial);"
     "CREATE INDEX IF NOT EXISTS updates_by_start ON updates(started);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS updates_by_uuid ON updates(uuid);";
+    "CREATE UNIQUE INDEX IF NOT EXISTS updates_by_uuid ON updates(uuid);"
+    // The outbox: the few records not sent yet, found without a scan.
+    "CREATE INDEX IF NOT EXISTS updates_pending ON updates(id) WHERE sent = 0;";
 
 class Statement {
   public:
@@ -236,6 +250,11 @@ UpdateRecord ReadRecord(const Statement& select) {
                       : static_cast<int32_t>(select.Integer(32));
     record.signatureVerdict = select.Text(34);
     record.signatureKeyId = select.Text(35);
+    // An older program's record names no station: its host was it.
+    record.station = select.IsNull(36) ? record.host : select.Text(36);
+    record.bayLabel = select.Text(37);
+    record.bayPort = select.Text(38);
+    record.attempt = select.IsNull(39) ? 1 : static_cast<uint32_t>(select.Integer(39));
     return record;
 }
 
@@ -321,6 +340,10 @@ HistoryResult ConvertOlderRecords(sqlite3* db) {
         return r;
     }
     if (HistoryResult r = Execute(db, "DROP TABLE meanings"); !r.Ok()) {
+        return r;
+    }
+    if (HistoryResult r = Execute(db, "UPDATE updates SET station = host WHERE station IS NULL");
+        !r.Ok()) {
         return r;
     }
     return Execute(db, kGiveUuids);
@@ -426,8 +449,10 @@ bool LogHoldsRecords(const std::string& path) {
     return !error && size > 0;
 }
 
-// The WHERE clause of `query` (its parameters numbered as BindQuery binds them).
-std::string WhereClause(const HistoryQuery& query) {
+// The WHERE clause of `query` (its parameters numbered as BindQuery binds
+// them). A history of an older schema read as it is names no station (its
+// host was it) and sent nothing.
+std::string WhereClause(sqlite3* db, const HistoryQuery& query) {
     std::vector<std::string> terms;
     if (query.serialNumber) {
         terms.emplace_back("(before_serial = ?1 OR after_serial = ?1)");
@@ -440,6 +465,12 @@ std::string WhereClause(const HistoryQuery& query) {
     }
     if (!query.sha256.empty()) {
         terms.emplace_back("file_sha256 = ?4");
+    }
+    if (!query.station.empty()) {
+        terms.emplace_back(HasColumn(db, "station") ? "COALESCE(station, host) = ?5" : "host = ?5");
+    }
+    if (query.pendingOnly && HasColumn(db, "sent")) {
+        terms.emplace_back("sent = 0");
     }
     std::string where;
     for (const std::string& term : terms) {
@@ -461,6 +492,9 @@ void BindQuery(Statement& select, const HistoryQuery& query) {
     }
     if (!query.sha256.empty()) {
         select.Bind(4, query.sha256);
+    }
+    if (!query.station.empty()) {
+        select.Bind(5, query.station);
     }
 }
 
@@ -630,6 +664,10 @@ void BindRecord(Statement& statement, const UpdateRecord& record) {
     statement.Bind(34, std::string(OutcomeWord(record)));
     statement.Bind(35, record.signatureVerdict);
     statement.Bind(36, record.signatureKeyId);
+    statement.Bind(37, record.station.empty() ? record.host : record.station);
+    statement.Bind(38, record.bayLabel);
+    statement.Bind(39, record.bayPort);
+    statement.Bind(40, static_cast<int64_t>(record.attempt));
 }
 
 std::string ColumnList() {
@@ -686,7 +724,8 @@ HistoryResult HistoryStore::Complete(const UpdateRecord& record) {
     for (int i = 0; i < kColumnCount; ++i) {
         sql += std::string(i == 0 ? "" : ", ") + kColumnNames[i] + " = ?" + std::to_string(i + 1);
     }
-    sql += " WHERE uuid = ?32 AND outcome = 'unfinished'";
+    // The completed record goes out again: the one sent as it began lacks its end.
+    sql += ", sent = 0 WHERE uuid = ?32 AND outcome = 'unfinished'";
     Statement update(db, sql);
     if (!update.Prepared()) {
         return Failure(db);
@@ -715,7 +754,7 @@ HistoryResult HistoryStore::ForEach(const HistoryQuery& query,
         return {"the history is not open"};
     }
     std::string sql =
-        "SELECT " + columns_ + " FROM updates" + WhereClause(query) + " ORDER BY id DESC";
+        "SELECT " + columns_ + " FROM updates" + WhereClause(db, query) + " ORDER BY id DESC";
     // The outcome of a record an older program wrote is known once it is
     // read: the words are compared here, and the limit counted after them.
     if (query.limit && query.outcome.empty()) {
@@ -757,7 +796,7 @@ HistoryResult HistoryStore::ForEachBrief(const HistoryQuery& query,
                             column("exit_code") +
                             ", result_code, result_text, duration_ms, file_version, host,"
                             " before_serial, after_serial FROM updates" +
-                            WhereClause(query) + " ORDER BY id DESC";
+                            WhereClause(db, query) + " ORDER BY id DESC";
     Statement select(db, sql);
     if (!select.Prepared()) {
         return Failure(db);
@@ -865,4 +904,72 @@ HistoryResult CheckHistoryWritable(const std::string& path) {
         checked.error = path + ": " + checked.error;
     }
     return checked;
+}
+
+HistoryResult HistoryStore::ReadPending(uint32_t limit, std::vector<UpdateRecord>& records) {
+    records.clear();
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    const std::string sent = HasColumn(db, "sent") ? " WHERE sent = 0" : "";
+    Statement select(db, "SELECT " + columns_ + " FROM updates" + sent + " ORDER BY id LIMIT " +
+                             std::to_string(limit));
+    if (!select.Prepared()) {
+        return Failure(db);
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+        records.push_back(ReadRecord(select));
+    }
+    return step == SQLITE_DONE ? HistoryResult{} : Failure(db);
+}
+
+HistoryResult HistoryStore::MarkSent(std::span<const UpdateRecord> records) {
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    if (HistoryResult begun = Execute(db, "BEGIN IMMEDIATE"); !begun.Ok()) {
+        return begun;
+    }
+    {
+        Statement update(db, "UPDATE updates SET sent = 1 WHERE uuid = ?1 AND outcome = ?2");
+        if (!update.Prepared()) {
+            const HistoryResult failed = Failure(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return failed;
+        }
+        for (const UpdateRecord& record : records) {
+            update.Bind(1, record.uuid);
+            update.Bind(2, std::string(OutcomeWord(record)));
+            if (sqlite3_step(update.Get()) != SQLITE_DONE) {
+                const HistoryResult failed = Failure(db);
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return failed;
+            }
+            sqlite3_reset(update.Get());
+        }
+    }
+    return Execute(db, "COMMIT");
+}
+
+HistoryResult HistoryStore::CountOutbox(OutboxTally& tally) {
+    tally = {};
+    sqlite3* db = db_.get();
+    if (db == nullptr) {
+        return {"the history is not open"};
+    }
+    const bool known = HasColumn(db, "sent");
+    // The pending ones through their own index; the sent ones are the rest.
+    Statement all(db, "SELECT COUNT(*) FROM updates");
+    Statement pending(
+        db, known ? "SELECT COUNT(*) FROM updates WHERE sent = 0" : "SELECT COUNT(*) FROM updates");
+    if (!all.Prepared() || !pending.Prepared() || sqlite3_step(all.Get()) != SQLITE_ROW ||
+        sqlite3_step(pending.Get()) != SQLITE_ROW) {
+        return Failure(db);
+    }
+    tally.pending = static_cast<uint64_t>(pending.Integer(0));
+    tally.sent = static_cast<uint64_t>(all.Integer(0)) - tally.pending;
+    return {};
 }

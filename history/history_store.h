@@ -15,6 +15,12 @@
 
 #include "device/update_record.h"
 
+// The outbox's tally (see history/history_outbox.h).
+struct OutboxTally {
+    uint64_t sent = 0;
+    uint64_t pending = 0;  // not sent yet: new, or completed since it was sent
+};
+
 // Which records a reading takes, newest first.
 struct HistoryQuery {
     std::optional<uint32_t> serialNumber;  // the controller's, before or after the update
@@ -23,6 +29,8 @@ struct HistoryQuery {
     std::string outcome{};                 // OutcomeWord's; empty: any
     std::string host{};                    // empty: any
     std::string sha256{};                  // the file's, lower-case hex; empty: any
+    std::string station{};                 // empty: any
+    bool pendingOnly = false;              // only the records not sent to the line's server
 };
 
 // How a step with the database went: empty `error` is success.
@@ -69,6 +77,15 @@ class HistoryStore {
     // enough for any record to be written meanwhile, many times over).
     // Negative: the default again.
     void SetBusyTimeout(int ms);
+
+    // The outbox. The records not sent to the line's server yet, oldest
+    // first, at most `limit` of them.
+    HistoryResult ReadPending(uint32_t limit, std::vector<UpdateRecord>& records);
+    // `records` sent, all in one transaction; each only as it was read (by
+    // its UUID and outcome): one completed meanwhile stays pending.
+    HistoryResult MarkSent(std::span<const UpdateRecord> records);
+    // How many records were sent and how many are pending.
+    HistoryResult CountOutbox(OutboxTally& tally);
 
   private:
     HistoryResult Insert(const UpdateRecord& record);

@@ -14,7 +14,7 @@ const char* const kRecordCsvHeader =
     "name_after,mode_after,app_version_after,boot_version_after,file_name,file_path,file_size,"
     "file_sha256,file_version,product_code,type_code,bytes_written,forgiven_offsets,outcome,"
     "result_code,result_text,shown_text,uuid,serial_number_after,signature_verdict,"
-    "signature_key_id";
+    "signature_key_id,station,bay_label,bay_port,attempt";
 
 namespace {
 
@@ -100,7 +100,11 @@ std::string RecordCsvLine(const UpdateRecord& r) {
                     r.uuid,
                     r.after ? number(r.after->serialNumber) : "",
                     r.signatureVerdict,
-                    r.signatureKeyId});
+                    r.signatureKeyId,
+                    r.station,
+                    r.bayLabel,
+                    r.bayPort,
+                    number(r.attempt)});
 }
 
 std::string RecordLine(const UpdateRecord& r) {

@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "link/bridges/bridge_choice.h"
+#include "link/bridges/bridge_port.h"
 #include "link/bridges/preferred_bridge.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"
@@ -232,6 +233,7 @@ LinkResult OpenBridge() {
     if (found == LinkResult::kOk) {
         link.handle = handle;
         link.closeHandle = BoundHid().close;
+        identity.port = BridgePortOf(identity.path);
         link.openedBridge = identity;
     }
     return found;

@@ -53,6 +53,14 @@ BoardLine RowLine(const BayRow& row, const std::string& label) {
     return {label + FormatText(SelectText(kTextStationSkippedAs), row.reason.c_str())};
 }
 
+// A unit at work on a later attempt says which.
+BoardLine WithAttempt(BoardLine line, int attempt) {
+    if (attempt > 1) {
+        line.text += FormatText(SelectText(kTextBoardAttempt), attempt);
+    }
+    return line;
+}
+
 }  // namespace
 
 bool BayRowBefore(const BayRow& a, const BayRow& b) {
@@ -133,7 +141,7 @@ std::vector<BoardLine> BayRowLines(const std::vector<BayRow>& rows) {
     for (const BayRow& row : rows) {
         const std::string label =
             row.bay.label + std::string(widest - CharacterCount(row.bay.label) + 2, ' ');
-        lines.push_back(RowLine(row, label));
+        lines.push_back(WithAttempt(RowLine(row, label), row.attempt));
     }
     return lines;
 }

@@ -26,6 +26,7 @@ struct BayRow {
     BayState state = BayState::kWaiting;
     int percent = 0;     // kWriting: how much is written
     std::string reason;  // kFailed, kSkipped: why, on one line
+    int attempt = 1;     // a unit at work: beyond 1 its row says which
 };
 
 // The rows in their stable order: by label, then by port.
@@ -44,6 +45,9 @@ struct StationTally {
     int skipped = 0;
     // Of `passed`: those that passed on their first attempt.
     int passedFirstAttempt = 0;
+    // Attempts that failed and were made again: each its own record, the
+    // unit counted once, by how its last attempt ended.
+    int retried = 0;
     int Ended() const { return passed + failed + skipped; }
 };
 

@@ -35,6 +35,12 @@ void StationBoard::SetHeading(std::string text) {
     heading_ = std::move(text);
 }
 
+void StationBoard::NameBays(const std::vector<BayName>& bays) {
+    for (const BayName& bay : bays) {
+        RowOf(bay);
+    }
+}
+
 void StationBoard::SeeBays(const std::vector<BayName>& present) {
     for (const BayName& bay : present) {
         RowOf(bay);
@@ -51,10 +57,11 @@ void StationBoard::SeeBays(const std::vector<BayName>& present) {
     }
 }
 
-void StationBoard::ShowWork(const BayName& bay, BayState state, int percent) {
+void StationBoard::ShowWork(const BayName& bay, BayState state, int percent, int attempt) {
     BayRow& row = RowOf(bay);
     row.state = state;
     row.percent = percent;
+    row.attempt = attempt;
     row.reason.clear();
 }
 
@@ -62,6 +69,8 @@ void StationBoard::ShowEnd(const BayName& bay, BayState state, std::string reaso
     BayRow& row = RowOf(bay);
     row.state = state;
     row.reason = std::move(reason);
+    // An end says no attempt: it is the unit's.
+    row.attempt = 1;
 }
 
 void StationBoard::SetTally(const StationTally& tally) {

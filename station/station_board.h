@@ -35,11 +35,15 @@ class StationBoard {
 
     // What the station waits for, the first line; empty: none.
     void SetHeading(std::string text);
+    // Bays the station knows by name: each has a row from now on, waiting
+    // until a bridge is plugged in there.
+    void NameBays(const std::vector<BayName>& bays);
     // The bays whose bridge is plugged in: each has a row from now on. A bay
     // not among them has no controller: what its last unit ended with goes.
     void SeeBays(const std::vector<BayName>& present);
-    // What the unit on `bay` does now (reading, writing, checking).
-    void ShowWork(const BayName& bay, BayState state, int percent);
+    // What the unit on `bay` does now (reading, writing, checking), on its
+    // attempt `attempt` (1: the first).
+    void ShowWork(const BayName& bay, BayState state, int percent, int attempt);
     // How the unit on `bay` ended, and why (failed, skipped).
     void ShowEnd(const BayName& bay, BayState state, std::string reason);
     void SetTally(const StationTally& tally);

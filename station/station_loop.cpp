@@ -12,6 +12,7 @@
 #include "device/version_text.h"
 #include "link/bridges/bridge_list.h"
 #include "station/station_report.h"
+#include "station/station_retry.h"
 #include "texts/language.h"
 
 namespace {
@@ -21,10 +22,9 @@ constexpr auto kLookInterval = std::chrono::milliseconds(200);
 // The longest wait for a child's output: the live lines move on meanwhile.
 constexpr int kLongestWaitMs = 100;
 
-// The bay a bridge is plugged into: for now its node, which names the bay
-// on the board too.
-BayName BayOf(const BridgeIdentity& bridge) {
-    return {bridge.path, bridge.path};
+// The bay a bridge is plugged into, as the board names it.
+BayName BayOf(const BayNames& bays, const BridgeIdentity& bridge) {
+    return {bridge.port, BayLabelOf(bays, bridge.port)};
 }
 
 // What a running unit shows on its bay's row.
@@ -66,6 +66,9 @@ class Station {
 
   private:
     void LookForBridges();
+    void StartUnit(const BridgeIdentity& bridge, uint32_t attempt);
+    // The bays whose bridge did not come back for its retry: their units failed.
+    void EndRetries(const std::vector<std::string>& ports);
     bool Running(const std::string& path) const;
     bool TakesNewUnits() const;
     void WaitForOutput(std::chrono::steady_clock::time_point until) const;
@@ -89,6 +92,8 @@ class Station {
     // Bridges seen unplugged while their unit's update ran: what is there
     // once it ends is another controller.
     std::set<std::string> leftWhileRunning_;
+    // Bays whose unit failed for the link and is made again.
+    RetryQueue retries_;
     uint32_t started_ = 0;
     bool stopping_ = false;
     // A unit's record could not be written.
@@ -105,11 +110,28 @@ bool Station::TakesNewUnits() const {
     return !stopping_ && !recordLost_ && (!count_ || started_ < *count_);
 }
 
+void Station::StartUnit(const BridgeIdentity& bridge, uint32_t attempt) {
+    UnitBay bay{BayLabelOf(setup_.bays, bridge.port), bridge.port};
+    units_.push_back(std::make_unique<StationUnit>(bridge, setup_, std::move(bay), attempt));
+    units_.back()->Begin();
+}
+
+void Station::EndRetries(const std::vector<std::string>& ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        CountUnitEnd(tally_, UnitOutcome::kFailed, 1);
+    }
+}
+
 void Station::LookForBridges() {
     std::vector<BridgeIdentity> present;
     if (FindPresentBridges(present) != LinkResult::kOk) {
         return;  // bound at the start; nothing is taken while it fails
     }
+    // A bridge on a port that is none of the station's bays is another
+    // station's: never read, never recorded.
+    std::erase_if(present, [this](const BridgeIdentity& bridge) {
+        return !TakesPort(setup_.bays, bridge.port);
+    });
     const auto absent = [&present](const std::string& path) {
         return std::none_of(present.begin(), present.end(),
                             [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
@@ -117,7 +139,7 @@ void Station::LookForBridges() {
     std::erase_if(done_, absent);
     std::vector<BayName> bays;
     for (const BridgeIdentity& bridge : present) {
-        bays.push_back(BayOf(bridge));
+        bays.push_back(BayOf(setup_.bays, bridge));
     }
     board_.SeeBays(bays);
     // Gone once its controller was read: what comes back is another one.
@@ -127,15 +149,21 @@ void Station::LookForBridges() {
             leftWhileRunning_.insert(unit->Bridge().path);
         }
     }
+    const auto now = std::chrono::steady_clock::now();
+    EndRetries(retries_.TakeExpired(now));
     for (const BridgeIdentity& bridge : present) {
-        if (!TakesNewUnits()) {
-            return;
-        }
         if (done_.count(bridge.path) != 0 || Running(bridge.path)) {
             continue;
         }
-        units_.push_back(std::make_unique<StationUnit>(bridge, setup_));
-        units_.back()->Begin();
+        // The same bay's next attempt, whatever the count: it is no new unit.
+        if (const std::optional<uint32_t> attempt = retries_.Take(bridge.port, now)) {
+            StartUnit(bridge, *attempt);
+            continue;
+        }
+        if (!TakesNewUnits() || retries_.Waiting(bridge.port)) {
+            continue;
+        }
+        StartUnit(bridge, 1);
         ++started_;
     }
 }
@@ -163,22 +191,43 @@ void Station::PumpUnits() {
             continue;
         }
         board_.Clear();
-        const UnitReport report = ReportUnit(**unit, image_, setup_.sha256, historyPath_, output_);
+        const UnitReport report =
+            ReportUnit(**unit, image_, setup_.sha256, historyPath_, setup_.stationName, output_);
         if (!report.recorded && !recordLost_) {
             // What cannot be recorded is not done: no new unit.
             recordLost_ = true;
             output_.Warning(SelectText(kTextStationHistoryLost));
         }
-        CountUnitEnd(tally_, report.counted, 1);
-        board_.SetTally(tally_);
-        // A unit counted failed for its lost record says so on its row.
+        // A unit counted failed for its lost record says so on its row; a
+        // failed attempt's FAIL stays until the next attempt starts.
         const UnitResult& result = (*unit)->Result();
+        const UnitBay& unitBay = (*unit)->Bay();
         board_.ShowEnd(
-            BayOf((*unit)->Bridge()), EndOf(report.counted),
+            {unitBay.port, unitBay.label}, EndOf(report.counted),
             report.counted == result.outcome ? result.text : SelectText(kTextBoardNotRecorded));
         const std::string& path = (*unit)->Bridge().path;
-        if (leftWhileRunning_.erase(path) == 0) {
-            done_.insert(path);
+        const bool left = leftWhileRunning_.erase(path) != 0;
+        if (report.counted == UnitOutcome::kFailed && report.recorded && !stopping_ &&
+            RetriesAfter((*unit)->Result().code, (*unit)->Attempt(), setup_.retries)) {
+            // Made again on the same bay, at once or once its bridge is back.
+            ++tally_.retried;
+            const UnitBay& bay = (*unit)->Bay();
+            const uint32_t next = (*unit)->Attempt() + 1;
+            retries_.Add(bay.port, next, std::chrono::steady_clock::now());
+            output_.Line(FormatText(SelectText(kTextStationRetry), setup_.stationName.c_str(),
+                                    bay.label.c_str(), bay.port.c_str(), next, setup_.retries + 1));
+            output_.Event(
+                JsonObject()
+                    .Add("event", "retry")
+                    .Add("station", setup_.stationName)
+                    .Add("bay", JsonObject().Add("label", bay.label).Add("port", bay.port))
+                    .Add("attempt", static_cast<int64_t>(next))
+                    .Add("attempts", static_cast<int64_t>(setup_.retries + 1)));
+        } else {
+            CountUnitEnd(tally_, report.counted, static_cast<int>((*unit)->Attempt()));
+            if (!left) {
+                done_.insert(path);
+            }
         }
         unit = units_.erase(unit);
     }
@@ -193,9 +242,11 @@ void Station::ShowBoard(bool last) {
             FormatText(SelectText(kTextStationWaiting), name.c_str(), VersionText(version).c_str());
     }
     board_.SetHeading(std::move(heading));
+    board_.SetTally(tally_);
     for (const auto& unit : units_) {
-        board_.ShowWork(BayOf(unit->Bridge()), WorkOf(*unit),
-                        ProgressPercent(unit->BytesWritten(), unit->BytesTotal()));
+        board_.ShowWork({unit->Bay().port, unit->Bay().label}, WorkOf(*unit),
+                        ProgressPercent(unit->BytesWritten(), unit->BytesTotal()),
+                        static_cast<int>(unit->Attempt()));
     }
     board_.ShowBays(last);
 }
@@ -216,11 +267,18 @@ StationSummary Station::Summary() const {
     result.extra.Add("passed", static_cast<int64_t>(tally_.passed))
         .Add("failed", static_cast<int64_t>(tally_.failed))
         .Add("skipped", static_cast<int64_t>(tally_.skipped))
+        .Add("retried", static_cast<int64_t>(tally_.retried))
         .Add("interrupted", stopping_);
     return result;
 }
 
 StationSummary Station::Run() {
+    // The named bays have their rows from the start, plugged in or not.
+    std::vector<BayName> named;
+    for (const auto& [port, label] : setup_.bays.labels) {
+        named.push_back({port, label});
+    }
+    board_.NameBays(named);
     auto nextLook = std::chrono::steady_clock::now();
     for (;;) {
         if (!stopping_ && stopAsked_()) {
@@ -239,6 +297,10 @@ StationSummary Station::Run() {
             nextLook = std::chrono::steady_clock::now() + kLookInterval;
         }
         PumpUnits();
+        if (stopping_ || recordLost_) {
+            // No attempt begins any more: the units that waited for one failed.
+            EndRetries(retries_.TakeAll());
+        }
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
         if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;

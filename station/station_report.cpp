@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "base/control_characters.h"
+#include "base/json_reader.h"
 #include "base/text_format.h"
+#include "contract/record_json.h"
 #include "device/version_text.h"
 #include "history/history_store.h"
 #include "texts/language.h"
@@ -13,7 +15,8 @@ namespace {
 // The record of a unit whose update wrote none: skipped, or refused before
 // it sent anything; or of an update that ended without a word, which may
 // have written part of the image: a failed update then.
-UpdateRecord UnitRecord(const StationUnit& unit, const FirmwareImage& image) {
+UpdateRecord UnitRecord(const StationUnit& unit, const FirmwareImage& image,
+                        const std::string& station) {
     const UnitResult& result = unit.Result();
     UnsentUnit unsent;
     unsent.kind =
@@ -26,6 +29,12 @@ UpdateRecord UnitRecord(const StationUnit& unit, const FirmwareImage& image) {
     unsent.shownText = result.text;
     unsent.code = static_cast<int32_t>(result.code);
     UpdateRecord record = RecordUnsentUnit(unsent, image);
+    if (!station.empty()) {
+        record.station = station;
+    }
+    record.bayLabel = unit.Bay().label;
+    record.bayPort = unit.Bay().port;
+    record.attempt = unit.Attempt();
     if (result.updateLeftNoResult) {
         // The record the update began, if it did, is the one completed.
         if (!result.recordUuid.empty()) {
@@ -70,7 +79,7 @@ std::string OutcomeShown(const UnitResult& result) {
 }
 
 std::string UnitLine(const StationUnit& unit, const UnitResult& result, uint16_t fileVersion,
-                     const std::string& sha256) {
+                     const std::string& sha256, const std::string& station) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
     const std::string serial = before ? std::to_string(before->serialNumber) : "?";
     const std::string from = VersionOrDash(before ? before->appVersion : 0);
@@ -78,19 +87,30 @@ std::string UnitLine(const StationUnit& unit, const UnitResult& result, uint16_t
     // Tenths of a second, rounded, with a point whatever the locale.
     const uint64_t tenths = (unit.DurationMs() + 50) / 100;
     const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-    // The bridge's path and USB string on one line that obeys nothing of theirs.
-    const std::string path = ReplaceControlCharacters(unit.Bridge().path, false);
-    const std::string usbSerial = ReplaceControlCharacters(unit.Bridge().serialNumber, false);
-    return FormatText(SelectText(kTextStationLine), path.c_str(), usbSerial.c_str(), serial.c_str(),
-                      from.c_str(), to.c_str(), sha256.c_str(), OutcomeShown(result).c_str(),
-                      seconds.c_str());
+    // The names, the bridge's path and USB string on one line that obeys
+    // nothing of theirs.
+    const auto plain = [](const std::string& text) {
+        return ReplaceControlCharacters(text, false);
+    };
+    return FormatText(SelectText(kTextStationLine), plain(station).c_str(),
+                      plain(unit.Bay().label).c_str(), plain(unit.Bay().port).c_str(),
+                      plain(unit.Bridge().path).c_str(), plain(unit.Bridge().serialNumber).c_str(),
+                      serial.c_str(), from.c_str(), to.c_str(), sha256.c_str(),
+                      OutcomeShown(result).c_str(), seconds.c_str());
 }
 
+// The unit's object: the unit as the station saw it, and its record whole
+// (`record`: the update's own, or the one the station wrote), with the
+// record's times, bytes, UUID and signature also beside the unit's fields.
 JsonObject UnitJson(const StationUnit& unit, const UnitResult& result, uint16_t fileVersion,
-                    const std::string& sha256) {
+                    const std::string& sha256, const std::string& station,
+                    const std::optional<JsonValue>& record) {
     const std::optional<ControllerSnapshot>& before = unit.Before();
     JsonObject json;
     json.Add("event", "unit")
+        .Add("station", station)
+        .Add("bay", JsonObject().Add("label", unit.Bay().label).Add("port", unit.Bay().port))
+        .Add("attempt", static_cast<int64_t>(unit.Attempt()))
         .Add("path", unit.Bridge().path)
         .Add("usb_serial", unit.Bridge().serialNumber);
     if (before) {
@@ -103,12 +123,34 @@ JsonObject UnitJson(const StationUnit& unit, const UnitResult& result, uint16_t 
     } else {
         json.AddNull("from");
     }
-    return json.Add("to", VersionText(fileVersion))
+    json.Add("to", VersionText(fileVersion))
         .Add("sha256", sha256)
         .Add("outcome", UnitOutcomeWord(result.outcome))
         .Add("code", static_cast<int64_t>(result.code))
         .Add("text", result.text)
         .Add("duration_ms", static_cast<int64_t>(unit.DurationMs()));
+    if (!record) {
+        // No record could be written: the unit's own times and nothing more.
+        const int64_t started = unit.StartedEpochMs();
+        return json.Add("started", FormatUtcTime(started))
+            .Add("ended", FormatUtcTime(started + static_cast<int64_t>(unit.DurationMs())))
+            .Add("bytes_written", static_cast<int64_t>(result.bytesReported))
+            .AddNull("record_uuid")
+            .AddNull("signature")
+            .AddNull("record");
+    }
+    const JsonValue* signature = record->Find("signature");
+    const std::string verdict = signature != nullptr ? signature->TextOf("verdict") : "";
+    json.Add("started", record->TextOf("started"))
+        .Add("ended", record->TextOf("ended"))
+        .Add("bytes_written", record->IntegerOf("bytes_written"))
+        .Add("record_uuid", record->TextOf("uuid"));
+    if (verdict.empty()) {
+        json.AddNull("signature");
+    } else {
+        json.Add("signature", verdict);
+    }
+    return json.AddJson("record", JsonTextOf(*record));
 }
 
 }  // namespace
@@ -143,12 +185,16 @@ const char* UnitOutcomeWord(UnitOutcome outcome) {
 
 UnitReport ReportUnit(const StationUnit& unit, const FirmwareImage& image,
                       const std::string& sha256, const std::string& historyPath,
-                      StationOutput& output) {
+                      const std::string& station, StationOutput& output) {
     std::string warning = unit.Result().historyWarning;
+    std::optional<JsonValue> record = unit.Result().updateRecord;
     if (!unit.Result().recordedByUpdate) {
-        const HistoryResult stored = KeepUnitRecord(historyPath, UnitRecord(unit, image));
+        const UpdateRecord own = UnitRecord(unit, image, station);
+        const HistoryResult stored = KeepUnitRecord(historyPath, own);
         if (!stored.Ok()) {
             warning = FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
+        } else {
+            record = ParseJson(RecordJson(own).Text());
         }
     }
     // A unit without its record is no unit the line can account for.
@@ -160,8 +206,8 @@ UnitReport ReportUnit(const StationUnit& unit, const FirmwareImage& image,
         counted.text = FormatText(SelectText(kTextStationNotRecorded), reason.c_str());
     }
     const uint16_t fileVersion = HeaderAppVersion(image.header);
-    output.Line(UnitLine(unit, counted, fileVersion, sha256));
-    JsonObject json = UnitJson(unit, counted, fileVersion, sha256);
+    output.Line(UnitLine(unit, counted, fileVersion, sha256, station));
+    JsonObject json = UnitJson(unit, counted, fileVersion, sha256, station, record);
     if (!warning.empty()) {
         output.Warning(warning);
         json.Add("history_warning", warning);

@@ -15,7 +15,7 @@ void ReportFile(const FirmwareImage& image, const std::string& sha256, StationOu
 // Writes the unit's record unless its update wrote its own, then its line
 // or JSON object (with a warning on standard error when the record could
 // not be written). `image`: the file held, of SHA-256 `sha256`;
-// `historyPath`: where the records go.
+// `historyPath`: where the records go; `station`: the station's name.
 // How a reported unit counts: failed, whatever it was, when its record
 // could not be written.
 struct UnitReport {
@@ -24,7 +24,7 @@ struct UnitReport {
 };
 UnitReport ReportUnit(const StationUnit& unit, const FirmwareImage& image,
                       const std::string& sha256, const std::string& historyPath,
-                      StationOutput& output);
+                      const std::string& station, StationOutput& output);
 
 // A stable word for a unit's outcome: "passed", "skipped" or "failed".
 const char* UnitOutcomeWord(UnitOutcome outcome);

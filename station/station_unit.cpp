@@ -106,9 +106,12 @@ uint16_t VersionOfText(const std::string& text) {
     return value <= UINT16_MAX ? static_cast<uint16_t>(value) : 0;
 }
 
-StationUnit::StationUnit(BridgeIdentity bridge, const StationSetup& setup)
+StationUnit::StationUnit(BridgeIdentity bridge, const StationSetup& setup, UnitBay bay,
+                         uint32_t attempt)
     : bridge_(std::move(bridge)),
       setup_(setup),
+      bay_(std::move(bay)),
+      attempt_(attempt),
       start_(std::chrono::steady_clock::now()),
       startedEpochMs_(NowEpochMs()) {}
 
@@ -274,6 +277,15 @@ void StationUnit::StartUpdate(const char* consentOption) {
     if (consentOption != nullptr) {
         words.emplace_back(consentOption);
     }
+    // Where and which time: the update's record says so.
+    for (const auto& [option, value] :
+         {std::pair{"--station", setup_.stationName}, std::pair{"--bay-label", bay_.label},
+          std::pair{"--bay-port", bay_.port}}) {
+        if (!value.empty()) {
+            words.insert(words.end(), {option, value});
+        }
+    }
+    words.insert(words.end(), {"--attempt", std::to_string(attempt_)});
     // The file named is only the record's name for it: the bytes are the
     // station's own copy, whatever the disk holds by now.
     words.emplace_back("--held-file");
@@ -291,6 +303,9 @@ void StationUnit::EndWriting(const ChildEnd& end) {
     }
     const JsonValue* record = childResult_->Find("record");
     result_.recordedByUpdate = record != nullptr;
+    if (record != nullptr) {
+        result_.updateRecord = *record;
+    }
     result_.historyWarning = childResult_->TextOf("history_warning");
     // A record of other bytes than the station's is no unit of this station.
     if (const JsonValue* file = record != nullptr ? record->Find("file") : nullptr;

@@ -19,6 +19,7 @@
 #include "device/update_record.h"
 #include "link/bridge_identity.h"
 #include "station/child_process.h"
+#include "station/station_bays.h"
 #include "station/station_decision.h"
 
 // What every unit of a station shares.
@@ -33,6 +34,12 @@ struct StationSetup {
     // Where each unit's communication log goes, a file per unit; empty: none.
     std::string logFolder;
     StationConsents consents;
+    // The station's name in every record (the host's name unless given),
+    // its bays, and how many times a unit that failed for the link is
+    // updated again (station/station_retry.h).
+    std::string stationName;
+    BayNames bays;
+    uint32_t retries = 0;
     // Given to every child: the language; to the update also the history's
     // file, if named.
     std::vector<std::string> childWords;
@@ -55,11 +62,20 @@ struct UnitResult {
     std::string historyWarning;  // the update's own
     // The record the update began (its `record_begun` event); empty: none.
     std::string recordUuid;
+    // The record the update's result holds, as it wrote it.
+    std::optional<JsonValue> updateRecord;
+};
+
+// Where a unit stands: its bay's label and its USB port.
+struct UnitBay {
+    std::string label;
+    std::string port;
 };
 
 class StationUnit {
   public:
-    StationUnit(BridgeIdentity bridge, const StationSetup& setup);
+    // `attempt`: 1, or the number of the retry on the same bay.
+    StationUnit(BridgeIdentity bridge, const StationSetup& setup, UnitBay bay, uint32_t attempt);
     StationUnit(const StationUnit&) = delete;
     StationUnit& operator=(const StationUnit&) = delete;
 
@@ -76,6 +92,8 @@ class StationUnit {
     bool Writing() const { return stage_ == Stage::kWriting; }
     std::vector<int> OutputFds() const { return child_.OutputFds(); }
     const BridgeIdentity& Bridge() const { return bridge_; }
+    const UnitBay& Bay() const { return bay_; }
+    uint32_t Attempt() const { return attempt_; }
     // The controller as read before writing; none when it could not be read.
     const std::optional<ControllerSnapshot>& Before() const { return before_; }
     const UnitResult& Result() const { return result_; }
@@ -105,6 +123,8 @@ class StationUnit {
 
     BridgeIdentity bridge_;
     const StationSetup& setup_;
+    UnitBay bay_;
+    uint32_t attempt_ = 1;
     Stage stage_ = Stage::kReading;
     ChildProcess child_;
     std::chrono::steady_clock::time_point start_;

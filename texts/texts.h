@@ -167,8 +167,8 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliOptionNotFor, "Параметр %s не относится к команде %s",                              \
       "The option %s does not apply to the command %s")                                           \
     X(kTextCliVersion, "touchflash-cli, версия %s", "touchflash-cli, version %s")                 \
-    X(kTextCliBridgeLine, "%s  серийный номер \"%s\"  \"%s\" \"%s\"  %s",                         \
-      "%s  serial number \"%s\"  \"%s\" \"%s\"  %s")                                              \
+    X(kTextCliBridgeLine, "%s  порт %s  серийный номер \"%s\"  \"%s\" \"%s\"  %s",                \
+      "%s  port %s  serial number \"%s\"  \"%s\" \"%s\"  %s")                                     \
     X(kTextCliBridgeReady, "можно открыть", "can be opened")                                      \
     X(kTextCliBridgeOther, "другое устройство с теми же кодами",                                  \
       "another device with the same IDs")                                                         \
@@ -376,8 +376,22 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "File %s  version %s  product %u  type %u  SHA-256 %s")                                     \
     X(kTextStationCannotHold, "Не удалось сохранить копию файла прошивки для станции",            \
       "The station cannot keep its copy of the firmware file")                                    \
-    X(kTextStationLine, "%s  USB \"%s\"  контроллер %s  %s → %s  SHA-256 %s  %s  %s с",           \
-      "%s  USB \"%s\"  controller %s  %s → %s  SHA-256 %s  %s  %s s")                             \
+    X(kTextStationLine,                                                                           \
+      "%s  место %s  порт %s  %s  USB \"%s\"  контроллер %s  %s → %s  SHA-256 %s  %s  %s с",      \
+      "%s  bay %s  port %s  %s  USB \"%s\"  controller %s  %s → %s  SHA-256 %s  %s  %s s")        \
+    X(kTextStationRetry, "%s  место %s  порт %s  попытка %u из %u",                               \
+      "%s  bay %s  port %s  attempt %u of %u")                                                    \
+    X(kTextStationBadBay, "Место \"%s\" не в виде ПОРТ=ИМЯ", "The bay \"%s\" is not PORT=LABEL")  \
+    X(kTextStationBadBaysLine, "%s: строка мест не в виде \"ПОРТ ИМЯ\"",                          \
+      "%s: a line of bays is not \"PORT LABEL\"")                                                 \
+    X(kTextStationBaysUnreadable, "Файл мест %s не читается: %s",                                 \
+      "The file of bays %s cannot be read: %s")                                                   \
+    X(kTextStationPortTwice, "%s: порт %s уже назван иначе",                                      \
+      "%s: the port %s is already named otherwise")                                               \
+    X(kTextStationLabelTwice, "%s: имя \"%s\" уже дано другому порту",                            \
+      "%s: the label \"%s\" is already another port's")                                           \
+    X(kTextStationOnlyBaysNone, "Параметру --only-bays нужны места (--bay или --bays)",           \
+      "The option --only-bays needs bays (--bay or --bays)")                                      \
     X(kTextStationOtherSha256, "обновление записало файл с другим SHA-256 (%s)",                  \
       "the update wrote a file with another SHA-256 (%s)")                                        \
     X(kTextStationHistoryUnwritable,                                                              \
@@ -421,6 +435,7 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextBoardReading, "чтение", "reading")                                                     \
     X(kTextBoardWriting, "запись %d %%", "writing %d %%")                                         \
     X(kTextBoardChecking, "проверка", "checking")                                                 \
+    X(kTextBoardAttempt, "  (попытка %d)", "  (attempt %d)")                                      \
     X(kTextBoardPassed, "ГОДЕН", "PASS")                                                          \
     X(kTextBoardFailed, "БРАК: %s", "FAIL: %s")                                                   \
     X(kTextBoardNotRecorded, "не записан в историю", "not recorded in the history")               \
@@ -556,6 +571,12 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliHelpHeldFile,                                                                       \
       "  --held-file N:SHA256  update от станции: файл на дескрипторе N с этим SHA-256\n",        \
       "  --held-file N:SHA256  update started by a station: the file on descriptor N\n")          \
+    X(kTextCliHelpBayLabel, "  --bay-label И update от станции: имя места в записи\n",            \
+      "  --bay-label L update started by a station: the bay's label in the record\n")             \
+    X(kTextCliHelpBayPort, "  --bay-port П  update от станции: порт места в записи\n",            \
+      "  --bay-port P  update started by a station: the bay's port in the record\n")              \
+    X(kTextCliHelpAttempt, "  --attempt N   update от станции: номер попытки в записи\n",         \
+      "  --attempt N   update started by a station: the attempt in the record\n")                 \
     X(kTextCliHelpHistory,                                                                        \
       "  --history Ф   файл истории обновлений (иначе TOUCHFLASH_HISTORY или\n"                   \
       "                $XDG_STATE_HOME/touchflash/history.sqlite)\n",                             \
@@ -595,6 +616,30 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliHelpCount,                                                                          \
       "  --count N     station: конец после N контроллеров (иначе до Ctrl+C)\n",                  \
       "  --count N     station: ends after N controllers (else at Ctrl+C)\n")                     \
+    X(kTextCliHelpStation,                                                                        \
+      "  --station ИМЯ update, station: имя станции в записях (иначе имя компьютера)\n",          \
+      "  --station NAME\n"                                                                        \
+      "                update, station: the station's name in the records (else the\n"            \
+      "                host's name)\n")                                                           \
+    X(kTextCliHelpBay,                                                                            \
+      "  --bay ПОРТ=ИМЯ station: имя места на порту USB ПОРТ (например 1-2.3=3;\n"                \
+      "                можно несколько); порт без имени зовётся по порту\n",                      \
+      "  --bay PORT=LABEL\n"                                                                      \
+      "                station: the label of the bay on USB port PORT (say 1-2.3=3;\n"            \
+      "                may be repeated); a port without one is labelled by itself\n")             \
+    X(kTextCliHelpBays,                                                                           \
+      "  --bays Ф      station: места из файла Ф, строки \"ПОРТ ИМЯ\" (# - комментарий)\n",       \
+      "  --bays F      station: the bays of file F, lines \"PORT LABEL\" (# comments)\n")         \
+    X(kTextCliHelpOnlyBays,                                                                       \
+      "  --only-bays   station: только названные места; мост на другом порту\n"                   \
+      "                не читается и не записывается\n",                                          \
+      "  --only-bays   station: the named bays alone; a bridge on another port is\n"              \
+      "                never read nor recorded\n")                                                \
+    X(kTextCliHelpRetries,                                                                        \
+      "  --retries K   station: до K новых попыток после сбоя связи (код 1), на том\n"            \
+      "                же месте, без переподключения; каждая попытка - своя запись\n",            \
+      "  --retries K   station: up to K more attempts after a link failure (code 1),\n"           \
+      "                on the same bay, not unplugged; each attempt is its own record\n")         \
     X(kTextCliHelpStationReinstall,                                                               \
       "  --allow-reinstall\n"                                                                     \
       "                station: записывать и ту версию, на которой контроллер работает\n",        \
@@ -643,7 +688,8 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "                                         сведения об устройстве\n"
     "  touchflash-cli update ФАЙЛ.LDR [ВЫБОР] [--wait[=С]] [--check]\n"
     "                 [--allow-reinstall] [--allow-older] [--yes] [--require-record]\n"
-    "                 [ДОВЕРИЕ]               запись файла прошивки в контроллер\n"
+    "                 [--station ИМЯ] [ДОВЕРИЕ]\n"
+    "                                         запись файла прошивки в контроллер\n"
     "  touchflash-cli reset [ВЫБОР] [--wait[=С]]\n"
     "                                         перезапуск контроллера\n"
     "  touchflash-cli watch [ВЫБОР]           наблюдение за контроллером до Ctrl+C\n"
@@ -651,6 +697,7 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "                 [--outcome СЛОВО] [--host ИМЯ] [--sha256 HEX] [--stats] [--export Ф]\n"
     "                                         история обновлений, новые первыми\n"
     "  touchflash-cli station ФАЙЛ.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
+    "                 [--station ИМЯ] [МЕСТА] [--retries K]\n"
     "                 [ДОВЕРИЕ]               обновление каждого подключаемого контроллера\n"
     "  touchflash-cli verify ФАЙЛ.LDR [ДОВЕРИЕ]\n"
     "                                         проверка файла без контроллера\n"
@@ -658,6 +705,7 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "ВЫБОР: --device D или --serial N. Без него - единственный подключённый мост;\n"
     "при нескольких команда ничего не делает и завершается с кодом 10.\n"
     "ДОВЕРИЕ: --expect-sha256 H, --key Ф (можно несколько), --require-signature.\n"
+    "МЕСТА: --bay ПОРТ=ИМЯ (можно несколько), --bays Ф, --only-bays.\n"
     "\n"
     "Параметры:\n"
     "\0"
@@ -670,7 +718,8 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "                                         the controller's device information\n"
     "  touchflash-cli update FILE.LDR [CHOICE] [--wait[=S]] [--check]\n"
     "                 [--allow-reinstall] [--allow-older] [--yes] [--require-record]\n"
-    "                 [TRUST]                 writes the firmware file into the controller\n"
+    "                 [--station NAME] [TRUST]\n"
+    "                                         writes the firmware file into the controller\n"
     "  touchflash-cli reset [CHOICE] [--wait[=S]]\n"
     "                                         restarts the controller\n"
     "  touchflash-cli watch [CHOICE]          follows the controller until Ctrl+C\n"
@@ -678,6 +727,7 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "                 [--outcome WORD] [--host NAME] [--sha256 HEX] [--stats] [--export F]\n"
     "                                         the update history, newest first\n"
     "  touchflash-cli station FILE.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
+    "                 [--station NAME] [BAYS] [--retries K]\n"
     "                 [TRUST]                 updates every controller as it is plugged in\n"
     "  touchflash-cli verify FILE.LDR [TRUST]\n"
     "                                         checks the file, with no controller\n"
@@ -685,6 +735,7 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "CHOICE: --device D or --serial N. Without it, the one bridge plugged in; with\n"
     "several, the command does nothing and ends with code 10.\n"
     "TRUST: --expect-sha256 H, --key F (may be repeated), --require-signature.\n"
+    "BAYS: --bay PORT=LABEL (may be repeated), --bays F, --only-bays.\n"
     "\n"
     "Options:\n"
     "\0"};

@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 #include "link/bridge.h"
 #include "link/bridge_lock.h"
+#include "link/bridges/bridge_port.h"
 #include "link/hid_binding.h"
 #include "link/hid_device.h"
 
@@ -39,6 +40,7 @@ LinkResult ListBridges(std::vector<BridgeListing>& bridges, BridgeProbe probe) {
         BridgeListing listing;
         listing.path = entry->path;
         listing.serialNumber = WideToUtf8(entry->serial_number);
+        listing.port = BridgePortOf(listing.path);
         listing.manufacturer = WideToUtf8(entry->manufacturer_string);
         listing.product = WideToUtf8(entry->product_string);
         listing.isBridge =
@@ -60,7 +62,7 @@ LinkResult FindPresentBridges(std::vector<BridgeIdentity>& bridges) {
     const LinkResult r = ListBridges(listed, BridgeProbe::kNone);
     for (const BridgeListing& bridge : listed) {
         if (bridge.isBridge) {
-            bridges.push_back({bridge.path, bridge.serialNumber});
+            bridges.push_back({bridge.path, bridge.serialNumber, bridge.port});
         }
     }
     return r;

@@ -18,6 +18,8 @@ struct BridgeListing {
     // kBridgeInUse, kDisconnected: gone since it was listed). Always kOk
     // when the listing did not try (BridgeProbe::kNone).
     LinkResult access = LinkResult::kOk;
+    // Its USB port (link/bridges/bridge_port.h), or its path where it has none.
+    std::string port;
 };
 
 // Whether the listing opens each device to learn whether it can be.

@@ -99,22 +99,24 @@ TEST_F(CliTest, ListShowsEveryBridgeWhetherItCanBeOpenedAndItsController) {
     const VirtualController controller(silentLast);
     const CliRun english = Run(controller, {"list", "--lang", "en"});
     EXPECT_EQ(english.exitCode, 0) << english.err;
-    EXPECT_EQ(english.out,
-              "sim:0  serial number \"TF-0001\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
-              "  controller \"QOR-ZUMEK-BOOT\"  serial number 1  application not loaded  boot "
-              "loader 1.00  running boot loader\n"
-              "sim:1  serial number \"TF-0002\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
-              "  controller \"QOR-ZUMEK-APPL\"  serial number 20150001  application 1.23  boot "
-              "loader 1.05  running application\n"
-              "sim:2  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  Access to the controller was "
-              "denied: install the udev rule described in the README\n"
-              "sim:3  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
-              "  controller not read: Out of the timeout response\n"
-              "Bridges found: 4\n");
+    EXPECT_EQ(
+        english.out,
+        "sim:0  port sim:0  serial number \"TF-0001\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+        "  controller \"QOR-ZUMEK-BOOT\"  serial number 1  application not loaded  boot "
+        "loader 1.00  running boot loader\n"
+        "sim:1  port sim:1  serial number \"TF-0002\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+        "  controller \"QOR-ZUMEK-APPL\"  serial number 20150001  application 1.23  boot "
+        "loader 1.05  running application\n"
+        "sim:2  port sim:2  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  Access to the controller "
+        "was "
+        "denied: install the udev rule described in the README\n"
+        "sim:3  port sim:3  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+        "  controller not read: Out of the timeout response\n"
+        "Bridges found: 4\n");
     const VirtualController answering(config);
     const CliRun russian = Run(answering, {"list", "--lang", "ru"});
     EXPECT_TRUE(Contains(russian.out,
-                         "sim:1  серийный номер \"TF-0002\"  \"QOR\" \"I2C-VOSKET\"  "
+                         "sim:1  порт sim:1  серийный номер \"TF-0002\"  \"QOR\" \"I2C-VOSKET\"  "
                          "можно открыть\n"
                          "  контроллер \"QOR-ZUMEK-APPL\"  серийный номер 20150001  приложение "
                          "1.23  загрузчик 1.05  работает приложение\n"))
@@ -125,6 +127,8 @@ TEST_F(CliTest, ListShowsEveryBridgeWhetherItCanBeOpenedAndItsController) {
     const std::vector<QJsonObject> bridges = Events(ParseJsonLines(json.out), "bridge");
     ASSERT_EQ(bridges.size(), 4u);
     EXPECT_EQ(Text(bridges[1], "path"), "sim:1");
+    // The virtual controller's bridges have no USB port: each is its path.
+    EXPECT_EQ(Text(bridges[1], "port"), "sim:1");
     EXPECT_EQ(Text(bridges[1], "serial_number"), "TF-0002");
     EXPECT_EQ(Text(bridges[1], "state"), "ready");
     const QJsonObject application = bridges[1].value("controller").toObject();

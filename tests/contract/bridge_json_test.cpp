@@ -13,7 +13,7 @@ namespace {
 
 SurveyedBridge Bridge(bool isBridge, LinkResult access, LinkResult read) {
     SurveyedBridge bridge;
-    bridge.bridge = {"/dev/hidraw3", "TF-0001", "QOR", "I2C-VOSKET", isBridge, access};
+    bridge.bridge = {"/dev/hidraw3", "TF-0001", "QOR", "I2C-VOSKET", isBridge, access, "1-2.3"};
     bridge.read = read;
     return bridge;
 }
@@ -26,7 +26,7 @@ TEST(BridgeJson, UnsurveyedHasOnlyTheListedFields) {
     const std::string json =
         BridgeJson(Bridge(true, LinkResult::kOk, LinkResult::kTimeout), false).Text();
     EXPECT_EQ(json,
-              "{\"path\":\"/dev/hidraw3\",\"serial_number\":\"TF-0001\","
+              "{\"path\":\"/dev/hidraw3\",\"port\":\"1-2.3\",\"serial_number\":\"TF-0001\","
               "\"manufacturer\":\"QOR\",\"product\":\"I2C-VOSKET\"}");
 }
 

@@ -15,6 +15,7 @@
 #include "base/account_home.h"
 #include "history/history_date.h"
 #include "history/history_location.h"
+#include "history/history_outbox.h"
 #include "history/history_stats.h"
 #include "history/history_store.h"
 #include "tests/settings/temp_folder.h"
@@ -745,6 +746,113 @@ TEST_F(History, StatsCountUnitsYieldCycleTimesAndFailures) {
     ASSERT_TRUE(ComputeHistoryStats(store, onlyA, stats).Ok());
     EXPECT_EQ(stats.units, 2u);
     EXPECT_EQ(stats.passedFinal, 1u);
+}
+
+// Schema 3's file, as the program before stations and bays made it: its
+// records name their host as their station, no bay, the first attempt, and
+// wait in the outbox; a record of the line's kind comes back whole.
+TEST(HistoryFile, RecordsOfTheThirdSchemaTakeTheirHostAsStationAndArePending) {
+    TempFolder folder;
+    const std::string path = folder.File("history.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string thirdSchema =
+        std::string("PRAGMA journal_mode=WAL;") + kFirstSchemaTable +
+        ", kind INTEGER NOT NULL DEFAULT 0, uuid TEXT, exit_code INTEGER, outcome TEXT,"
+        " signature_verdict TEXT NOT NULL DEFAULT '', signature_key_id TEXT NOT NULL DEFAULT '');"
+        "CREATE UNIQUE INDEX updates_by_uuid ON updates(uuid);"
+        "INSERT INTO updates (started, ended, duration_ms, host, user, program_version,"
+        " bridge_path, bridge_serial, before_name, before_serial, before_app_version,"
+        " before_boot_version, before_application, file_name, file_path, file_size,"
+        " file_sha256, file_version, product_code, type_code, bytes_written,"
+        " forgiven_writes, result_code, result_text, shown_text, kind, uuid, exit_code, outcome)"
+        " VALUES ('2026-12-01T10:00:00.000Z', '2026-12-01T10:00:07.000Z', 7000, 'pc-7', 'u',"
+        " '1.01', '/dev/hidraw0', 'TF-1', 'QOR-ZUMEK-APPL', 7, 120, 100, 1, 'fw.LDR', '/fw.LDR',"
+        " 8192, 'aa', 124, 1, 2, 8214, '', 0, 'No errors', 'y', 0,"
+        " '11111111-1111-4111-8111-111111111111', 0, 'updated');"
+        "PRAGMA user_version=3;";
+    ASSERT_EQ(sqlite3_exec(db, thirdSchema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    HistoryStore store;
+    ASSERT_TRUE(store.Open(path).Ok());
+    UpdateRecord placed = SampleRecord(8, "2026-12-02T10:00:00.000Z");
+    placed.station = "line-2/station-3";
+    placed.bayLabel = "bay 3";
+    placed.bayPort = "1-2.3";
+    placed.attempt = 2;
+    ASSERT_TRUE(store.Append(placed).Ok());
+    std::vector<UpdateRecord> records;
+    ASSERT_TRUE(store.Read({}, records).Ok());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].station, "line-2/station-3");
+    EXPECT_EQ(records[0].bayLabel, "bay 3");
+    EXPECT_EQ(records[0].bayPort, "1-2.3");
+    EXPECT_EQ(records[0].attempt, 2u);
+    EXPECT_EQ(records[1].station, "pc-7");
+    EXPECT_EQ(records[1].bayLabel, "");
+    EXPECT_EQ(records[1].bayPort, "");
+    EXPECT_EQ(records[1].attempt, 1u);
+    OutboxTally tally;
+    ASSERT_TRUE(CountPending(path, tally).Ok());
+    EXPECT_EQ(tally.pending, 2u);
+    EXPECT_EQ(tally.sent, 0u);
+
+    HistoryQuery atStation;
+    atStation.station = "pc-7";
+    ASSERT_TRUE(store.Read(atStation, records).Ok());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].before.serialNumber, 7u);
+}
+
+// The outbox: pending records oldest first; once marked sent they leave it;
+// a record sent while it ran and completed since is pending again, and a
+// copy read before its completion cannot mark it sent.
+TEST_F(History, OutboxKeepsWhatIsNotSentAndWhatChangedSince) {
+    UpdateRecord begun = SampleRecord(4711, "2026-12-16T10:00:00.000Z");
+    begun.uuid = NewRecordUuid();
+    begun.finished = false;
+    ASSERT_TRUE(store.Append(SampleRecord(1, "2026-12-16T09:00:00.000Z")).Ok());
+    ASSERT_TRUE(store.Append(begun).Ok());
+    ASSERT_TRUE(store.Append(SampleRecord(2, "2026-12-16T11:00:00.000Z")).Ok());
+
+    std::vector<UpdateRecord> pending;
+    ASSERT_TRUE(store.ReadPending(2, pending).Ok());
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].before.serialNumber, 1u);  // oldest first
+    EXPECT_EQ(pending[1].uuid, begun.uuid);
+    ASSERT_TRUE(store.MarkSent(pending).Ok());
+    OutboxTally tally;
+    ASSERT_TRUE(CountPending(path, tally).Ok());
+    EXPECT_EQ(tally.sent, 2u);
+    EXPECT_EQ(tally.pending, 1u);
+
+    UpdateRecord ended = begun;
+    ended.finished = true;
+    ASSERT_TRUE(store.Complete(ended).Ok());
+    // The copy read as it ran, marked late: the completed record stays pending.
+    ASSERT_TRUE(store.MarkSent(std::span<const UpdateRecord>(&begun, 1)).Ok());
+    HistoryQuery onlyPending;
+    onlyPending.pendingOnly = true;
+    std::vector<UpdateRecord> listed = Read(onlyPending);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].before.serialNumber, 2u);  // newest first, as every listing
+    EXPECT_EQ(listed[1].uuid, begun.uuid);
+    EXPECT_TRUE(listed[1].finished);
+    ASSERT_TRUE(store.MarkSent(listed).Ok());
+    ASSERT_TRUE(CountPending(path, tally).Ok());
+    EXPECT_EQ(tally.sent, 3u);
+    EXPECT_EQ(tally.pending, 0u);
+}
+
+TEST(HistoryFile, MissingHistoryHasNothingPendingAndIsNotCreated) {
+    TempFolder folder;
+    const std::string path = folder.File("none/history.sqlite");
+    OutboxTally tally{5, 5};
+    ASSERT_TRUE(CountPending(path, tally).Ok());
+    EXPECT_EQ(tally.sent, 0u);
+    EXPECT_EQ(tally.pending, 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ UpdateRecord Record() {
     r.forgivenWrites = {{0, LinkResult::kTimeout}, {64, LinkResult::kCommError}};
     r.resultText = "No errors";
     r.shownText = "line one\nline two";
+    r.station = "line-2";
+    r.bayLabel = "bay, 3";
+    r.bayPort = "1-2.3";
+    r.attempt = 2;
     return r;
 }
 
@@ -88,6 +92,10 @@ TEST_F(RecordTextTest, CsvRowHasEveryColumnAndItsTextsComeBackWhole) {
         EXPECT_EQ(row[Column("app_version_after")], c.seenAfter ? "1.24" : "-");
         EXPECT_EQ(row[Column("serial_number_after")], c.seenAfter ? "4712" : "");
         EXPECT_EQ(row[Column("mode_after")], c.seenAfter ? "application" : "");
+        EXPECT_EQ(row[Column("station")], "line-2");
+        EXPECT_EQ(row[Column("bay_label")], "bay, 3");
+        EXPECT_EQ(row[Column("bay_port")], "1-2.3");
+        EXPECT_EQ(row[Column("attempt")], "2");
     }
 }
 

@@ -95,20 +95,23 @@ void FakeBridges::AddBridge(int index, const FakeBridge& bridge) {
     modelled.controller.SetRestartMs(50);
     modelled.controller.SetIdleStartMs(300);
 
-    const std::string number = std::to_string(index + 1);
+    const std::string port = bridge.port.empty() ? "1-" + std::to_string(index + 1) : bridge.port;
+    // A USB device names its bus and its path of ports, as the kernel's do.
+    const std::string bus = port.substr(0, port.find('-'));
+    const std::string ports = port.substr(port.find('-') + 1);
     const std::string serial = Utf8(bridge.serialNumber);
     const std::string product = Utf8(bridge.product);
-    const std::string usb = Take(
-        umockdev_testbed_add_device(testbed_, "usb", ("1-" + number).c_str(), nullptr,
-                                    // attributes
-                                    "idVendor", "ffff", "idProduct", "2015", "bcdDevice", "0100",
-                                    "manufacturer", Utf8(modelled.identity.manufacturer).c_str(),
-                                    "product", product.c_str(), "serial", serial.c_str(), nullptr,
-                                    // properties
-                                    "DEVTYPE", "usb_device", nullptr));
+    const std::string usb = Take(umockdev_testbed_add_device(
+        testbed_, "usb", port.c_str(), nullptr,
+        // attributes
+        "idVendor", "ffff", "idProduct", "2015", "bcdDevice", "0100", "manufacturer",
+        Utf8(modelled.identity.manufacturer).c_str(), "product", product.c_str(), "serial",
+        serial.c_str(), "busnum", bus.c_str(), "devpath", ports.c_str(), nullptr,
+        // properties
+        "DEVTYPE", "usb_device", nullptr));
     const std::string interface = Take(umockdev_testbed_add_device(
-        testbed_, "usb", ("1-" + number + ":1.0").c_str(), usb.c_str(), "bInterfaceNumber", "00",
-        nullptr, "DEVTYPE", "usb_interface", nullptr));
+        testbed_, "usb", (port + ":1.0").c_str(), usb.c_str(), "bInterfaceNumber", "00", nullptr,
+        "DEVTYPE", "usb_interface", nullptr));
     char hidName[32];
     std::snprintf(hidName, sizeof hidName, "0003:FFFF:2015.%04X", index + 1);
     const std::string hid = Take(umockdev_testbed_add_device(

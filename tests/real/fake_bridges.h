@@ -22,6 +22,9 @@ struct FakeBridge {
     // Two top-level collections in the report descriptor, as some bridges
     // have: hidapi lists the node once per collection.
     bool twoCollections = false;
+    // The USB port it is plugged into, as sysfs names its USB device
+    // ("1-2.3"); empty: port N + 1 of bus 1 for bridge N.
+    std::string port{};
 };
 
 class FakeBridges {

@@ -66,7 +66,7 @@ TEST_F(RealLibraryTest, ListInfoAndReset) {
     const CliRun list = Run(bridges, {"list"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out,
-              "/dev/hidraw0  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+              "/dev/hidraw0  port 1-1  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
               "  controller \"QOR-ZUMEK-BOOT\"  serial number 1  application not loaded  boot "
               "loader 1.00  running boot loader\n"
               "Bridges found: 1\n");
@@ -113,7 +113,8 @@ TEST_F(RealLibraryTest, TwoBridgesOneChosenBySerialNumber) {
     });
     const CliRun list = Run(bridges, {"list"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_TRUE(Contains(list.out, "/dev/hidraw1  serial number \"TF-0002\"")) << list.out;
+    EXPECT_TRUE(Contains(list.out, "/dev/hidraw1  port 1-2  serial number \"TF-0002\""))
+        << list.out;
     EXPECT_TRUE(Contains(list.out, "Bridges found: 2\n")) << list.out;
 
     const CliRun second = Run(bridges, {"info", "--device", "TF-0002"});
@@ -226,9 +227,10 @@ TEST_F(RealLibraryTest, AProductStringBeyondAsciiIsListed) {
     FakeBridges bridges({FakeBridge{L"TF-€", L"I2C-VOSKET€"}});
     const CliRun list = Run(bridges, {"list"}, {"LANG=C.UTF-8"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_EQ(list.out,
-              "/dev/hidraw0  serial number \"TF-€\"  \"QOR\" \"I2C-VOSKET€\"  another device "
-              "with the same IDs\nBridges found: 1\n");
+    EXPECT_EQ(
+        list.out,
+        "/dev/hidraw0  port 1-1  serial number \"TF-€\"  \"QOR\" \"I2C-VOSKET€\"  another device "
+        "with the same IDs\nBridges found: 1\n");
     ExpectSystemLibraryLoaded(bridges);
 }
 
@@ -240,7 +242,7 @@ TEST_F(RealLibraryTest, ABridgeWithTwoCollectionsIsOneBridge) {
     const CliRun list = Run(bridges, {"list"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out,
-              "/dev/hidraw0  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
+              "/dev/hidraw0  port 1-1  serial number \"\"  \"QOR\" \"I2C-VOSKET\"  can be opened\n"
               "  controller \"QOR-ZUMEK-BOOT\"  serial number 1  application not loaded  boot "
               "loader 1.00  running boot loader\n"
               "Bridges found: 1\n");

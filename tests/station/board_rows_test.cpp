@@ -206,8 +206,8 @@ TEST_F(BoardOnScreen, AFailStaysOnItsRowUntilItsBridgeIsUnplugged) {
     StationBoard board = MakeBoard(false);
     board.SetHeading("Waiting");
     board.SeeBays({two, one});
-    board.ShowWork(one, BayState::kWriting, 10);
-    board.ShowWork(two, BayState::kReading, 0);
+    board.ShowWork(one, BayState::kWriting, 10, 1);
+    board.ShowWork(two, BayState::kReading, 0, 1);
     board.ShowBays(true);
     EXPECT_EQ(Screen(), (std::vector<std::string>{
                             "Waiting", "bay 1  writing 10 %", "bay 2  reading",
@@ -219,7 +219,7 @@ TEST_F(BoardOnScreen, AFailStaysOnItsRowUntilItsBridgeIsUnplugged) {
     board.SetTally(tally);
     // A third bay appears: the rows of the first two stay where they are.
     board.SeeBays({one, two, three});
-    board.ShowWork(one, BayState::kWriting, 80);
+    board.ShowWork(one, BayState::kWriting, 80, 1);
     board.ShowBays(true);
     std::vector<std::string> screen = Screen();
     ASSERT_EQ(screen.size(), 6u);
@@ -245,6 +245,28 @@ TEST_F(BoardOnScreen, AFailStaysOnItsRowUntilItsBridgeIsUnplugged) {
     screen = Screen();
     EXPECT_EQ(screen[1], "bay 1  PASS");
     EXPECT_EQ(screen[2], "bay 2  waiting");
+}
+
+// Named bays have their rows before any bridge is plugged in; a unit's
+// later attempt says which it is, and its end is the unit's.
+TEST_F(BoardOnScreen, NamedBaysFromTheStartAndAnAttemptOnItsRow) {
+    StationBoard board = MakeBoard(false);
+    board.NameBays({three, one});
+    board.ShowBays(true);
+    EXPECT_EQ(Screen(), (std::vector<std::string>{
+                            "bay 1  waiting", "bay 3  waiting",
+                            "Passed 0  failed 0  skipped 0  first pass -  0 units/h", ""}));
+    board.SeeBays({one});
+    board.ShowEnd(one, BayState::kFailed, "The link failed");
+    board.ShowBays(true);
+    EXPECT_EQ(Screen()[0], "bay 1  FAIL: The link failed");
+    board.ShowWork(one, BayState::kWriting, 30, 2);
+    board.ShowBays(true);
+    EXPECT_EQ(Screen()[0], "bay 1  writing 30 %  (attempt 2)");
+    board.ShowEnd(one, BayState::kPassed, "");
+    board.ShowBays(true);
+    EXPECT_EQ(Screen()[0], "bay 1  PASS");
+    EXPECT_EQ(Screen()[1], "bay 3  waiting");
 }
 
 TEST_F(BoardOnScreen, OutputAboveTheBoardAndANarrowedTerminal) {

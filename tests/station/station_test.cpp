@@ -65,6 +65,13 @@ std::set<std::string> LinesWithoutDuration(const std::string& out) {
     return lines;
 }
 
+// The start of a unit's line: the station, the bay's label and its port
+// (the virtual bridge's path, for a bay without a name), the bridge's path.
+std::string UnitStart(const std::string& station, const std::string& path,
+                      const std::string& label = {}) {
+    return station + "  bay " + (label.empty() ? path : label) + "  port " + path + "  " + path;
+}
+
 class CliStation : public CliTest {
   protected:
     // The history's records, newest first.
@@ -86,8 +93,8 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     controller.AddLines(BridgeLines(
         controller, 2, {"start_mode = app", "app.app_version = 120", "app.product_code = 9"}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
-    const CliRun run =
-        Run(controller, {"station", file, "--count", "3", "--lang", "en", "--history", history});
+    const CliRun run = Run(controller, {"station", file, "--count", "3", "--lang", "en",
+                                        "--history", history, "--station", "line-1"});
 
     // A controller failed: the station's own code.
     EXPECT_EQ(run.exitCode, 11) << run.err;
@@ -96,14 +103,16 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     EXPECT_TRUE(
         run.out.starts_with("File " + file + "  version 1.30  product 1  type 2  " + sha + "\n"))
         << run.out;
-    EXPECT_EQ(LinesWithoutDuration(run.out),
-              (std::set<std::string>{
-                  node + "0  USB \"TF-0001\"  controller 11  1.20 → 1.30  " + sha + "  updated",
-                  node + "1  USB \"TF-0002\"  controller 12  1.30 → 1.30  " + sha +
-                      "  skipped: the controller already runs this version",
-                  node + "2  USB \"TF-0003\"  controller 13  1.20 → 1.30  " + sha +
-                      "  failed: This update is not for this device",
-              }));
+    EXPECT_EQ(
+        LinesWithoutDuration(run.out),
+        (std::set<std::string>{
+            UnitStart("line-1", node + "0") + "  USB \"TF-0001\"  controller 11  1.20 → 1.30  " +
+                sha + "  updated",
+            UnitStart("line-1", node + "1") + "  USB \"TF-0002\"  controller 12  1.30 → 1.30  " +
+                sha + "  skipped: the controller already runs this version",
+            UnitStart("line-1", node + "2") + "  USB \"TF-0003\"  controller 13  1.20 → 1.30  " +
+                sha + "  failed: This update is not for this device",
+        }));
     EXPECT_TRUE(Contains(run.err, "Passed: 1, failed: 1, skipped: 1\n")) << run.err;
     // Only the updated controller was written; the children held each
     // bridge's lock, the station none.
@@ -153,19 +162,21 @@ TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
-    const CliRun run = RunCliOnTerminal(
-        CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history", history},
-                  {controller.Environment()}},
-        {});
-    EXPECT_EQ(run.exitCode, 0) << run.out;
     const std::string node = controller.FolderFile("hidraw0");
+    const CliRun run =
+        RunCliOnTerminal(CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history",
+                                    history, "--station", "line-1", "--bay", node + "=left"},
+                                   {controller.Environment()}},
+                         {});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(Contains(run.out,
                          "\rWaiting for controllers to update with fw.LDR (version 1.30); "
                          "Ctrl+C ends\x1b[K\r\n"))
         << run.out;
-    EXPECT_TRUE(Contains(run.out, "\r" + node + "  writing ")) << run.out;
+    // The bay's row under its label.
+    EXPECT_TRUE(Contains(run.out, "\rleft  writing ")) << run.out;
     // The heading, the bay's row and the tally taken away: three lines.
-    EXPECT_TRUE(Contains(run.out, "\x1b[3A\x1b[J" + node +
+    EXPECT_TRUE(Contains(run.out, "\x1b[3A\x1b[J" + UnitStart("line-1", node, "left") +
                                       "  USB \"TF-0001\"  controller 11  - → 1.30  SHA-256 " +
                                       Sha256Of(FirmwareFile(130, 2000)) + "  updated  "))
         << run.out;
@@ -235,10 +246,10 @@ TEST_F(CliStation, TheBoardKeepsARowPerBayAndAFailUntilItsBridgeIsUnplugged) {
     controller.AddLines(BridgeLines(controller, 1, {"answer_ms = 20"}));
     controller.AddLines(BridgeLines(controller, 2, {"start_mode = app", "app.app_version = 130"}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
-    StationOnScreen station(
-        CliLaunch{{"station", file, "--count", "4", "--lang", "en", "--history", history},
-                  {controller.Environment(), "NO_COLOR=", "TERM=xterm"}},
-        120);
+    StationOnScreen station(CliLaunch{{"station", file, "--count", "4", "--lang", "en", "--history",
+                                       history, "--station", "line-1"},
+                                      {controller.Environment(), "NO_COLOR=", "TERM=xterm"}},
+                            120);
     const std::string node = controller.FolderFile("hidraw");
     const auto row = [&node](const TerminalScreen& screen, int bay) {
         return screen.LineStarting(node + std::to_string(bay) + "  ");
@@ -297,11 +308,9 @@ TEST_F(CliStation, TheBoardKeepsARowPerBayAndAFailUntilItsBridgeIsUnplugged) {
         << board[3];
     EXPECT_TRUE(board[3].ends_with(" units/h")) << board[3];
     EXPECT_EQ(board[4], "Passed: 1, failed: 2, skipped: 1");
-    // Each unit's line above the board, as off a terminal.
+    // Each unit's line above the board, as off a terminal (wrapped there).
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&node](const auto& line) {
-                                return line.starts_with(node) && Contains(line, "  USB \"TF-");
-                            }),
+                            [](const auto& line) { return line.starts_with("line-1  bay "); }),
               4)
         << Lines(lines);
 }
@@ -344,19 +353,21 @@ TEST_F(CliStation, OnAPipeTheLinesArePlain) {
     controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
     controller.AddLines(BridgeLines(controller, 1, {}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
-    CliProcess station(
-        CliLaunch{{"station", file, "--count", "2", "--lang", "en", "--history", history},
-                  {controller.Environment(), "NO_COLOR=", "TERM=xterm"}});
+    CliProcess station(CliLaunch{{"station", file, "--count", "2", "--lang", "en", "--history",
+                                  history, "--station", "line-1"},
+                                 {controller.Environment(), "NO_COLOR=", "TERM=xterm"}});
     const CliRun run = station.Wait();
     EXPECT_EQ(run.exitCode, 11) << run.err;
     const std::string node = controller.FolderFile("hidraw");
     const std::string sha = "SHA-256 " + Sha256Of(FirmwareFile(130, 300));
-    EXPECT_EQ(LinesWithoutDuration(run.out),
-              (std::set<std::string>{
-                  node + "0  USB \"TF-0001\"  controller 11  2.57 → 1.30  " + sha +
-                      "  failed: This update is not for this device",
-                  node + "1  USB \"TF-0002\"  controller 12  - → 1.30  " + sha + "  updated",
-              }));
+    EXPECT_EQ(
+        LinesWithoutDuration(run.out),
+        (std::set<std::string>{
+            UnitStart("line-1", node + "0") + "  USB \"TF-0001\"  controller 11  2.57 → 1.30  " +
+                sha + "  failed: This update is not for this device",
+            UnitStart("line-1", node + "1") + "  USB \"TF-0002\"  controller 12  - → 1.30  " + sha +
+                "  updated",
+        }));
     EXPECT_EQ(run.err, "Passed: 1, failed: 1, skipped: 0\n");
     EXPECT_FALSE(Contains(run.out, "\x1b")) << run.out;
 }

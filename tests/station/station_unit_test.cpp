@@ -74,6 +74,7 @@ TEST(StationUnit, TheUpdateWritesTheHeldBytesAndARecordOfOtherBytesFails) {
     setup.header[7] = 2;
     setup.heldFd = held.Get();
     setup.sha256 = FormatSha256(ComputeSha256(bytes));
+    setup.stationName = "line-2";
     const std::string other(64, 'e');
 
     struct Case {
@@ -88,13 +89,16 @@ TEST(StationUnit, TheUpdateWritesTheHeldBytesAndARecordOfOtherBytesFails) {
     };
     for (const Case& c : cases) {
         ::setenv("RECORD_SHA256", c.recordSha256.c_str(), 1);
-        StationUnit unit(BridgeIdentity{"/dev/hidraw7", "TF-0007"}, setup);
+        // The second attempt on bay "left", port 1-7: the update's record says so.
+        StationUnit unit(BridgeIdentity{"/dev/hidraw7", "TF-0007", "1-7"}, setup, {"left", "1-7"},
+                         2);
         RunToItsEnd(unit);
         EXPECT_EQ(unit.Result().outcome, c.outcome) << c.recordSha256;
         EXPECT_EQ(unit.Result().englishText, c.text);
         EXPECT_EQ(ReadWhole(folder.File("bytes")), std::string(bytes.begin(), bytes.end()));
         EXPECT_EQ(ReadWhole(folder.File("words")),
-                  "update /somewhere/fw.LDR --device /dev/hidraw7 --json --held-file 3:" +
+                  "update /somewhere/fw.LDR --device /dev/hidraw7 --json --station line-2 "
+                  "--bay-label left --bay-port 1-7 --attempt 2 --held-file 3:" +
                       setup.sha256 + "\n");
     }
     ::unsetenv("UNIT_FOLDER");
