@@ -53,6 +53,12 @@ struct CliOptions {
     std::string sha256;
     bool stats = false;      // a summary in place of the records
     std::string exportFile;  // a copy of the history into this new file
+    // The line's server (update, station, history; empty: TOUCHFLASH_SERVER,
+    // else the system's file); history: the records pending for the server,
+    // or those sent to it now (the records of one station: `stationName`).
+    std::string server;
+    bool pending = false;
+    bool sync = false;
     // update: refuse when the history cannot be written.
     bool requireRecord = false;
     // The station: how many controllers it takes (none: until a stop).
@@ -66,7 +72,8 @@ struct CliOptions {
     // update, started by a station: "FD:SHA256", the file's bytes the
     // station holds, open on descriptor FD, and their SHA-256.
     std::string heldFile;
-    // update, station: the station's name in the records (empty: the host's).
+    // update, station: the station's name in the records (empty: the host's);
+    // history: the station whose records are read.
     std::string stationName;
     // The station: its bays (each "PORT=LABEL"), a file of them, whether it
     // takes only their ports, and how many times a unit that failed for

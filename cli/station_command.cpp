@@ -16,6 +16,8 @@
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "history/history_location.h"
+#include "line/line_server.h"
+#include "line/server_choice.h"
 #include "station/station_bays.h"
 #include "station/station_start.h"
 #include "texts/language.h"
@@ -144,6 +146,17 @@ CommandResult RunStation(const CliOptions& options, Output& output, std::ostream
     }
     settings.historyPath = HistoryPathFromEnvironment(options.historyFile);
     settings.count = options.count;
+    if (const ServerChoice server = ChooseServerFromEnvironment(options.server);
+        !server.conninfo.empty()) {
+        if (!ServerSupported()) {
+            output.Warning(SelectText(kTextServerUnsupported));
+        } else {
+            // The sending child finds the server in its environment, never
+            // on a command line that `ps` shows.
+            ::setenv("TOUCHFLASH_SERVER", server.conninfo.c_str(), 1);
+            settings.sendToServer = true;
+        }
+    }
     if (std::optional<StationSummary> refused = CheckStationSettings(settings)) {
         return ResultOf(std::move(*refused));
     }

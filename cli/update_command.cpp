@@ -15,6 +15,8 @@
 #include "history/history_location.h"
 #include "history/history_store.h"
 #include "history/record_keeping.h"
+#include "line/outbox_sync.h"
+#include "line/server_choice.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
@@ -100,6 +102,34 @@ void PlaceRecord(const CliOptions& options, UpdateRecord& record) {
     record.attempt = options.attempt.value_or(1);
 }
 
+// The record, once in the local history (the outbox), sent to the line's
+// server when one is named; a server away leaves it pending, a warning and
+// no change of the update's code.
+void SendRecord(const CliOptions& options, const std::string& historyPath,
+                const UpdateRecord& record, CommandResult& result, Output& output) {
+    const ServerChoice choice = ChooseServerFromEnvironment(options.server);
+    if (choice.conninfo.empty()) {
+        return;
+    }
+    const LineResult sent = SendOwnRecord(historyPath, choice.conninfo, record);
+    if (sent.Ok()) {
+        result.extra.Add(
+            "server", JsonObject().Add("address", ShownServer(choice.conninfo)).Add("sent", true));
+        return;
+    }
+    const std::string why =
+        sent.unsupported
+            ? std::string(SelectText(kTextServerUnsupported))
+            : FormatText(SelectText(sent.unreachable ? kTextServerUnreachable : kTextServerFailed),
+                         ShownServer(choice.conninfo).c_str(), sent.error.c_str());
+    const std::string warning = FormatText(SelectText(kTextServerRecordPending), why.c_str());
+    output.Warning(warning);
+    result.extra.Add("server", JsonObject()
+                                   .Add("address", ShownServer(choice.conninfo))
+                                   .Add("sent", false)
+                                   .Add("warning", warning));
+}
+
 // The window's update without its file chooser: the file is named on the
 // command line, and no folder is remembered for a next time. The record of
 // an update that began sending goes into the history and the result.
@@ -180,6 +210,11 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
                 FormatText(SelectText(kTextHistoryNotWritten), stored.error.c_str());
             output.Warning(warning);
             result.extra.Add("history_warning", warning);
+        } else if (options.heldFile.empty()) {
+            // A station's update leaves its record in the outbox: the
+            // station sends in the background, the unit's cycle waits for
+            // no server.
+            SendRecord(options, historyPath, record, result, output);
         }
     }
     return result;

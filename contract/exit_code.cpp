@@ -33,6 +33,8 @@ LocalizedText ExitCodeMeaning(ExitCode code) {
             return kTextExitUnitsFailed;
         case ExitCode::kIncomplete:
             return kTextExitIncomplete;
+        case ExitCode::kServerUnreachable:
+            return kTextExitServerUnreachable;
         case ExitCode::kHungUp:
             return kTextExitHungUp;
         case ExitCode::kInterrupted:

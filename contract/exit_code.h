@@ -23,6 +23,9 @@ enum class ExitCode : int {
     // Every chunk written, but some answers were lost and forgiven: the
     // controller may lack them.
     kIncomplete = 12,
+    // The line's server could not be reached or refused this program (its
+    // password, its rights); the records stay pending in the local history.
+    kServerUnreachable = 13,
     // 128 + the signal's number, as shells report a command a signal ended.
     kHungUp = 129,  // SIGHUP: the terminal was closed
     // SIGINT (Ctrl+C), and SIGTERM, which scripts have always seen end so.
@@ -45,6 +48,7 @@ inline constexpr ExitCode kAllExitCodes[] = {
     ExitCode::kSeveralControllers,
     ExitCode::kUnitsFailed,
     ExitCode::kIncomplete,
+    ExitCode::kServerUnreachable,
     ExitCode::kHungUp,
     ExitCode::kInterrupted,
     ExitCode::kPipeClosed,

@@ -8,17 +8,6 @@
 
 namespace {
 
-std::vector<FailureCount> MostFirst(const std::map<std::string, uint32_t>& counts) {
-    std::vector<FailureCount> sorted;
-    for (const auto& [key, count] : counts) {
-        sorted.push_back({key, count});
-    }
-    std::stable_sort(
-        sorted.begin(), sorted.end(),
-        [](const FailureCount& a, const FailureCount& b) { return a.count > b.count; });
-    return sorted;
-}
-
 uint32_t UnitKey(const UpdateRecord& record) {
     return record.after && record.after->serialNumber != 0 ? record.after->serialNumber
                                                            : record.before.serialNumber;
@@ -29,6 +18,17 @@ bool Passed(const UpdateRecord& record) {
 }
 
 }  // namespace
+
+std::vector<FailureCount> CountsMostFirst(const std::map<std::string, uint32_t>& counts) {
+    std::vector<FailureCount> sorted;
+    for (const auto& [key, count] : counts) {
+        sorted.push_back({key, count});
+    }
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const FailureCount& a, const FailureCount& b) { return a.count > b.count; });
+    return sorted;
+}
 
 HistoryResult ComputeHistoryStats(HistoryStore& store, HistoryQuery query, HistoryStats& stats) {
     stats = {};
@@ -77,8 +77,8 @@ HistoryResult ComputeHistoryStats(HistoryStore& store, HistoryQuery query, Histo
         // The nearest rank: the smallest duration that 95 % of them do not exceed.
         stats.p95CycleMs = cycles[(n * 95 + 99) / 100 - 1];
     }
-    stats.byReason = MostFirst(byReason);
-    stats.byVersion = MostFirst(byVersion);
-    stats.byHost = MostFirst(byHost);
+    stats.byReason = CountsMostFirst(byReason);
+    stats.byVersion = CountsMostFirst(byVersion);
+    stats.byHost = CountsMostFirst(byHost);
     return {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,3 +34,6 @@ struct HistoryStats {
 
 // The summary of the records `query` takes (its limit aside).
 HistoryResult ComputeHistoryStats(HistoryStore& store, HistoryQuery query, HistoryStats& stats);
+// `counts` the most frequent first, equal ones in their keys' order (the
+// local history's summary and the line's server's alike).
+std::vector<FailureCount> CountsMostFirst(const std::map<std::string, uint32_t>& counts);

@@ -170,37 +170,6 @@ HistoryResult Execute(sqlite3* db, const char* sql) {
     return {};
 }
 
-// "offset:code" pairs, comma-separated, as the column keeps them.
-std::string FormatForgiven(const std::vector<ForgivenWrite>& writes) {
-    std::string text;
-    for (const ForgivenWrite& write : writes) {
-        if (!text.empty()) {
-            text += ',';
-        }
-        text += std::to_string(write.offset) + ':' +
-                std::to_string(static_cast<int32_t>(write.failure));
-    }
-    return text;
-}
-
-std::vector<ForgivenWrite> ParseForgiven(std::string_view text) {
-    std::vector<ForgivenWrite> writes;
-    while (!text.empty()) {
-        const std::string_view item = text.substr(0, text.find(','));
-        text.remove_prefix(std::min(text.size(), item.size() + 1));
-        const std::size_t colon = item.find(':');
-        if (colon == std::string_view::npos) {
-            continue;
-        }
-        unsigned offset = 0;
-        int32_t code = 0;
-        std::from_chars(item.data(), item.data() + colon, offset);
-        std::from_chars(item.data() + colon + 1, item.data() + item.size(), code);
-        writes.push_back({static_cast<uint16_t>(offset), static_cast<LinkResult>(code)});
-    }
-    return writes;
-}
-
 void BindSnapshot(Statement& insert, int first, const ControllerSnapshot& controller) {
     insert.Bind(first, controller.name);
     insert.Bind(first + 1, static_cast<int64_t>(controller.serialNumber));
@@ -236,7 +205,7 @@ UpdateRecord ReadRecord(const Statement& select) {
     record.productCode = static_cast<uint8_t>(select.Integer(23));
     record.typeCode = static_cast<uint8_t>(select.Integer(24));
     record.bytesWritten = static_cast<uint32_t>(select.Integer(25));
-    record.forgivenWrites = ParseForgiven(select.Text(26));
+    record.forgivenWrites = ParseForgivenWritesColumn(select.Text(26));
     record.result = static_cast<LinkResult>(select.Integer(27));
     record.resultText = select.Text(28);
     record.shownText = select.Text(29);
@@ -649,7 +618,7 @@ void BindRecord(Statement& statement, const UpdateRecord& record) {
     statement.Bind(24, static_cast<int64_t>(record.productCode));
     statement.Bind(25, static_cast<int64_t>(record.typeCode));
     statement.Bind(26, static_cast<int64_t>(record.bytesWritten));
-    statement.Bind(27, FormatForgiven(record.forgivenWrites));
+    statement.Bind(27, ForgivenWritesColumn(record.forgivenWrites));
     statement.Bind(28, static_cast<int64_t>(record.result));
     statement.Bind(29, record.resultText);
     statement.Bind(30, record.shownText);

@@ -1,5 +1,8 @@
 #include "history/record_conversion.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "texts/language.h"
 
 namespace {
@@ -56,4 +59,34 @@ int32_t CodeOfOlderRecord(RecordKind kind, LinkResult result, const std::string&
         }
     }
     return 1;
+}
+
+std::string ForgivenWritesColumn(const std::vector<ForgivenWrite>& writes) {
+    std::string text;
+    for (const ForgivenWrite& write : writes) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(write.offset) + ':' +
+                std::to_string(static_cast<int32_t>(write.failure));
+    }
+    return text;
+}
+
+std::vector<ForgivenWrite> ParseForgivenWritesColumn(std::string_view text) {
+    std::vector<ForgivenWrite> writes;
+    while (!text.empty()) {
+        const std::string_view item = text.substr(0, text.find(','));
+        text.remove_prefix(std::min(text.size(), item.size() + 1));
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        unsigned offset = 0;
+        int32_t code = 0;
+        std::from_chars(item.data(), item.data() + colon, offset);
+        std::from_chars(item.data() + colon + 1, item.data() + item.size(), code);
+        writes.push_back({static_cast<uint16_t>(offset), static_cast<LinkResult>(code)});
+    }
+    return writes;
 }

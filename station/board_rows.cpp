@@ -157,6 +157,9 @@ std::string TallyText(const StationTally& tally, std::chrono::milliseconds elaps
         text +=
             FormatText(SelectText(kTextBoardServer), static_cast<unsigned long long>(server->sent),
                        static_cast<unsigned long long>(server->pending));
+        if (server->away) {
+            text += SelectText(kTextBoardServerAway);
+        }
     }
     return text;
 }

@@ -36,6 +36,7 @@ bool BayRowBefore(const BayRow& a, const BayRow& b);
 struct ServerCounts {
     uint64_t sent = 0;
     uint64_t pending = 0;
+    bool away = false;  // the last send did not reach it
 };
 
 // The station's units so far.

@@ -10,9 +10,11 @@
 #include "base/progress_percent.h"
 #include "base/text_format.h"
 #include "device/version_text.h"
+#include "history/history_outbox.h"
 #include "link/bridges/bridge_list.h"
 #include "station/station_report.h"
 #include "station/station_retry.h"
+#include "station/station_sender.h"
 #include "texts/language.h"
 
 namespace {
@@ -21,6 +23,13 @@ namespace {
 constexpr auto kLookInterval = std::chrono::milliseconds(200);
 // The longest wait for a child's output: the live lines move on meanwhile.
 constexpr int kLongestWaitMs = 100;
+// At the end, the longest wait for each of the last two sends to the
+// line's server (a connection's timeout and a send, many times over).
+constexpr std::chrono::milliseconds kLastSendWait{20000};
+// How often the board's count of the records sent and pending is read
+// again (besides after each unit): a count of the history's table is cheap,
+// not free.
+constexpr std::chrono::seconds kServerCountInterval{2};
 
 // The bay a bridge is plugged into, as the board names it.
 BayName BayOf(const BayNames& bays, const BridgeIdentity& bridge) {
@@ -62,6 +71,11 @@ class Station {
           board_(board),
           stopAsked_(stopAsked) {}
 
+    // The records go to the line's server in the background.
+    void SendToServer() {
+        sender_.emplace(SenderSettings{setup_.program, historyPath_, setup_.childWords});
+    }
+
     StationSummary Run();
 
   private:
@@ -76,6 +90,11 @@ class Station {
     void PumpUnits();
     // Draws the board; `last`: at once and for the last time, as the station ends.
     void ShowBoard(bool last);
+    // What the line's server holds of the history, for the board: read
+    // again after each unit and every few seconds.
+    void CountServerRecords(std::chrono::steady_clock::time_point now);
+    // The last sends to the line's server, and what is left pending.
+    void FinishSending(StationSummary& summary);
     StationSummary Summary() const;
 
     const StationSetup& setup_;
@@ -99,6 +118,8 @@ class Station {
     // A unit's record could not be written.
     bool recordLost_ = false;
     StationTally tally_;
+    std::optional<StationSender> sender_;
+    std::chrono::steady_clock::time_point nextServerCount_{};
 };
 
 bool Station::Running(const std::string& path) const {
@@ -202,6 +223,8 @@ void Station::PumpUnits() {
         // failed attempt's FAIL stays until the next attempt starts.
         const UnitResult& result = (*unit)->Result();
         const UnitBay& unitBay = (*unit)->Bay();
+        // Its record is pending now: the server's count is read again.
+        nextServerCount_ = {};
         board_.ShowEnd(
             {unitBay.port, unitBay.label}, EndOf(report.counted),
             report.counted == result.outcome ? result.text : SelectText(kTextBoardNotRecorded));
@@ -301,6 +324,10 @@ StationSummary Station::Run() {
             // No attempt begins any more: the units that waited for one failed.
             EndRetries(retries_.TakeAll());
         }
+        if (sender_) {
+            sender_->Tick(std::chrono::steady_clock::now());
+            CountServerRecords(std::chrono::steady_clock::now());
+        }
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
         if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;
@@ -311,10 +338,42 @@ StationSummary Station::Run() {
                                       std::chrono::milliseconds(kLongestWaitMs)
                                 : nextLook);
     }
-    // The last board stays on the screen above the summary.
+    StationSummary summary = Summary();
+    // The last sends say what they did below the units' lines; the last
+    // board, with the server's last counts, then stays on the screen above
+    // the summary.
+    board_.Clear();
+    FinishSending(summary);
+    nextServerCount_ = {};
+    CountServerRecords(std::chrono::steady_clock::now());
     ShowBoard(true);
     board_.Leave();
-    return Summary();
+    return summary;
+}
+
+void Station::CountServerRecords(std::chrono::steady_clock::time_point now) {
+    if (!sender_ || now < nextServerCount_) {
+        return;
+    }
+    nextServerCount_ = now + kServerCountInterval;
+    OutboxTally tally;
+    if (CountPending(historyPath_, tally).Ok()) {
+        board_.SetServer(ServerCounts{tally.sent, tally.pending, sender_->LastFailed()});
+    }
+}
+
+void Station::FinishSending(StationSummary& summary) {
+    if (!sender_) {
+        return;
+    }
+    const uint64_t pending = sender_->Finish(kLastSendWait);
+    if (pending == 0) {
+        output_.Line(SelectText(kTextServerAllSent));
+    } else {
+        output_.Warning(FormatText(SelectText(kTextServerPendingLeft),
+                                   static_cast<unsigned long long>(pending)));
+    }
+    summary.extra.Add("server_pending", static_cast<int64_t>(pending));
 }
 
 }  // namespace
@@ -332,5 +391,8 @@ StationSummary RunStationLoop(const StationSettings& settings, const FirmwareIma
     }
     Station station(settings.setup, image, settings.historyPath, settings.count, output, board,
                     stopAsked);
+    if (settings.sendToServer) {
+        station.SendToServer();
+    }
     return station.Run();
 }

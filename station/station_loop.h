@@ -21,6 +21,10 @@ struct StationSettings {
     StationSetup setup;             // what every unit shares
     std::string historyPath;        // where the units' records go
     std::optional<uint32_t> count;  // how many controllers it takes; none: until a stop
+    // The line's server, named: the records are sent in the background
+    // (station/station_sender.h), the child finding the server in its
+    // environment; false: they stay in the local history.
+    bool sendToServer = false;
     // What the front end says of the file under its first line: lines of
     // text (a valid signature's) and their JSON events.
     std::vector<std::string> fileLines;

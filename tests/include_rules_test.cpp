@@ -29,8 +29,9 @@ namespace {
 // folder's layer: link/bridges/, finding and choosing the bridge, is the
 // link's.
 const std::map<std::string, int> kLayers = {
-    {"app", 7},  {"cli", 7},     {"station", 6},  {"history", 5}, {"contract", 5}, {"device", 4},
-    {"link", 3}, {"widgets", 3}, {"settings", 2}, {"texts", 1},   {"ui", 1},       {"base", 0},
+    {"app", 8},      {"cli", 8},      {"station", 7},  {"line", 6},  {"history", 5},
+    {"contract", 5}, {"device", 4},   {"link", 3},     {"widgets", 3}, {"settings", 2},
+    {"texts", 1},    {"ui", 1},       {"base", 0},
 };
 
 // The window and its widget library: the only folders that may use Qt.

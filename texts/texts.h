@@ -304,6 +304,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextExitPipeClosed,                                                                        \
       "прервано: канал вывода закрыт (SIGPIPE; обновление останавливается перед следующим блоком)", \
       "interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)")            \
+    X(kTextExitServerUnreachable,                                                                 \
+      "сервер линии недоступен или отказал (записи ждут отправки)",                               \
+      "the line's server is unreachable or refused (the records stay pending)")                   \
     /* The check of the new firmware after the last chunk */                                      \
     X(kTextCheckingFirmware, "Проверка новой прошивки…", "Checking the new firmware…")            \
     X(kTextFirmwareRunning, "Контроллер запустил прошивку версии %u.%02u",                        \
@@ -357,6 +360,34 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextCliStatsByReason, "Отказы по причине:", "Failures by reason:")                         \
     X(kTextCliStatsByVersion, "Отказы по версии файла:", "Failures by file version:")             \
     X(kTextCliStatsByHost, "Отказы по компьютеру:", "Failures by host:")                          \
+    /* The line's server: records sent from the local history, the line asked */                  \
+    X(kTextServerUnsupported,                                                                     \
+      "В этой сборке нет поддержки сервера линии (--server)",                                     \
+      "This build has no support for the line's server (--server)")                               \
+    X(kTextServerUnreachable,                                                                     \
+      "Сервер линии %s недоступен или отказал: %s",                                               \
+      "The line's server %s is unreachable or refused: %s")                                       \
+    X(kTextServerFailed,                                                                          \
+      "Сервер линии %s: %s",                                                                      \
+      "The line's server %s: %s")                                                                 \
+    X(kTextServerNotNamed,                                                                        \
+      "Сервер линии не указан (--server, TOUCHFLASH_SERVER или Server= в [line] файла %s)",       \
+      "No line's server is named (--server, TOUCHFLASH_SERVER or Server= in [line] of %s)")       \
+    X(kTextServerSynced,                                                                          \
+      "Отправлено записей: %llu; ждут отправки: %llu",                                            \
+      "Sent %llu records; %llu pending")                                                          \
+    X(kTextServerRecordPending,                                                                   \
+      "Запись не отправлена на сервер линии, она ждёт отправки: %s",                              \
+      "The record is not sent to the line's server; it stays pending: %s")                        \
+    X(kTextServerPendingLeft,                                                                     \
+      "Ждут отправки на сервер линии записей: %llu",                                              \
+      "Records pending for the line's server: %llu")                                              \
+    X(kTextServerAllSent,                                                                         \
+      "Все записи отправлены на сервер линии",                                                    \
+      "Every record is sent to the line's server")                                                \
+    X(kTextServerSyncExclusive,                                                                   \
+      "--sync и --pending не сочетаются с другими параметрами выбора записей",                    \
+      "--sync and --pending take no other option that chooses records")                           \
     /* The station: every controller plugged in, updated as it comes */                           \
     X(kTextCliStationNeedsFile, "Команде station нужен файл прошивки",                            \
       "The station command needs a firmware file")                                                \
@@ -444,6 +475,7 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "Passed %d  failed %d  skipped %d  first pass %s  %lld units/h")                            \
     X(kTextBoardServer, "  сервер: отправлено %llu / в очереди %llu",                             \
       "  server: sent %llu / pending %llu")                                                       \
+    X(kTextBoardServerAway, " (не отвечает)", " (not reached)")                                   \
     /* Settings file */                                                                           \
     X(kTextSettingsReadError, "Ошибка чтения файла конфигурации программы",                       \
       "Error reading the configuration file of the program")                                      \
@@ -582,6 +614,24 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "                $XDG_STATE_HOME/touchflash/history.sqlite)\n",                             \
       "  --history F   the update history's file (else TOUCHFLASH_HISTORY or\n"                   \
       "                $XDG_STATE_HOME/touchflash/history.sqlite)\n")                             \
+    X(kTextCliHelpServer,                                                                         \
+      "  --server АДРЕС\n"                                                                        \
+      "                update, station, history: сервер линии (URI или ключи libpq;\n"            \
+      "                иначе TOUCHFLASH_SERVER или Server= в [line] файла\n"                      \
+      "                /etc/touchflash/touchflash.conf)\n",                                       \
+      "  --server ADDR update, station, history: the line's server (a libpq URI or\n"             \
+      "                keywords; else TOUCHFLASH_SERVER or Server= in [line] of\n"                \
+      "                /etc/touchflash/touchflash.conf)\n")                                       \
+    X(kTextCliHelpSync,                                                                           \
+      "  --sync        history: отправить на сервер линии записи, ждущие отправки\n",             \
+      "  --sync        history: sends the records pending for the line's server\n")               \
+    X(kTextCliHelpPending,                                                                        \
+      "  --pending     history: только записи, ждущие отправки на сервер линии\n",                \
+      "  --pending     history: only the records pending for the line's server\n")                \
+    X(kTextCliHelpStationFilter,                                                                  \
+      "  --station ИМЯ history: только записи этой станции\n",                                    \
+      "  --station NAME\n"                                                                        \
+      "                history: only the records of this station\n")                              \
     X(kTextCliHelpCsv,                                                                            \
       "  --csv         history: значения через запятую\n",                                        \
       "  --csv         history: comma-separated values\n")                                        \
@@ -688,16 +738,17 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "                                         сведения об устройстве\n"
     "  touchflash-cli update ФАЙЛ.LDR [ВЫБОР] [--wait[=С]] [--check]\n"
     "                 [--allow-reinstall] [--allow-older] [--yes] [--require-record]\n"
-    "                 [--station ИМЯ] [ДОВЕРИЕ]\n"
+    "                 [--station ИМЯ] [--server АДРЕС] [ДОВЕРИЕ]\n"
     "                                         запись файла прошивки в контроллер\n"
     "  touchflash-cli reset [ВЫБОР] [--wait[=С]]\n"
     "                                         перезапуск контроллера\n"
     "  touchflash-cli watch [ВЫБОР]           наблюдение за контроллером до Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since ДАТА] [--limit N]\n"
     "                 [--outcome СЛОВО] [--host ИМЯ] [--sha256 HEX] [--stats] [--export Ф]\n"
+    "                 [--station ИМЯ] [--server АДРЕС] [--pending] [--sync]\n"
     "                                         история обновлений, новые первыми\n"
     "  touchflash-cli station ФАЙЛ.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
-    "                 [--station ИМЯ] [МЕСТА] [--retries K]\n"
+    "                 [--station ИМЯ] [МЕСТА] [--retries K] [--server АДРЕС]\n"
     "                 [ДОВЕРИЕ]               обновление каждого подключаемого контроллера\n"
     "  touchflash-cli verify ФАЙЛ.LDR [ДОВЕРИЕ]\n"
     "                                         проверка файла без контроллера\n"
@@ -718,16 +769,17 @@ inline constexpr LocalizedText kTextCliHelpUsage{
     "                                         the controller's device information\n"
     "  touchflash-cli update FILE.LDR [CHOICE] [--wait[=S]] [--check]\n"
     "                 [--allow-reinstall] [--allow-older] [--yes] [--require-record]\n"
-    "                 [--station NAME] [TRUST]\n"
+    "                 [--station NAME] [--server ADDR] [TRUST]\n"
     "                                         writes the firmware file into the controller\n"
     "  touchflash-cli reset [CHOICE] [--wait[=S]]\n"
     "                                         restarts the controller\n"
     "  touchflash-cli watch [CHOICE]          follows the controller until Ctrl+C\n"
     "  touchflash-cli history [--json|--csv] [--serial N] [--since DATE] [--limit N]\n"
     "                 [--outcome WORD] [--host NAME] [--sha256 HEX] [--stats] [--export F]\n"
+    "                 [--station NAME] [--server ADDR] [--pending] [--sync]\n"
     "                                         the update history, newest first\n"
     "  touchflash-cli station FILE.LDR [--count N] [--allow-reinstall] [--allow-older]\n"
-    "                 [--station NAME] [BAYS] [--retries K]\n"
+    "                 [--station NAME] [BAYS] [--retries K] [--server ADDR]\n"
     "                 [TRUST]                 updates every controller as it is plugged in\n"
     "  touchflash-cli verify FILE.LDR [TRUST]\n"
     "                                         checks the file, with no controller\n"

@@ -106,7 +106,7 @@ TEST(ExitCodeTable, EveryCodeOnceWithAMeaningInBothLanguages) {
             EXPECT_STRNE(SelectTextFor(ExitCodeMeaning(code), language), "");
         }
     }
-    EXPECT_EQ(seen.size(), 16u);
+    EXPECT_EQ(seen.size(), 17u);
 }
 
 // The help's table as it has always been printed.
@@ -133,6 +133,7 @@ TEST(ExitCodeTable, TheHelpPrintsTheListInColumns) {
         "  11   station: at least one controller was not updated (its line says why)\n"
         "  12   written, but not every chunk was acknowledged: the image may be incomplete\n"
         "       (update again)\n"
+        "  13   the line's server is unreachable or refused (the records stay pending)\n"
         "  129  interrupted by a closed terminal (SIGHUP; an update stops before its next chunk)\n"
         "  130  interrupted by Ctrl+C (an update stops before its next chunk)\n"
         "  141  interrupted by a closed pipe (SIGPIPE; an update stops before its next chunk)\n");

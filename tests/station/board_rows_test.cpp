@@ -91,6 +91,9 @@ TEST_F(BoardText, TallySaysOfTheServerOnlyWhenThereIsOne) {
     EXPECT_EQ(TallyText(tally, milliseconds(60'000), ServerCounts{5, 1}),
               "Passed 3  failed 1  skipped 2  first pass 50 %  360 units/h"
               "  server: sent 5 / pending 1");
+    EXPECT_EQ(TallyText(tally, milliseconds(60'000), ServerCounts{5, 1, true}),
+              "Passed 3  failed 1  skipped 2  first pass 50 %  360 units/h"
+              "  server: sent 5 / pending 1 (not reached)");
     EXPECT_EQ(TallyText({}, milliseconds(1'000), std::nullopt),
               "Passed 0  failed 0  skipped 0  first pass -  0 units/h");
     SetLanguageIndex(kLanguageRussian);

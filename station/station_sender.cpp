@@ -1,0 +1,94 @@
+#include "station/station_sender.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "history/history_outbox.h"
+
+namespace {
+
+constexpr std::chrono::seconds kShortestDelay{10};
+constexpr std::chrono::seconds kLongestDelay{80};
+constexpr int kPollMs = 50;
+
+}  // namespace
+
+std::chrono::seconds NextSendDelay(uint32_t failuresInARow) {
+    const uint32_t doublings = std::min<uint32_t>(failuresInARow, 3);
+    return std::min(kLongestDelay, kShortestDelay * (1 << doublings));
+}
+
+StationSender::StationSender(SenderSettings settings) : settings_(std::move(settings)) {}
+
+bool StationSender::StartSend() {
+    std::vector<std::string> words = {"history", "--sync", "--json", "--history",
+                                      settings_.historyPath};
+    words.insert(words.end(), settings_.childWords.begin(), settings_.childWords.end());
+    ++tries_;
+    running_ = child_.Start(settings_.program, words);
+    if (!running_) {
+        ++failuresInARow_;
+    }
+    return running_;
+}
+
+void StationSender::Reap() {
+    if (!running_) {
+        return;
+    }
+    std::vector<std::string> lines;
+    child_.ReadOutput(lines);  // the counts are the history's to tell
+    if (!child_.OutputEnded()) {
+        return;
+    }
+    const ChildEnd end = child_.Wait();
+    running_ = false;
+    failuresInARow_ = end.exited && end.exitCode == 0 ? 0 : failuresInARow_ + 1;
+}
+
+void StationSender::Tick(Clock::time_point now) {
+    Reap();
+    if (running_ || now < next_) {
+        return;
+    }
+    // Nothing pending, nothing to start: the file is looked at once a while.
+    next_ = now + NextSendDelay(failuresInARow_);
+    OutboxTally tally;
+    if (CountPending(settings_.historyPath, tally).Ok() && tally.pending == 0) {
+        return;
+    }
+    if (StartSend()) {
+        next_ = now + NextSendDelay(0);
+    }
+}
+
+void StationSender::AwaitSend(std::chrono::milliseconds longest) {
+    const auto deadline = Clock::now() + longest;
+    bool stopped = false;
+    while (running_) {
+        std::vector<pollfd> fds;
+        for (const int fd : child_.OutputFds()) {
+            fds.push_back({fd, POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), kPollMs);
+        Reap();
+        if (running_ && !stopped && Clock::now() >= deadline) {
+            // A server that answers nothing: the send is given up, its
+            // records stay pending.
+            child_.Signal(SIGKILL);
+            stopped = true;
+        }
+    }
+}
+
+uint64_t StationSender::Finish(std::chrono::milliseconds longest) {
+    AwaitSend(longest);
+    OutboxTally tally;
+    if (CountPending(settings_.historyPath, tally).Ok() && tally.pending > 0 && StartSend()) {
+        AwaitSend(longest);
+        CountPending(settings_.historyPath, tally);
+    }
+    return tally.pending;
+}
