@@ -345,6 +345,67 @@ TEST_F(CliStation, TheBoardHasNoColourWhenToldAndFitsANarrowTerminal) {
     }
 }
 
+// Named bays stand in the order of their labels from the start, a bay whose
+// bridge is not plugged in among them.
+TEST_F(CliStation, TheBoardsRowsAreTheNamedBaysInTheOrderOfTheirLabels) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2"});
+    controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
+    controller.AddLines(BridgeLines(controller, 1, {"start_mode = app", "app.app_version = 130"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const std::string node = controller.FolderFile("hidraw");
+    StationOnScreen station(CliLaunch{{"station", file, "--count", "2", "--lang", "en", "--history",
+                                       history, "--station", "line-1", "--bay", node + "0=C",
+                                       "--bay", node + "1=A", "--bay", "9-9=B"},
+                                      {controller.Environment(), "NO_COLOR=", "TERM=xterm"}},
+                            100);
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.out;
+    std::vector<std::string> lines = station.Screen().Lines();
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+              (std::vector<std::string>{
+                  "A  skipped: the controller already runs this version",
+                  "B  waiting",
+                  "C  FAIL: This update is not for this device",
+                  lines[lines.size() - 2],
+                  "Passed: 0, failed: 1, skipped: 1",
+              }))
+        << Lines(lines);
+    EXPECT_TRUE(
+        lines[lines.size() - 2].starts_with("Passed 0  failed 1  skipped 1  first pass 0 %"))
+        << lines[lines.size() - 2];
+    // The first board already has the row of the bay without a bridge, in
+    // its place.
+    const std::string first = run.out.substr(0, run.out.find("\x1b[J"));
+    const std::size_t a = first.find("\rA  ");
+    const std::size_t b = first.find("\rB  waiting\x1b[K");
+    const std::size_t c = first.find("\rC  ");
+    EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos &&
+                a < b && b < c)
+        << first;
+}
+
+// With a line's server the tally says what it holds of the history: here
+// one that cannot be reached, so every record stays pending.
+TEST_F(CliStation, WithAServerTheTallySaysWhatIsSentAndPending) {
+    const VirtualController controller;
+    controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.app_version = 130"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    StationOnScreen station(
+        CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history", history},
+                  {controller.Environment(), "NO_COLOR=", "TERM=xterm",
+                   "TOUCHFLASH_SERVER=host=127.0.0.1 port=1 connect_timeout=2"}},
+        120);
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string tally = station.Screen().LineStarting("Passed 0  failed 0  skipped 1  ");
+    EXPECT_TRUE(tally.ends_with("  server: sent 0 / pending 1 (not reached)")) << run.out;
+}
+
 // Off a terminal the station writes its lines as it always has: no board,
 // no colour, nothing rewritten.
 TEST_F(CliStation, OnAPipeTheLinesArePlain) {
