@@ -253,6 +253,13 @@ DemoFiles ConfigureDemo(const std::string& configPath, Model& model) {
     for (int i = 0; i < bridges; ++i) {
         const std::string prefix = i == 0 ? "" : "bridge" + std::to_string(i) + ".";
         ConfigureBridge(reader, prefix, *model.FindBridge(i), model.Now());
+        // Faults for the first runs alone, counted in a file all runs share.
+        int faultRuns = 0;
+        std::string runFile;
+        reader.Number(prefix + "fault_runs", faultRuns);
+        if (faultRuns > 0 && reader.Text(prefix + "fault_run_file", runFile) && !runFile.empty()) {
+            model.FindBridge(i)->faults.LimitRuns(faultRuns, InConfigFolder(configPath, runFile));
+        }
         std::string statePath;
         if (reader.Text(prefix + "state_file", statePath) && !statePath.empty()) {
             files.stateFiles[i] = InConfigFolder(configPath, statePath);

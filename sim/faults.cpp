@@ -1,5 +1,9 @@
 #include "sim/faults.h"
 
+#include <fstream>
+#include <string>
+#include <utility>
+
 #include "sim/sim_control.h"
 
 namespace sim {
@@ -26,6 +30,30 @@ void FaultList::Add(uint8_t commandByte, int fault, int skip, int count) {
     rules_.push_back(Rule{commandByte, fault, skip < 0 ? 0 : skip, count < 0 ? -1 : count});
 }
 
+void FaultList::LimitRuns(int runs, std::string countFile) {
+    runLimit_ = runs < 0 ? 0 : runs;
+    runCountFile_ = std::move(countFile);
+    runMeets_ = -1;
+}
+
+bool FaultList::RunMeetsFaults() {
+    if (runLimit_ == 0 || runCountFile_.empty()) {
+        return true;
+    }
+    if (runMeets_ < 0) {
+        int runs = 0;
+        std::ifstream in(runCountFile_);
+        for (std::string line; std::getline(in, line);) {
+            ++runs;
+        }
+        runMeets_ = runs < runLimit_ ? 1 : 0;
+        if (runMeets_ == 1) {
+            std::ofstream(runCountFile_, std::ios::app) << "run\n";
+        }
+    }
+    return runMeets_ == 1;
+}
+
 int FaultList::Pick(uint8_t requestByte) {
     int picked = SIM_FAULT_NONE;
     for (Rule& rule : rules_) {
@@ -41,7 +69,7 @@ int FaultList::Pick(uint8_t requestByte) {
             }
         }
     }
-    return picked;
+    return picked != SIM_FAULT_NONE && RunMeetsFaults() ? picked : SIM_FAULT_NONE;
 }
 
 Report FaultyAnswer(int fault, const Report& request, const Report& shape) {

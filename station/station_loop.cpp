@@ -21,7 +21,7 @@ namespace {
 
 // The bridges are looked for as often as the window's monitor looks.
 constexpr auto kLookInterval = std::chrono::milliseconds(200);
-// The longest wait for a child's output: the live lines move on meanwhile.
+// The longest wait for a child's output: the board moves on meanwhile.
 constexpr int kLongestWaitMs = 100;
 // At the end, the longest wait for each of the last two sends to the
 // line's server (a connection's timeout and a send, many times over).

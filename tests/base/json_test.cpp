@@ -84,6 +84,28 @@ TEST(CliJsonReader, ReadsBackWhatTheWriterWrites) {
     EXPECT_EQ(ParseJson(R"({"b":"\u00e9\ud83d\ude00\ud800x"})")->TextOf("b"), "é😀\xef\xbf\xbdx");
 }
 
+// A value read is written again as it was: a station passes an update's
+// record on whole in its own event.
+TEST(CliJsonReader, AValueReadIsWrittenAgainAsItWas) {
+    const std::string record =
+        R"({"uuid":"u-1","bytes_written":8214,"after":null,"ok":true,"ratio":0.5,)"
+        R"("forgiven_writes":[{"offset":0,"code":-7}],"words":["a","\"b\"",[]],)"
+        R"("text":"é\u0001","empty":{}})";
+    const std::optional<JsonValue> read = ParseJson(record);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(JsonTextOf(*read),
+              R"({"uuid":"u-1","bytes_written":8214,"after":null,"ok":true,"ratio":0.500000,)"
+              R"("forgiven_writes":[{"offset":0,"code":-7}],"words":["a","\"b\"",[]],)"
+              R"("text":"é\u0001","empty":{}})");
+    // Inside another object it stays one value.
+    const std::string outer =
+        JsonObject().Add("event", "unit").AddJson("record", JsonTextOf(*read)).Text();
+    const QJsonObject parsed = QJsonDocument::fromJson(QByteArray::fromStdString(outer)).object();
+    EXPECT_EQ(parsed.value("record").toObject().value("bytes_written").toInt(), 8214);
+    EXPECT_EQ(parsed.value("record").toObject().value("text").toString(),
+              QString::fromUtf8("é\x01"));
+}
+
 TEST(CliJsonReader, RefusesWhatIsNotOneJsonValue) {
     const std::string broken[] = {
         "",

@@ -93,6 +93,14 @@ int VirtualController::RefusedOpens(int bridge) const {
     return count;
 }
 
+int VirtualController::Opens(int bridge) const {
+    int count = 0;
+    for (const std::vector<std::string>& words : LookLines(0)) {
+        count += words.size() >= 2 && words[0] == "open" && words[1] == std::to_string(bridge);
+    }
+    return count;
+}
+
 int VirtualController::PlugReads(pid_t pid) const {
     const std::vector<std::string> read = {"plugs", "read"};
     int count = 0;

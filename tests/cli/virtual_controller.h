@@ -38,6 +38,8 @@ class VirtualController {
     std::vector<std::set<int>> Looks(pid_t pid) const;
     // How often any process was refused the opening of bridge `bridge`.
     int RefusedOpens(int bridge) const;
+    // How often any process tried to open bridge `bridge`, refused or not.
+    int Opens(int bridge) const;
     // How often the process `pid` read the plug file anew, at a call into
     // the library.
     int PlugReads(pid_t pid) const;

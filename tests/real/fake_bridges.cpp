@@ -61,6 +61,7 @@ struct FakeBridges::Node {
     int index = 0;
     std::vector<uint8_t> descriptor;
     std::map<void*, hid_device*> handles;
+    int exchanges = 0;
     UMockdevIoctlBase* handler = nullptr;
 };
 
@@ -197,6 +198,7 @@ int FakeBridges::HandleIoctl(void* handler, void* clientPointer, Node* node) {
         }
         case _IOC_NR(HIDIOCSFEATURE(0)):
         case _IOC_NR(HIDIOCGFEATURE(0)): {
+            ++node->exchanges;
             hid_device*& handle = node->handles[clientPointer];
             if (handle == nullptr) {
                 handle = model.OpenPath(NodePath(node->index).c_str());
@@ -237,6 +239,11 @@ void FakeBridges::SetNodeMode(int index, mode_t mode) {
 
 void FakeBridges::RemoveNode(int index) {
     ::unlink((root_ + NodePath(index)).c_str());
+}
+
+int FakeBridges::Exchanges(int index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_.at(static_cast<std::size_t>(index))->exchanges;
 }
 
 std::vector<std::string> FakeBridges::LoadedHidLibraries() const {

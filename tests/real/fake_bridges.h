@@ -44,6 +44,8 @@ class FakeBridges {
     void SetNodeMode(int index, mode_t mode);
     // The node goes, its device stays in sysfs: gone between listing and opening.
     void RemoveNode(int index);
+    // How many reports the programs sent to or read from bridge `index`.
+    int Exchanges(int index);
     // What the programs started so far mapped of HID libraries, one
     // "<pid> <path>" line per mapping, or "<pid> (no HID library)".
     std::vector<std::string> LoadedHidLibraries() const;

@@ -13,6 +13,7 @@
 
 #include "base/sha256.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/json_lines.h"
 #include "tests/cli/virtual_controller.h"
 #include "tests/real/fake_bridges.h"
 #include "tests/settings/temp_folder.h"
@@ -132,6 +133,56 @@ TEST_F(RealLibraryTest, TwoBridgesOneChosenBySerialNumber) {
                          "  /dev/hidraw1  USB serial number \"TF-0002\"  controller serial "
                          "number 77\n"))
         << unchosen.err;
+    ExpectSystemLibraryLoaded(bridges);
+}
+
+// A bay is the USB port above the hidraw node in sysfs: list shows it, and
+// a station limited to its bays takes the bridge on its port alone, whatever
+// its node; the other is never opened.
+TEST_F(RealLibraryTest, BaysAreTheUsbPortsAboveTheNodes) {
+    FakeBridge behindHub{L"TF-0001"};
+    behindHub.port = "1-2.3";
+    FakeBridge direct{L"TF-0002"};
+    direct.port = "2-4";
+    FakeBridges bridges({behindHub, direct});
+    const CliRun list = Run(bridges, {"list", "--json"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    const std::vector<QJsonObject> listed = Events(ParseJsonLines(list.out), "bridge");
+    ASSERT_EQ(listed.size(), 2u) << list.out;
+    EXPECT_EQ(Text(listed[0], "path"), "/dev/hidraw0");
+    EXPECT_EQ(Text(listed[0], "port"), "1-2.3");
+    EXPECT_EQ(Text(listed[1], "port"), "2-4");
+    const int listedExchanges = bridges.Exchanges(1);
+    EXPECT_GT(listedExchanges, 0);
+
+    const std::string file = folder_.File("fw.LDR");
+    WriteFirmware(file, FirmwareFile(130, 300));
+    const std::string bays = folder_.File("line.bays");
+    WriteBytes(bays, "1-2.3 hub 3\n");
+    const CliRun run =
+        Run(bridges, {"station", file, "--count", "1", "--json", "--station", "s-1", "--bays", bays,
+                      "--only-bays", "--history", folder_.File("history.sqlite")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(units.size(), 1u) << run.out;
+    EXPECT_EQ(Text(units[0], "path"), "/dev/hidraw0");
+    EXPECT_EQ(Text(units[0].value("bay").toObject(), "label"), "hub 3");
+    EXPECT_EQ(Text(units[0].value("bay").toObject(), "port"), "1-2.3");
+    EXPECT_EQ(Text(units[0], "outcome"), "passed");
+    const QJsonObject record = units[0].value("record").toObject();
+    EXPECT_EQ(Text(record.value("bay").toObject(), "port"), "1-2.3");
+    EXPECT_EQ(Text(record, "station"), "s-1");
+    // The bridge on the other port: read by list, never by the station.
+    EXPECT_GT(bridges.Exchanges(0), listedExchanges);
+    const CliRun again = Run(
+        bridges, {"station", file, "--count", "1", "--station", "s-1", "--bay", "2-9=absent",
+                  "--bay", "1-2.3=3", "--only-bays", "--history", folder_.File("history.sqlite")});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(Contains(again.out,
+                         "s-1  bay 3  port 1-2.3  /dev/hidraw0  USB \"TF-0001\"  "
+                         "controller 1  1.30 → 1.30"))
+        << again.out;
+    EXPECT_EQ(bridges.Exchanges(1), listedExchanges);
     ExpectSystemLibraryLoaded(bridges);
 }
 

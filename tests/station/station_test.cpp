@@ -45,6 +45,10 @@ std::vector<std::string> BridgeLines(const VirtualController& controller, int br
     return lines;
 }
 
+std::vector<uint8_t> ToBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
 std::string Sha256Of(const std::vector<uint8_t>& bytes) {
     return FormatSha256(ComputeSha256(bytes));
 }
@@ -1000,6 +1004,172 @@ TEST_F(CliStation, AnIncompleteUpdateIsAFailedUnit) {
     const std::vector<QJsonObject> records = HistoryRecords(controller);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(Text(records[0], "outcome"), "incomplete");
+}
+
+// Two stations on one PC, each limited to its bays: each takes the
+// controllers on its own ports, and a bridge on a port neither names is
+// never opened, not even read; no station records a unit that is not its own.
+TEST_F(CliStation, TwoStationsLimitedToTheirBaysSplitTheBridgesByPort) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 3", "look_file = looks.txt"});
+    for (int bridge = 0; bridge < 3; ++bridge) {
+        controller.AddLines(BridgeLines(controller, bridge, {}));
+    }
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const std::string node = controller.FolderFile("hidraw");
+    const std::string bays = controller.WriteFile(
+        "left.bays", ToBytes("# the left rack\n\n" + node + "0  A 1  # door\n"));
+    const std::string otherHistory = folder.File("other.sqlite");
+    CliProcess left(
+        CliLaunch{{"station", file, "--count", "1", "--json", "--lang", "en", "--history", history,
+                   "--station", "left", "--bays", bays, "--only-bays"},
+                  {controller.Environment()}});
+    CliProcess right(
+        CliLaunch{{"station", file, "--count", "1", "--json", "--lang", "en", "--history",
+                   otherHistory, "--station", "right", "--bay", node + "1=B 1", "--only-bays"},
+                  {controller.Environment()}});
+    const CliRun leftRun = left.Wait();
+    const CliRun rightRun = right.Wait();
+    EXPECT_EQ(leftRun.exitCode, 0) << leftRun.err;
+    EXPECT_EQ(rightRun.exitCode, 0) << rightRun.err;
+
+    struct Expected {
+        const CliRun& run;
+        std::string history;
+        std::string station;
+        std::string label;
+        int bridge;
+    };
+    for (const Expected& e : {Expected{leftRun, history, "left", "A 1", 0},
+                              Expected{rightRun, otherHistory, "right", "B 1", 1}}) {
+        SCOPED_TRACE(e.station);
+        const std::string port = node + std::to_string(e.bridge);
+        const std::vector<QJsonObject> units = Events(ParseJsonLines(e.run.out), "unit");
+        ASSERT_EQ(units.size(), 1u) << e.run.out;
+        EXPECT_EQ(Unit(units[0]), "TF-000" + std::to_string(e.bridge + 1) + " passed");
+        EXPECT_EQ(Text(units[0], "station"), e.station);
+        EXPECT_EQ(Text(units[0].value("bay").toObject(), "label"), e.label);
+        EXPECT_EQ(Text(units[0].value("bay").toObject(), "port"), port);
+        const CliRun listed = Run(controller, {"history", "--json", "--history", e.history});
+        const std::vector<QJsonObject> records = Events(ParseJsonLines(listed.out), "record");
+        ASSERT_EQ(records.size(), 1u) << listed.out;
+        EXPECT_EQ(Text(records[0], "station"), e.station);
+        EXPECT_EQ(Text(records[0].value("bay").toObject(), "label"), e.label);
+        EXPECT_EQ(Text(records[0].value("bay").toObject(), "port"), port);
+        EXPECT_EQ(Text(records[0].value("bridge").toObject(), "path"), port);
+        EXPECT_EQ(Text(records[0], "outcome"), "updated");
+        EXPECT_EQ(Text(records[0], "uuid"), Text(units[0], "record_uuid"));
+    }
+    EXPECT_GT(controller.Opens(0), 0);
+    EXPECT_GT(controller.Opens(1), 0);
+    EXPECT_EQ(controller.Opens(2), 0);
+    EXPECT_TRUE(controller.Flash(2).empty());
+}
+
+// A bay named wrongly is a fault of the command: nothing is read, not even the file.
+TEST_F(CliStation, BaysNamedWronglyAreAUsageErrorThatSaysWhere) {
+    const VirtualController controller;
+    const std::string bad = controller.WriteFile("bad.bays", ToBytes("# rack\n1-2.3 3\n1-2.4\n"));
+    const std::string twice = controller.WriteFile("twice.bays", ToBytes("1-2.3 3\n1-2.4 3\n"));
+    const struct {
+        std::vector<std::string> words;
+        std::string said;
+    } cases[] = {
+        {{"--bays", bad}, bad + ":3: a line of bays is not \"PORT LABEL\""},
+        {{"--bays", twice}, twice + ":2: the label \"3\" is already another port's"},
+        {{"--bays", controller.FolderFile("none.bays")},
+         "The file of bays " + controller.FolderFile("none.bays") + " cannot be read: "},
+        {{"--bay", "1-2.3"}, "The bay \"1-2.3\" is not PORT=LABEL"},
+        {{"--bay", "1-2.3=3", "--bay", "1-2.3=4"}, "1-2.3=4: the port 1-2.3 is already named"},
+        {{"--only-bays"}, "The option --only-bays needs bays (--bay or --bays)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {
+            "station", controller.FolderFile("no.LDR"), "--lang", "en", "--history", history};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const CliRun run = Run(controller, words);
+        EXPECT_EQ(run.exitCode, 2) << c.said;
+        EXPECT_TRUE(Contains(run.err, c.said)) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(history));
+}
+
+// --retries: a unit that failed for the link is updated again on its bay,
+// without being unplugged, each attempt its own record; never after a
+// refusal or an image that may be incomplete.
+TEST_F(CliStation, ALinkFailureIsTriedAgainAndEveryAttemptIsRecorded) {
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<int> codes;  // of each attempt, in order
+        int exitCode;
+        std::string outcome;
+    } cases[] = {
+        {"a link fault on the first attempt only",
+         {"fault = 0x82 8 2 -1", "fault_runs = 1", "fault_run_file = runs.txt"},
+         {1, 0},
+         0,
+         "passed"},
+        {"a link that fails every time", {"fault = 0x82 8 2 -1"}, {1, 1, 1}, 11, "failed"},
+        {"a controller the file is not for",
+         {"start_mode = app", "app.product_code = 9"},
+         {4},
+         11,
+         "failed"},
+        {"an image that may be incomplete",
+         {"boot_checks_image = 0", "unmarked_app_version = 130", "fault = 0x82 1 0 1"},
+         {12},
+         11,
+         "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VirtualController controller;
+        controller.AddLines(BridgeLines(controller, 0, c.lines));
+        const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
+        const std::string port = controller.FolderFile("hidraw0");
+        const std::string caseHistory = folder.File(std::string(c.what) + ".sqlite");
+        const CliRun run = Run(controller, {"station", file, "--count", "1", "--json", "--lang",
+                                            "en", "--history", caseHistory, "--station", "line-3",
+                                            "--retries", "2", "--bay", port + "=7"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        const std::vector<QJsonObject> objects = ParseJsonLines(run.out);
+        const std::vector<QJsonObject> units = Events(objects, "unit");
+        ASSERT_EQ(units.size(), c.codes.size()) << run.out;
+        EXPECT_EQ(Events(objects, "retry").size(), c.codes.size() - 1) << run.out;
+        const CliRun listed = Run(controller, {"history", "--json", "--history", caseHistory});
+        std::vector<QJsonObject> records = Events(ParseJsonLines(listed.out), "record");
+        ASSERT_EQ(records.size(), c.codes.size()) << listed.out;
+        std::sort(records.begin(), records.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value("attempt").toInt() < b.value("attempt").toInt();
+        });
+        for (std::size_t i = 0; i < c.codes.size(); ++i) {
+            const int attempt = static_cast<int>(i) + 1;
+            EXPECT_EQ(units[i].value("attempt").toInt(), attempt);
+            EXPECT_EQ(units[i].value("code").toInt(), c.codes[i]);
+            EXPECT_EQ(records[i].value("attempt").toInt(), attempt);
+            EXPECT_EQ(records[i].value("result_code").toInt(-1), c.codes[i]);
+            EXPECT_EQ(Text(records[i], "station"), "line-3");
+            EXPECT_EQ(Text(records[i].value("bay").toObject(), "label"), "7");
+            EXPECT_EQ(Text(records[i].value("bay").toObject(), "port"), port);
+            // The unit's event carries its record whole.
+            const QJsonObject record = units[i].value("record").toObject();
+            EXPECT_EQ(Text(units[i], "record_uuid"), Text(records[i], "uuid"));
+            EXPECT_EQ(Text(record, "uuid"), Text(records[i], "uuid"));
+            EXPECT_EQ(record.value("attempt").toInt(), attempt);
+            EXPECT_EQ(Text(units[i], "started"), Text(records[i], "started"));
+            EXPECT_EQ(Text(units[i], "ended"), Text(records[i], "ended"));
+            EXPECT_EQ(units[i].value("bytes_written").toInt(-1),
+                      records[i].value("bytes_written").toInt());
+            EXPECT_EQ(Text(units[i], "signature"), "unsigned");
+            EXPECT_EQ(Text(units[i], "station"), "line-3");
+        }
+        EXPECT_EQ(Text(units.back(), "outcome"), c.outcome);
+        const QJsonObject result = JsonResult(run);
+        EXPECT_EQ(result.value(QString::fromStdString(c.outcome)).toInt(), 1);
+        EXPECT_EQ(result.value("passed").toInt() + result.value("failed").toInt(), 1);
+        EXPECT_EQ(result.value("retried").toInt(), static_cast<int>(c.codes.size()) - 1);
+    }
 }
 
 }  // namespace
