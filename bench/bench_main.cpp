@@ -4,7 +4,7 @@
 //
 //   touchflash_bench [--json FILE] [--machine TEXT] [--idle-seconds N]
 //                    [--program PATH --agent PATH] [--cli PATH] [--sim FOLDER]
-//                    [--only history|station|signature]
+//                    [--only history|station|signature|line] [--server URI]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,9 @@
 #include "bench/bench_report.h"
 #include "bench/cli_bench.h"
 #include "bench/history_bench.h"
+#if TOUCHFLASH_BENCH_LINE
+#include "bench/line_bench.h"
+#endif
 #include "bench/measure.h"
 #include "bench/monitor_bench.h"
 #include "bench/program_bench.h"
@@ -33,8 +36,11 @@ struct Options {
     double idleSeconds = 10;
     ProgramBenchPaths program;
     std::string cli;
-    // "history" or "station": those figures alone, quickly taken.
+    // "history", "station", "signature" or "line": those figures alone,
+    // quickly taken.
     std::string only;
+    // The line's server for its figures (a private cluster ./scripts/bench starts).
+    std::string server;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -59,6 +65,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.cli = value;
         } else if (name == "--only") {
             options.only = value;
+        } else if (name == "--server") {
+            options.server = value;
         } else if (name == "--sim") {
             options.program.simFolder = value;
         } else {
@@ -364,6 +372,12 @@ int main(int argc, char** argv) {
     if (options.only.empty() || options.only == "history") {
         RunHistoryBenches(report, options.cli);
     }
+#if TOUCHFLASH_BENCH_LINE
+    if (options.only.empty() || options.only == "line") {
+        RunLineBenches(report, CliBenchPaths{options.cli, options.program.simFolder},
+                       options.server);
+    }
+#endif
 
     const std::string date = CurrentDateText();
     const std::string load = LoadAverageText();

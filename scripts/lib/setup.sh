@@ -5,10 +5,11 @@ TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TOP/build}
 
 # minisign: the tests sign files with the tool that signs releases.
+# postgresql: the line's server, a private cluster for the tests.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
           libhidapi-dev libhidapi-hidraw0 libsqlite3-dev libsodium-dev libgtest-dev libgmock-dev
           xvfb xauth dpkg-dev lintian desktop-file-utils appstream
-          umockdev libumockdev-dev gir1.2-umockdev-1.0 minisign)
+          umockdev libumockdev-dev gir1.2-umockdev-1.0 minisign libpq-dev postgresql)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -37,4 +38,21 @@ configure_and_build() {
         cmake "$build_dir" "$@" >/dev/null
     fi
     cmake --build "$build_dir"
+}
+
+# A private PostgreSQL cluster in a new temporary folder, for the tests or
+# the demo (scripts/lib/line-server): its address in LINE_SERVER, stopped
+# and removed by stop_line_server (call it from a trap).
+LINE_SERVER_DIR=
+start_line_server() {
+    LINE_SERVER_DIR=$(mktemp -d /tmp/touchflash-line-server.XXXXXX)
+    # The cluster's owner (as root: the user postgres) must reach its folder.
+    chmod 755 "$LINE_SERVER_DIR"
+    LINE_SERVER=$("$TOP/scripts/lib/line-server" start "$LINE_SERVER_DIR/cluster")
+}
+stop_line_server() {
+    [ -n "$LINE_SERVER_DIR" ] || return 0
+    "$TOP/scripts/lib/line-server" stop "$LINE_SERVER_DIR/cluster" immediate || true
+    rm -rf "$LINE_SERVER_DIR"
+    LINE_SERVER_DIR=
 }
