@@ -393,6 +393,34 @@ TEST_F(CliStation, TheBoardsRowsAreTheNamedBaysInTheOrderOfTheirLabels) {
         << first;
 }
 
+// A unit tried again says its attempt on its row; it passes, but not at the
+// first pass, and the yield says so.
+TEST_F(CliStation, ARetriedUnitShowsItsAttemptAndIsNoFirstPass) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2"});
+    controller.AddLines(BridgeLines(
+        controller, 0, {"fault = 0x82 8 2 -1", "fault_runs = 1", "fault_run_file = runs.txt"}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
+    const std::string node = controller.FolderFile("hidraw");
+    StationOnScreen station(CliLaunch{{"station", file, "--count", "2", "--lang", "en", "--history",
+                                       history, "--station", "line-1", "--retries", "1", "--bay",
+                                       node + "0=1", "--bay", node + "1=2"},
+                                      {controller.Environment(), "NO_COLOR=", "TERM=xterm"}},
+                            100);
+    ASSERT_TRUE(station.WaitFor([](const TerminalScreen& screen) {
+        return screen.LineStarting("1  ").ends_with("  (attempt 2)");
+    })) << Lines(station.Screen().Lines());
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(station.Screen().LineStarting("1  "), "1  PASS");
+    EXPECT_EQ(station.Screen().LineStarting("2  "), "2  PASS");
+    EXPECT_TRUE(station.Screen()
+                    .LineStarting("Passed 2  ")
+                    .starts_with("Passed 2  failed 0  skipped 0  first pass 50 %  "))
+        << Lines(station.Screen().Lines());
+}
+
 // With a line's server the tally says what it holds of the history: here
 // one that cannot be reached, so every record stays pending.
 TEST_F(CliStation, WithAServerTheTallySaysWhatIsSentAndPending) {
