@@ -6,6 +6,7 @@
 #include "base/control_characters.h"
 #include "base/text_format.h"
 #include "base/utf8.h"
+#include "station/station_unit.h"
 #include "texts/language.h"
 
 namespace {

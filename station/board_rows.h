@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "station/station_unit.h"
+// How a unit ended (station/station_unit.h), declared here alone: the
+// board's text needs none of the unit's own headers.
+enum class UnitOutcome;
 
 // A bay: where a controller is plugged in. `port` is what the station knows
 // it by, `label` what the operator reads.

@@ -33,6 +33,10 @@ class StationBoard {
     // A terminal without colour, `columns` wide, from now.
     StationBoard(std::ostream& err, bool terminal, int columns);
 
+    // Whether anything is drawn (the output is a terminal): what only the
+    // board shows need not be worked out otherwise.
+    bool Shown() const { return terminal_.on; }
+
     // What the station waits for, the first line; empty: none.
     void SetHeading(std::string text);
     // Bays the station knows by name: each has a row from now on, waiting

@@ -219,12 +219,12 @@ void Station::PumpUnits() {
             recordLost_ = true;
             output_.Warning(SelectText(kTextStationHistoryLost));
         }
+        // Its record is pending now: the server's count is read again.
+        nextServerCount_ = {};
         // A unit counted failed for its lost record says so on its row; a
         // failed attempt's FAIL stays until the next attempt starts.
         const UnitResult& result = (*unit)->Result();
         const UnitBay& unitBay = (*unit)->Bay();
-        // Its record is pending now: the server's count is read again.
-        nextServerCount_ = {};
         board_.ShowEnd(
             {unitBay.port, unitBay.label}, EndOf(report.counted),
             report.counted == result.outcome ? result.text : SelectText(kTextBoardNotRecorded));
@@ -352,7 +352,7 @@ StationSummary Station::Run() {
 }
 
 void Station::CountServerRecords(std::chrono::steady_clock::time_point now) {
-    if (!sender_ || now < nextServerCount_) {
+    if (!sender_ || !board_.Shown() || now < nextServerCount_) {
         return;
     }
     nextServerCount_ = now + kServerCountInterval;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "station/station_board.h"
+#include "station/station_unit.h"
 #include "tests/support/terminal_screen.h"
 #include "texts/language.h"
 
