@@ -50,6 +50,8 @@ std::string Run(PGconn* conn, const std::string& sql) {
 // A new database on the cluster, its address; empty on a failure.
 std::string NewDatabase(const std::string& server, const std::string& name) {
     PGconn* conn = PQconnectdb(server.c_str());
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     std::string address;
     if (PQstatus(conn) == CONNECTION_OK &&
         Run(conn, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").empty() &&
@@ -280,7 +282,7 @@ constexpr const char* kFillCentral =
     " after_boot_version, after_application, file_name, file_path, file_size, file_sha256,"
     " file_version, product_code, type_code, bytes_written, forgiven_writes, result_code,"
     " result_text, shown_text, kind, uuid, exit_code, outcome, signature_verdict,"
-    " signature_key_id, station, bay_label, bay_port, attempt)"
+    " signature_key_id, station, bay_label, bay_port, attempt, started_ms)"
     " SELECT to_char(timestamp '2026-01-01' + i * interval '1 second',"
     " 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), to_char(timestamp '2026-01-01' + i * interval"
     " '1 second', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), 5000 + i % 1000, 'pc-' || i % 8, 'line',"
@@ -290,7 +292,9 @@ constexpr const char* kFillCentral =
     " THEN 4 ELSE 0 END, CASE WHEN i % 20 = 0 THEN 'Out of the timeout response' ELSE"
     " 'No errors' END, '', 0, 'bench-' || i, CASE WHEN i % 20 = 0 THEN 1 ELSE 0 END, CASE WHEN"
     " i % 20 = 0 THEN 'link-failure' ELSE 'updated' END, 'valid', '', 'station-' || i % 8,"
-    " 'bay ' || i % 16, '1-2.' || i % 16, 1 FROM generate_series(1, 1000000) AS i";
+    " 'bay ' || i % 16, '1-2.' || i % 16, 1, (extract(epoch FROM timestamp '2026-01-01' + i * "
+    "interval '1 second')"
+    " * 1000)::bigint FROM generate_series(1, 1000000) AS i";
 
 void AddCentralFigures(BenchReport& report, const CliBenchPaths& paths, const std::string& server) {
     std::fprintf(stderr, "The line's server with %u records...\n", kCentralRecords);

@@ -81,9 +81,7 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--outcome", "", kText, kHistory, kTextCliHelpOutcome, &CliOptions::outcome, 10, ""},
     {"--host", "", kText, kHistory, kTextCliHelpHost, &CliOptions::host, 10, ""},
     {"--sha256", "", kText, kHistory, kTextCliHelpSha256, &CliOptions::sha256, 10, ""},
-    // The rows of one name share its field: the station's name in the
-    // records, and the station whose records the history reads.
-    {"--station", "", kText, kHistory, kTextCliHelpStationFilter, &CliOptions::stationName, 11, ""},
+    {"--station", "", kText, kHistory, kTextCliHelpStationFilter, &CliOptions::station, 10, ""},
     {"--stats", "", kNone, kHistory, kTextCliHelpStats, &CliOptions::stats, 10, "--csv"},
     {"--export", "", kText, kHistory, kTextCliHelpExport, &CliOptions::exportFile, 10, "--csv"},
     {"--pending", "", kNone, kHistory, kTextCliHelpPending, &CliOptions::pending, 10, "--stats"},
@@ -101,8 +99,7 @@ constexpr auto kOptions = std::to_array<OptionRow>({
     {"--key", "", kTexts, kTakingFile, kTextCliHelpKey, &CliOptions::keyFiles, 15, ""},
     {"--require-signature", "", kNone, kTakingFile, kTextCliHelpRequireSignature,
      &CliOptions::requireSignature, 16, ""},
-    {"--station", "", kText, kUpdate | kStation, kTextCliHelpStation, &CliOptions::stationName, 11,
-     ""},
+    {"--station", "", kText, kUpdate | kStation, kTextCliHelpStation, &CliOptions::station, 10, ""},
     {"--bay", "", kTexts, kStation, kTextCliHelpBay, &CliOptions::bays, 11, ""},
     {"--bays", "", kText, kStation, kTextCliHelpBays, &CliOptions::baysFile, 11, ""},
     {"--only-bays", "", kNone, kStation, kTextCliHelpOnlyBays, &CliOptions::onlyBays, 11, ""},

@@ -54,9 +54,11 @@ struct CliOptions {
     bool stats = false;      // a summary in place of the records
     std::string exportFile;  // a copy of the history into this new file
     // The line's server (update, station, history; empty: TOUCHFLASH_SERVER,
-    // else the system's file); history: the records pending for the server,
-    // or those sent to it now (the records of one station: `stationName`).
+    // else the system's file); history: the records of one station, those
+    // pending for the server, or those sent to it now; update, station: the
+    // station's name in the records (empty: the host's).
     std::string server;
+    std::string station;
     bool pending = false;
     bool sync = false;
     // update: refuse when the history cannot be written.
@@ -72,9 +74,6 @@ struct CliOptions {
     // update, started by a station: "FD:SHA256", the file's bytes the
     // station holds, open on descriptor FD, and their SHA-256.
     std::string heldFile;
-    // update, station: the station's name in the records (empty: the host's);
-    // history: the station whose records are read.
-    std::string stationName;
     // The station: its bays (each "PORT=LABEL"), a file of them, whether it
     // takes only their ports, and how many times a unit that failed for
     // the link is updated again.

@@ -149,7 +149,7 @@ CommandResult SyncRecords(const CliOptions& options, const HistoryQuery& query,
 CommandResult RunHistory(const CliOptions& options, Output& output) {
     HistoryQuery query{options.serialNumber, options.since,  options.limit,
                        options.outcome,      options.host,   {},
-                       options.stationName,  options.pending};
+                       options.station,      options.pending};
     if (!options.outcome.empty() && !IsOutcomeWord(options.outcome)) {
         return {ExitCode::kUsage, FormatText(SelectText(kTextCliBadOutcome),
                                              options.outcome.c_str(), OutcomeWordList().c_str())};

@@ -53,8 +53,8 @@ class StationOnOutput final : public StationOutput {
 
 // The station's name: the one given, else the host's, as a record names it.
 std::string StationNameOf(const CliOptions& options) {
-    if (!options.stationName.empty()) {
-        return options.stationName;
+    if (!options.station.empty()) {
+        return options.station;
     }
     std::array<char, 256> name{};
     return ::gethostname(name.data(), name.size() - 1) == 0 ? std::string(name.data())

@@ -94,8 +94,8 @@ void ShowConsent(const UpdatePlan& plan, const CliOptions& options, Output& outp
 // host's name unless named), the bay its station named and which attempt;
 // a bay's port is the bridge's own when the station named none.
 void PlaceRecord(const CliOptions& options, UpdateRecord& record) {
-    if (!options.stationName.empty()) {
-        record.station = options.stationName;
+    if (!options.station.empty()) {
+        record.station = options.station;
     }
     record.bayLabel = options.bayLabel;
     record.bayPort = options.bayPort.empty() ? record.bridge.port : options.bayPort;

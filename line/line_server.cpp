@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "device/version_text.h"
 #include "history/history_stats.h"
@@ -60,6 +62,36 @@ std::string ConninfoValue(const std::string& conninfo, std::string_view keyword)
     }
     PQconninfoFree(options);
     return value;
+}
+
+// The duration at 0-based `rank` of the sorted durations `histogram`
+// (duration, how many) holds.
+uint64_t DurationAtRank(const std::vector<std::pair<uint64_t, uint64_t>>& histogram,
+                        uint64_t rank) {
+    for (const auto& [duration, count] : histogram) {
+        if (rank < count) {
+            return duration;
+        }
+        rank -= count;
+    }
+    return histogram.empty() ? 0 : histogram.back().first;
+}
+
+// The median (the middle two's mean) and the nearest rank of 95 %, as the
+// local summary takes them.
+void SetCycleTimes(const std::vector<std::pair<uint64_t, uint64_t>>& histogram,
+                   HistoryStats& stats) {
+    uint64_t n = 0;
+    for (const auto& entry : histogram) {
+        n += entry.second;
+    }
+    if (n == 0) {
+        return;
+    }
+    stats.medianCycleMs =
+        n % 2 == 1 ? DurationAtRank(histogram, n / 2)
+                   : (DurationAtRank(histogram, n / 2 - 1) + DurationAtRank(histogram, n / 2)) / 2;
+    stats.p95CycleMs = DurationAtRank(histogram, (n * 95 + 99) / 100 - 1);
 }
 
 }  // namespace
@@ -329,18 +361,22 @@ LineResult LineServer::ComputeStats(const HistoryQuery& query, HistoryStats& sta
         c.Rollback();
         return failed;
     };
+    // Parallel workers for the scans of a large table.
+    if (LineResult r = c.Execute("SET LOCAL max_parallel_workers_per_gather = 4"); !r.Ok()) {
+        return fail();
+    }
     // The units: each by its serial, whether its first and its last record
-    // (by their start) passed; the start's fixed width keeps the order.
+    // (by their start) passed: the start in milliseconds, doubled, plus 1
+    // for a pass, is least for the first record and greatest for the last.
     std::vector<std::string> parameters;
     const std::string where = ServerWhereClause(query, parameters);
     const std::string units =
         std::string(
-            "SELECT count(*), count(*) FILTER (WHERE right(f, 1) = '1'),"
-            " count(*) FILTER (WHERE right(l, 1) = '1'), coalesce(sum(n), 0) FROM"
-            " (SELECT min(started || p) AS f, max(started || p) AS l, count(*) AS n FROM"
-            " (SELECT ") +
-        kServerUnitKey + " AS unit, started, CASE WHEN " + kServerPassed +
-        " THEN '1' ELSE '0' END AS p FROM updates" + where + ") r GROUP BY unit) u";
+            "SELECT count(*), count(*) FILTER (WHERE f % 2 = 1),"
+            " count(*) FILTER (WHERE l % 2 = 1), coalesce(sum(n), 0) FROM"
+            " (SELECT min(k) AS f, max(k) AS l, count(*) AS n FROM (SELECT ") +
+        kServerUnitKey + " AS unit, " + kServerUnitOrder + " * 2 + CASE WHEN " + kServerPassed +
+        " THEN 1 ELSE 0 END AS k FROM updates" + where + ") r GROUP BY unit) u";
     {
         const Result rows = c.Query(units, parameters);
         if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK) {
@@ -351,22 +387,25 @@ LineResult LineServer::ComputeStats(const HistoryQuery& query, HistoryStats& sta
         stats.passedFinal = static_cast<uint32_t>(std::atoll(PQgetvalue(rows.get(), 0, 2)));
         stats.records = static_cast<uint32_t>(std::atoll(PQgetvalue(rows.get(), 0, 3)));
     }
-    // The finished updates' cycles: the median (the middle two's mean, in
-    // whole milliseconds) and the nearest rank of 95 %.
+    // The finished updates' cycles as a histogram (few distinct durations
+    // of whole milliseconds), from which the median and the 95th percentile
+    // are read as the local summary reads them from the sorted list.
     {
         std::vector<std::string> cycleParameters;
         const std::string cycles =
-            "SELECT floor(percentile_cont(0.5) WITHIN GROUP (ORDER BY duration_ms))::bigint,"
-            " percentile_disc(0.95) WITHIN GROUP (ORDER BY duration_ms) FROM updates" +
-            ServerWhereClause(query, cycleParameters, "kind = 0 AND outcome <> 'unfinished'");
+            "SELECT duration_ms, count(*) FROM updates" +
+            ServerWhereClause(query, cycleParameters, "kind = 0 AND outcome <> 'unfinished'") +
+            " GROUP BY duration_ms ORDER BY duration_ms";
         const Result rows = c.Query(cycles, cycleParameters);
         if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK) {
             return fail();
         }
-        if (!PQgetisnull(rows.get(), 0, 0)) {
-            stats.medianCycleMs = static_cast<uint64_t>(std::atoll(PQgetvalue(rows.get(), 0, 0)));
-            stats.p95CycleMs = static_cast<uint64_t>(std::atoll(PQgetvalue(rows.get(), 0, 1)));
+        std::vector<std::pair<uint64_t, uint64_t>> histogram;
+        for (int row = 0; row < PQntuples(rows.get()); ++row) {
+            histogram.emplace_back(std::strtoull(PQgetvalue(rows.get(), row, 0), nullptr, 10),
+                                   std::strtoull(PQgetvalue(rows.get(), row, 1), nullptr, 10));
         }
+        SetCycleTimes(histogram, stats);
     }
     // The failures, by reason, file version and host at once: few kinds.
     {

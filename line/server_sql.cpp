@@ -1,7 +1,9 @@
 #include "line/server_sql.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "history/record_conversion.h"
 
@@ -50,6 +52,7 @@ constexpr const char* kColumns[] = {
     "bay_label",
     "bay_port",
     "attempt",
+    "started_ms",
 };
 
 std::string Number(uint64_t value) {
@@ -66,6 +69,20 @@ int64_t Integer(const char* text) {
 
 std::string Text(const char* text) {
     return text != nullptr ? text : "";
+}
+
+// The start ("2026-12-16T17:45:03.120Z") in milliseconds since the epoch, 0
+// when it is no such time: the summary orders a unit's records by it.
+int64_t EpochMs(const std::string& started) {
+    std::tm time{};
+    int ms = 0;
+    if (std::sscanf(started.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &time.tm_year, &time.tm_mon,
+                    &time.tm_mday, &time.tm_hour, &time.tm_min, &time.tm_sec, &ms) != 7) {
+        return 0;
+    }
+    time.tm_year -= 1900;
+    time.tm_mon -= 1;
+    return static_cast<int64_t>(::timegm(&time)) * 1000 + ms;
 }
 
 }  // namespace
@@ -90,7 +107,9 @@ const char* const kCreateServerSchema =
     " kind integer NOT NULL, uuid text NOT NULL UNIQUE, exit_code integer,"
     " outcome text NOT NULL, signature_verdict text NOT NULL, signature_key_id text NOT NULL,"
     " station text NOT NULL, bay_label text NOT NULL, bay_port text NOT NULL,"
-    " attempt integer NOT NULL);"
+    " attempt integer NOT NULL,"
+    // The start as a number: a unit's first and last record found quickly.
+    " started_ms bigint NOT NULL DEFAULT 0);"
     // A unit's records by its serial before or after, those since a date,
     // those of a station.
     "CREATE INDEX updates_by_serial ON updates (before_serial);"
@@ -116,6 +135,7 @@ const char* const kServerUnitKey =
     "CASE WHEN after_serial IS NOT NULL AND after_serial <> 0 THEN after_serial"
     " ELSE before_serial END";
 const char* const kServerPassed = "(outcome <> 'unfinished' AND exit_code = 0)";
+const char* const kServerUnitOrder = "started_ms";
 
 std::string ServerColumnList() {
     std::string list;
@@ -173,7 +193,8 @@ void RecordParameters(const UpdateRecord& r, std::vector<std::string>& values,
               r.station.empty() ? r.host : r.station,
               r.bayLabel,
               r.bayPort,
-              Number(r.attempt)};
+              Number(r.attempt),
+              std::to_string(EpochMs(r.started))};
     nulls.assign(values.size(), false);
     // Unseen after the update: no controller after it; unfinished: no code yet.
     for (int i = 13; i < 18 && !r.after; ++i) {

@@ -10,8 +10,8 @@
 #include "device/update_record.h"
 #include "history/history_store.h"
 
-// 1: the local history's columns (schema 4) plus the station, the bay and
-// the attempt, and the view touchflash_units.
+// 1: the local history's columns (schema 4) plus the station, the bay, the
+// attempt and the start as a number, and the view touchflash_units.
 inline constexpr int kServerSchemaVersion = 1;
 
 // Creates the tables of an empty database, in the transaction of its caller.
@@ -36,3 +36,5 @@ std::string ServerWhereClause(const HistoryQuery& query, std::vector<std::string
 extern const char* const kServerUnitKey;
 // Whether a record passed, as SQL.
 extern const char* const kServerPassed;
+// The order of a unit's records for the summary: by their start, a number.
+extern const char* const kServerUnitOrder;

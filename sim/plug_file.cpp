@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <string>
 #include <utility>
 
 #include "sim/key_value_file.h"
@@ -22,12 +23,17 @@ int BridgeOfKey(const std::string& key, const std::string& name) {
     }
     const std::string prefix = "bridge";
     const std::string suffix = "." + name;
-    if (key.size() != prefix.size() + 1 + suffix.size() || key.rfind(prefix, 0) != 0 ||
-        key.compare(prefix.size() + 1, suffix.size(), suffix) != 0) {
+    if (key.size() < prefix.size() + 1 + suffix.size() || key.rfind(prefix, 0) != 0 ||
+        key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return -1;
     }
-    const char digit = key[prefix.size()];
-    return digit >= '0' && digit <= '9' ? digit - '0' : -1;
+    // One or two digits: bridges 1 to SIM_MAX_BRIDGES - 1.
+    const std::string number =
+        key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
+    if (number.size() > 2 || number.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+    }
+    return std::stoi(number);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 extern "C" {
 #endif
 
-#define SIM_MAX_BRIDGES 4
+#define SIM_MAX_BRIDGES 16
 #define SIM_FLASH_SIZE 65536
 #define SIM_REPORT_SIZE 38
 

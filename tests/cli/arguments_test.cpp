@@ -585,7 +585,6 @@ TEST(CliArguments, LanguageOfTheLocale) {
     EXPECT_EQ(LanguageOfLocale("", "ru_UA.UTF-8", "en_US.UTF-8"), kLanguageRussian);
 }
 
-
 // --log: a switch for every command; the station's takes the folder of its
 // units' logs, as the next word or after "=", and only the station's.
 TEST(CliArguments, TheStationsLogTakesAFolder) {
@@ -620,6 +619,63 @@ TEST(CliArguments, TheStationsLogTakesAFolder) {
             ASSERT_TRUE(parsed.error) << what;
             EXPECT_STREQ(SelectText(parsed.error->text), c.fault) << what;
         }
+    }
+}
+
+// The station's bays and retries: each --bay kept in its order, the file's
+// name, the limit, a count of retries that may be 0; a station's name for
+// the update too, the bays and retries for the station alone.
+TEST(CliArguments, TheStationsBaysRetriesAndName) {
+    const ParsedArguments station =
+        ParseArguments({"station", "fw.LDR", "--bay", "1-2.3=3", "--bay=1-2.4=4", "--bays",
+                        "line.bays", "--only-bays", "--retries", "0", "--station", "line-2"});
+    ASSERT_FALSE(station.error);
+    EXPECT_EQ(station.options.bays, (std::vector<std::string>{"1-2.3=3", "1-2.4=4"}));
+    EXPECT_EQ(station.options.baysFile, "line.bays");
+    EXPECT_TRUE(station.options.onlyBays);
+    EXPECT_EQ(station.options.retries, 0u);
+    EXPECT_EQ(station.options.station, "line-2");
+
+    const ParsedArguments update =
+        ParseArguments({"update", "fw.LDR", "--station", "line-2", "--bay-label", "3", "--bay-port",
+                        "1-2.3", "--attempt", "2"});
+    ASSERT_FALSE(update.error);
+    EXPECT_EQ(update.options.station, "line-2");
+    EXPECT_EQ(update.options.bayLabel, "3");
+    EXPECT_EQ(update.options.bayPort, "1-2.3");
+    EXPECT_EQ(update.options.attempt, 2u);
+
+    struct Case {
+        std::vector<std::string> words;
+        const char* fault;  // the English format
+        std::string first;
+    };
+    const Case cases[] = {
+        {{"station", "fw.LDR", "--retries", "two"},
+         "The option %s needs a number, not \"%s\"",
+         "--retries"},
+        {{"update", "fw.LDR", "--retries", "1"},
+         "The option %s does not apply to the command %s",
+         "--retries"},
+        {{"update", "fw.LDR", "--only-bays"},
+         "The option %s does not apply to the command %s",
+         "--only-bays"},
+        {{"station", "fw.LDR", "--attempt", "2"},
+         "The option %s does not apply to the command %s",
+         "--attempt"},
+        {{"update", "fw.LDR", "--attempt", "0"},
+         "The option %s needs a number, not \"%s\"",
+         "--attempt"},
+        {{"station", "fw.LDR", "--bay"}, "The option %s needs a value", "--bay"},
+    };
+    const LanguageGuard guard;
+    SetLanguageIndex(kLanguageEnglish);
+    for (const Case& c : cases) {
+        const ParsedArguments parsed = ParseArguments(c.words);
+        ASSERT_TRUE(parsed.error) << c.words[2];
+        EXPECT_STREQ(SelectText(parsed.error->text), c.fault) << c.words[2];
+        EXPECT_TRUE(parsed.error->first == c.first || parsed.error->second == c.first)
+            << c.words[2];
     }
 }
 

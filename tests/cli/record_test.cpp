@@ -217,4 +217,44 @@ TEST_F(CliRecord, RootWithAUsersHomeLeavesThatHomeAlone) {
     }
 }
 
+// Where the update ran: the station named (else the host), the bridge's own
+// port as its bay's when no station named a bay, attempt 1; a station's
+// words for its child name the bay and the attempt.
+TEST_F(CliRecord, TheRecordSaysTheStationTheBayAndTheAttempt) {
+    const struct {
+        std::vector<std::string> words;
+        std::string station;  // empty: the host's name
+        std::string label;
+        std::string port;
+        uint32_t attempt;
+    } cases[] = {
+        {{}, "", "", "sim:0", 1},
+        {{"--station", "line-9"}, "line-9", "", "sim:0", 1},
+        {{"--station", "line-9", "--bay-label", "3", "--bay-port", "1-2.3", "--attempt", "2"},
+         "line-9",
+         "3",
+         "1-2.3",
+         2},
+    };
+    for (const auto& c : cases) {
+        const VirtualController controller;
+        const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+        CliLaunch launch = UpdateLaunch(controller, file);
+        launch.args.insert(launch.args.end(), c.words.begin(), c.words.end());
+        const CliRun run = RunCli(launch);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<UpdateRecord> records = Records();
+        ASSERT_FALSE(records.empty());
+        const UpdateRecord& record = records.front();
+        EXPECT_EQ(record.station, c.station.empty() ? record.host : c.station);
+        EXPECT_EQ(record.bayLabel, c.label);
+        EXPECT_EQ(record.bayPort, c.port);
+        EXPECT_EQ(record.attempt, c.attempt);
+        const QJsonObject json = JsonResult(run).value("record").toObject();
+        EXPECT_EQ(Text(json.value("bay").toObject(), "port"), c.port);
+        EXPECT_EQ(json.value("attempt").toInt(), static_cast<int>(c.attempt));
+        std::filesystem::remove(history);
+    }
+}
+
 }  // namespace

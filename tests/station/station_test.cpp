@@ -1200,4 +1200,46 @@ TEST_F(CliStation, ALinkFailureIsTriedAgainAndEveryAttemptIsRecorded) {
     }
 }
 
+// A bridge lost mid-update that comes back on the same port within 10 s is
+// the same unit, tried again without a count of its own: two records, the
+// unit passed once.
+TEST_F(CliStation, ABridgeLostMidUpdateThatComesBackIsTriedAgain) {
+    const VirtualController controller;
+    controller.AddLines({"plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 20"}));
+    controller.WritePlugs("plugged = 1\n");
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 4000));
+    CliProcess station(CliLaunch{{"station", file, "--count", "1", "--json", "--lang", "en",
+                                  "--history", history, "--retries", "1"},
+                                 {controller.Environment()}});
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::stoul("0" + controller.State(0)["flash_end"]) >= 96; }));
+    const pid_t update = CommandProcess("update", file);
+    ASSERT_GT(update, 0);
+    // Unplugged until the update has ended and the station has seen it gone.
+    controller.WritePlugs("plugged = 0\n");
+    ASSERT_TRUE(WaitUntil([&] { return kill(update, 0) != 0; }));
+    ASSERT_TRUE(WaitUntilSeen(controller, station, 0, false));
+    controller.WritePlugs("plugged = 1\n");
+
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
+    ASSERT_EQ(units.size(), 2u) << run.out;
+    EXPECT_EQ(Unit(units[0]), "TF-0001 failed");
+    EXPECT_EQ(units[0].value("code").toInt(), 1);
+    EXPECT_EQ(Unit(units[1]), "TF-0001 passed");
+    EXPECT_EQ(units[1].value("attempt").toInt(), 2);
+    const QJsonObject result = JsonResult(run);
+    EXPECT_EQ(result.value("passed").toInt(), 1);
+    EXPECT_EQ(result.value("failed").toInt(), 0);
+    EXPECT_EQ(result.value("retried").toInt(), 1);
+    const std::vector<QJsonObject> records = HistoryRecords(controller);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Text(records[1], "outcome"), "link-failure");
+    EXPECT_EQ(records[1].value("attempt").toInt(), 1);
+    EXPECT_EQ(Text(records[0], "outcome"), "updated");
+    EXPECT_EQ(records[0].value("attempt").toInt(), 2);
+}
+
 }  // namespace
