@@ -1,5 +1,7 @@
 #include "line/outbox_sync.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -50,6 +52,13 @@ LineResult SyncOutbox(HistoryStore& store, LineServer& server, SyncTally& tally)
 LineResult SyncHistory(const std::string& historyPath, const std::string& conninfo,
                        SyncTally& tally) {
     tally = {};
+    std::error_code error;
+    if (!std::filesystem::exists(historyPath, error)) {
+        // Nothing to send, and no history made for it: whether the server
+        // answers is all there is to tell.
+        LineServer server;
+        return server.Connect(conninfo);
+    }
     HistoryStore store;
     if (HistoryResult r = store.Open(historyPath); !r.Ok()) {
         return FromHistory(r);

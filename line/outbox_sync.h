@@ -18,7 +18,8 @@ struct SyncTally {
 // Sends every pending record of the open history `store` to the connected
 // `server`, a batch at a time; on a failure what was sent stays sent.
 LineResult SyncOutbox(HistoryStore& store, LineServer& server, SyncTally& tally);
-// Opens the history at `historyPath` and connects to `conninfo` first.
+// Opens the history at `historyPath` and connects to `conninfo` first; a
+// missing history is not made, the server only reached.
 LineResult SyncHistory(const std::string& historyPath, const std::string& conninfo,
                        SyncTally& tally);
 // The one record `record` of the history at `historyPath` (an update's own),

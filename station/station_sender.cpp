@@ -34,7 +34,7 @@ bool StationSender::StartSend() {
     return running_;
 }
 
-void StationSender::Reap() {
+void StationSender::Reap(Clock::time_point now) {
     if (!running_) {
         return;
     }
@@ -46,21 +46,23 @@ void StationSender::Reap() {
     const ChildEnd end = child_.Wait();
     running_ = false;
     failuresInARow_ = end.exited && end.exitCode == 0 ? 0 : failuresInARow_ + 1;
+    // The next try counts from this one's end.
+    next_ = now + NextSendDelay(failuresInARow_);
 }
 
 void StationSender::Tick(Clock::time_point now) {
-    Reap();
+    Reap(now);
     if (running_ || now < next_) {
         return;
     }
-    // Nothing pending, nothing to start: the file is looked at once a while.
-    next_ = now + NextSendDelay(failuresInARow_);
+    // Nothing pending, nothing started: the file is looked at once a while.
+    next_ = now + NextSendDelay(0);
     OutboxTally tally;
     if (CountPending(settings_.historyPath, tally).Ok() && tally.pending == 0) {
         return;
     }
-    if (StartSend()) {
-        next_ = now + NextSendDelay(0);
+    if (!StartSend()) {
+        next_ = now + NextSendDelay(failuresInARow_);
     }
 }
 
@@ -73,7 +75,7 @@ void StationSender::AwaitSend(std::chrono::milliseconds longest) {
             fds.push_back({fd, POLLIN, 0});
         }
         ::poll(fds.data(), fds.size(), kPollMs);
-        Reap();
+        Reap(Clock::now());
         if (running_ && !stopped && Clock::now() >= deadline) {
             // A server that answers nothing: the send is given up, its
             // records stay pending.

@@ -37,13 +37,14 @@ class StationSender {
     // tried and awaited (each stopped after `longest`). The records still
     // pending.
     uint64_t Finish(std::chrono::milliseconds longest);
-    // The sends tried and the last one's end.
+    // The sends tried, whether one runs, and the last one's end.
     uint32_t Tries() const { return tries_; }
+    bool Sending() const { return running_; }
     bool LastFailed() const { return failuresInARow_ > 0; }
 
   private:
     bool StartSend();
-    void Reap();
+    void Reap(Clock::time_point now);
     void AwaitSend(std::chrono::milliseconds longest);
 
     SenderSettings settings_;

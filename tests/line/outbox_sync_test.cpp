@@ -192,4 +192,22 @@ TEST(OutboxSync, AServerAwayKeepsTheRecordsPendingUntilItIsBack) {
     EXPECT_EQ(QueryValue(cluster.Address(), "SELECT count(*) FROM updates"), "15");
 }
 
+// A station that recorded nothing yet: the server is reached, nothing is
+// sent, and no history is made for it.
+TEST(OutboxSync, AMissingHistoryIsNotMadeAndTheServerOnlyReached) {
+    SKIP_WITHOUT_TEST_SERVER();
+    const TestDatabase database;
+    TempFolder folder;
+    const std::string path = folder.File("none/history.sqlite");
+    SyncTally tally{7, 7};
+    EXPECT_TRUE(SyncHistory(path, database.Address(), tally).Ok());
+    EXPECT_EQ(tally.sent, 0u);
+    EXPECT_EQ(tally.pending, 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(database.Value("SELECT count(*) FROM updates"), "0");
+    const LineResult away = SyncHistory(path, "postgresql://x@127.0.0.1:1/none", tally);
+    EXPECT_TRUE(away.unreachable);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
