@@ -19,6 +19,7 @@
 #include "bench/update_bench.h"
 #include "device/firmware_file.h"
 #include "station/held_file.h"
+#include "station/station_board.h"
 #include "tests/device/test_files.h"
 
 namespace {
@@ -213,6 +214,46 @@ double StationStartMicroseconds(const std::string& firmware) {
     return best;
 }
 
+// The board of 16 bays at work drawn once, in microseconds (best of many),
+// and the bytes that draw writes: each draw has one bay's percent moved on,
+// so that every one is written. The board draws at most ten times a second.
+struct BoardDraw {
+    double microseconds = 0;
+    std::size_t bytes = 0;
+};
+BoardDraw BoardDrawMicroseconds() {
+    constexpr int kBays = 16;
+    constexpr int kDraws = 1000;
+    std::ostringstream terminal;
+    StationBoard board(terminal, BoardTerminal{true, true, [] { return 120; }},
+                       std::chrono::steady_clock::now());
+    std::vector<BayName> bays;
+    for (int bay = 0; bay < kBays; ++bay) {
+        bays.push_back({"1-2." + std::to_string(bay + 1), "bay " + std::to_string(bay + 1)});
+    }
+    board.NameBays(bays);
+    board.SetHeading("Waiting for controllers to update with fw-1.30.LDR (version 1.30)");
+    board.SetTally(StationTally{130, 4, 2, 128, 3});
+    board.SetServer(ServerCounts{12345, 3, false});
+    board.ShowEnd(bays[3], BayState::kFailed, "The controller did not start the new firmware");
+    board.ShowEnd(bays[4], BayState::kPassed, "");
+    BoardDraw best;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        for (int bay = 5; bay < kBays; ++bay) {
+            board.ShowWork(bays[bay], BayState::kWriting, (draw + bay) % 100, 1);
+        }
+        const std::size_t before = terminal.tellp();
+        const double start = WallSeconds();
+        board.ShowBays(true);
+        const double took = (WallSeconds() - start) * 1e6;
+        if (draw == 0 || took < best.microseconds) {
+            best.microseconds = took;
+        }
+        best.bytes = static_cast<std::size_t>(terminal.tellp()) - before;
+    }
+    return best;
+}
+
 void AddMissed(BenchReport& report, const char* key, const std::string& label,
                const std::string& why) {
     Figure figure;
@@ -325,4 +366,17 @@ void RunStationBenches(BenchReport& report, const CliBenchPaths& paths) {
         "best of 200, in-process: the 8192-byte file loaded and checked, its SHA-256 "
         "and its sealed copy, once per station";
     report.Add(held);
+
+    const BoardDraw draw = BoardDrawMicroseconds();
+    Figure board;
+    board.key = "station_board_draw_us";
+    board.label = "Station board: one draw of 16 bays";
+    board.value = draw.microseconds;
+    board.unit = "us";
+    board.decimals = 1;
+    board.note =
+        "best of 1000, in-process: heading, 16 rows (11 writing, a PASS, a FAIL, "
+        "three waiting) and the tally with a server, in colour, " +
+        std::to_string(draw.bytes) + " bytes; drawn at most ten times a second";
+    report.Add(board);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -159,7 +160,14 @@ CommandResult RunStation(const CliOptions& options, Output& output, std::ostream
     if (std::optional<StationSummary> refused = CheckStationSettings(settings)) {
         return ResultOf(std::move(*refused));
     }
-    StationBoard board(err, errIsTerminal, errIsTerminal ? TerminalColumns() : 0);
+    // The board on standard error, where the station's live lines go, when
+    // it is a terminal; its width read at every draw, so that a resized
+    // terminal gets lines of its new width.
+    BoardTerminal terminal;
+    terminal.on = errIsTerminal;
+    terminal.colour = ColourAllowed(errIsTerminal, std::getenv("NO_COLOR"), std::getenv("TERM"));
+    terminal.columns = TerminalColumns;
+    StationBoard board(err, std::move(terminal), std::chrono::steady_clock::now());
     StationOnOutput stationOutput(output);
     return ResultOf(RunStationLoop(settings, file.load.image, stationOutput, board, StopSignalled));
 }

@@ -7,8 +7,10 @@
 #include <memory>
 #include <set>
 
+#include "base/progress_percent.h"
 #include "base/text_format.h"
 #include "device/version_text.h"
+#include "history/history_outbox.h"
 #include "link/bridges/bridge_list.h"
 #include "station/station_report.h"
 #include "station/station_retry.h"
@@ -19,21 +21,42 @@ namespace {
 
 // The bridges are looked for as often as the window's monitor looks.
 constexpr auto kLookInterval = std::chrono::milliseconds(200);
-// The longest wait for a child's output: the live lines move on meanwhile.
+// The longest wait for a child's output: the board moves on meanwhile.
 constexpr int kLongestWaitMs = 100;
 // At the end, the longest wait for each of the last two sends to the
 // line's server (a connection's timeout and a send, many times over).
 constexpr std::chrono::milliseconds kLastSendWait{20000};
+// How often the board's count of the records sent and pending is read
+// again (besides after each unit): a count of the history's table is cheap,
+// not free.
+constexpr std::chrono::seconds kServerCountInterval{2};
 
-struct Tally {
-    int passed = 0;
-    int failed = 0;
-    int skipped = 0;
-    // Attempts that failed and were made again: each its own record, the
-    // unit counted once, by how its last attempt ended.
-    int retried = 0;
-    int Ended() const { return passed + failed + skipped; }
-};
+// The bay a bridge is plugged into, as the board names it.
+BayName BayOf(const BayNames& bays, const BridgeIdentity& bridge) {
+    return {bridge.port, BayLabelOf(bays, bridge.port)};
+}
+
+// What a running unit shows on its bay's row.
+BayState WorkOf(const StationUnit& unit) {
+    // The update reads the controller again before its gauge starts; after
+    // the last chunk it waits for the new firmware to run.
+    if (!unit.Writing() || unit.BytesTotal() == 0) {
+        return BayState::kReading;
+    }
+    return unit.BytesWritten() >= unit.BytesTotal() ? BayState::kChecking : BayState::kWriting;
+}
+
+BayState EndOf(UnitOutcome outcome) {
+    switch (outcome) {
+        case UnitOutcome::kPassed:
+            return BayState::kPassed;
+        case UnitOutcome::kSkipped:
+            return BayState::kSkipped;
+        case UnitOutcome::kFailed:
+            break;
+    }
+    return BayState::kFailed;
+}
 
 class Station {
   public:
@@ -60,13 +83,16 @@ class Station {
     void StartUnit(const BridgeIdentity& bridge, uint32_t attempt);
     // The bays whose bridge did not come back for its retry: their units failed.
     void EndRetries(const std::vector<std::string>& ports);
-    void Count(UnitOutcome outcome);
     bool Running(const std::string& path) const;
     bool TakesNewUnits() const;
     void WaitForOutput(std::chrono::steady_clock::time_point until) const;
     // Reads every unit's children; reports and counts the units that ended.
     void PumpUnits();
-    void ShowBoard();
+    // Draws the board; `last`: at once and for the last time, as the station ends.
+    void ShowBoard(bool last);
+    // What the line's server holds of the history, for the board: read
+    // again after each unit and every few seconds.
+    void CountServerRecords(std::chrono::steady_clock::time_point now);
     // The last sends to the line's server, and what is left pending.
     void FinishSending(StationSummary& summary);
     StationSummary Summary() const;
@@ -91,8 +117,9 @@ class Station {
     bool stopping_ = false;
     // A unit's record could not be written.
     bool recordLost_ = false;
-    Tally tally_;
+    StationTally tally_;
     std::optional<StationSender> sender_;
+    std::chrono::steady_clock::time_point nextServerCount_{};
 };
 
 bool Station::Running(const std::string& path) const {
@@ -112,21 +139,7 @@ void Station::StartUnit(const BridgeIdentity& bridge, uint32_t attempt) {
 
 void Station::EndRetries(const std::vector<std::string>& ports) {
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        Count(UnitOutcome::kFailed);
-    }
-}
-
-void Station::Count(UnitOutcome outcome) {
-    switch (outcome) {
-        case UnitOutcome::kPassed:
-            ++tally_.passed;
-            break;
-        case UnitOutcome::kSkipped:
-            ++tally_.skipped;
-            break;
-        case UnitOutcome::kFailed:
-            ++tally_.failed;
-            break;
+        CountUnitEnd(tally_, UnitOutcome::kFailed, 1);
     }
 }
 
@@ -145,6 +158,11 @@ void Station::LookForBridges() {
                             [&path](const BridgeIdentity& bridge) { return bridge.path == path; });
     };
     std::erase_if(done_, absent);
+    std::vector<BayName> bays;
+    for (const BridgeIdentity& bridge : present) {
+        bays.push_back(BayOf(setup_.bays, bridge));
+    }
+    board_.SeeBays(bays);
     // Gone once its controller was read: what comes back is another one.
     // Gone while it is read, the read is made again (and reads what is there).
     for (const auto& unit : units_) {
@@ -201,6 +219,15 @@ void Station::PumpUnits() {
             recordLost_ = true;
             output_.Warning(SelectText(kTextStationHistoryLost));
         }
+        // Its record is pending now: the server's count is read again.
+        nextServerCount_ = {};
+        // A unit counted failed for its lost record says so on its row; a
+        // failed attempt's FAIL stays until the next attempt starts.
+        const UnitResult& result = (*unit)->Result();
+        const UnitBay& unitBay = (*unit)->Bay();
+        board_.ShowEnd(
+            {unitBay.port, unitBay.label}, EndOf(report.counted),
+            report.counted == result.outcome ? result.text : SelectText(kTextBoardNotRecorded));
         const std::string& path = (*unit)->Bridge().path;
         const bool left = leftWhileRunning_.erase(path) != 0;
         if (report.counted == UnitOutcome::kFailed && report.recorded && !stopping_ &&
@@ -220,7 +247,7 @@ void Station::PumpUnits() {
                     .Add("attempt", static_cast<int64_t>(next))
                     .Add("attempts", static_cast<int64_t>(setup_.retries + 1)));
         } else {
-            Count(report.counted);
+            CountUnitEnd(tally_, report.counted, static_cast<int>((*unit)->Attempt()));
             if (!left) {
                 done_.insert(path);
             }
@@ -229,18 +256,22 @@ void Station::PumpUnits() {
     }
 }
 
-void Station::ShowBoard() {
-    std::vector<std::string> lines;
-    if (!stopping_ && !recordLost_) {
+void Station::ShowBoard(bool last) {
+    std::string heading;
+    if (!stopping_ && !recordLost_ && !last) {
         const uint16_t version = HeaderAppVersion(image_.header);
         const std::string name = std::filesystem::path(image_.path).filename().string();
-        lines.push_back(FormatText(SelectText(kTextStationWaiting), name.c_str(),
-                                   VersionText(version).c_str()));
+        heading =
+            FormatText(SelectText(kTextStationWaiting), name.c_str(), VersionText(version).c_str());
     }
+    board_.SetHeading(std::move(heading));
+    board_.SetTally(tally_);
     for (const auto& unit : units_) {
-        lines.push_back(unit->LiveText());
+        board_.ShowWork({unit->Bay().port, unit->Bay().label}, WorkOf(*unit),
+                        ProgressPercent(unit->BytesWritten(), unit->BytesTotal()),
+                        static_cast<int>(unit->Attempt()));
     }
-    board_.Show(lines, false);
+    board_.ShowBays(last);
 }
 
 StationSummary Station::Summary() const {
@@ -265,6 +296,12 @@ StationSummary Station::Summary() const {
 }
 
 StationSummary Station::Run() {
+    // The named bays have their rows from the start, plugged in or not.
+    std::vector<BayName> named;
+    for (const auto& [port, label] : setup_.bays.labels) {
+        named.push_back({port, label});
+    }
+    board_.NameBays(named);
     auto nextLook = std::chrono::steady_clock::now();
     for (;;) {
         if (!stopping_ && stopAsked_()) {
@@ -289,21 +326,40 @@ StationSummary Station::Run() {
         }
         if (sender_) {
             sender_->Tick(std::chrono::steady_clock::now());
+            CountServerRecords(std::chrono::steady_clock::now());
         }
         const bool countReached = count_ && static_cast<uint32_t>(tally_.Ended()) >= *count_;
         if (units_.empty() && (stopping_ || countReached || recordLost_)) {
             break;
         }
-        ShowBoard();
+        ShowBoard(false);
         // While stopping, only the units' ends are awaited.
         WaitForOutput(stopping_ ? std::chrono::steady_clock::now() +
                                       std::chrono::milliseconds(kLongestWaitMs)
                                 : nextLook);
     }
-    board_.Clear();
     StationSummary summary = Summary();
+    // The last sends say what they did below the units' lines; the last
+    // board, with the server's last counts, then stays on the screen above
+    // the summary.
+    board_.Clear();
     FinishSending(summary);
+    nextServerCount_ = {};
+    CountServerRecords(std::chrono::steady_clock::now());
+    ShowBoard(true);
+    board_.Leave();
     return summary;
+}
+
+void Station::CountServerRecords(std::chrono::steady_clock::time_point now) {
+    if (!sender_ || !board_.Shown() || now < nextServerCount_) {
+        return;
+    }
+    nextServerCount_ = now + kServerCountInterval;
+    OutboxTally tally;
+    if (CountPending(historyPath_, tally).Ok()) {
+        board_.SetServer(ServerCounts{tally.sent, tally.pending, sender_->LastFailed()});
+    }
 }
 
 void Station::FinishSending(StationSummary& summary) {

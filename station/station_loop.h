@@ -41,7 +41,7 @@ struct StationSummary {
 
 // Runs until `settings.count` units have ended or, once `stopAsked` says so,
 // until the running units have stopped. `image`: the file, loaded once. Each
-// unit's end goes to `output`, the live lines to `board`.
+// unit's end goes to `output`, what the bays do and the tally to `board`.
 StationSummary RunStationLoop(const StationSettings& settings, const FirmwareImage& image,
                               StationOutput& output, StationBoard& board,
                               const std::function<bool()>& stopAsked);

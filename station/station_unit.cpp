@@ -196,29 +196,6 @@ uint64_t StationUnit::DurationMs() const {
         std::chrono::duration_cast<std::chrono::milliseconds>(until - start_).count());
 }
 
-std::string StationUnit::LiveText() const {
-    std::string doing = SelectText(kTextStationReading);
-    if (stage_ == Stage::kWriting && before_) {
-        const std::string from = VersionOrDash(before_->appVersion);
-        const std::string to = VersionOrDash(HeaderAppVersion(setup_.header));
-        if (total_ == 0) {
-            // The update reads the controller again before its gauge starts.
-            doing = FormatText(SelectText(kTextStationVersions), from.c_str(), to.c_str(),
-                               SelectText(kTextStationReading));
-        } else if (bytes_ >= total_) {
-            // After the last chunk the update waits for the new firmware to run.
-            doing = FormatText(SelectText(kTextStationVersions), from.c_str(), to.c_str(),
-                               SelectText(kTextCheckingFirmware));
-        } else {
-            doing = FormatText(SelectText(kTextStationWriting), from.c_str(), to.c_str(),
-                               ProgressPercent(bytes_, total_), static_cast<unsigned>(bytes_),
-                               static_cast<unsigned>(total_));
-        }
-    }
-    return FormatText(SelectText(kTextStationLive), bridge_.path.c_str(),
-                      bridge_.serialNumber.c_str(), doing.c_str());
-}
-
 void StationUnit::TakeLine(const std::string& line) {
     std::optional<JsonValue> event = ParseJson(line);
     if (!event || event->kind != JsonValue::Kind::kObject) {

@@ -99,8 +99,10 @@ class StationUnit {
     const UnitResult& Result() const { return result_; }
     int64_t StartedEpochMs() const { return startedEpochMs_; }
     uint64_t DurationMs() const;
-    // The unit's line while it runs: what it does now.
-    std::string LiveText() const;
+    // The update's gauge as it last said: bytes written of `BytesTotal()`
+    // (0 until its writing begins).
+    uint64_t BytesWritten() const { return bytes_; }
+    uint64_t BytesTotal() const { return total_; }
 
   private:
     enum class Stage { kReading, kPausing, kWriting, kEnded };

@@ -461,11 +461,21 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "(Ctrl+C again quits at once)")                                                             \
     X(kTextStationWaiting, "Ожидание контроллеров для %s (версия %s); Ctrl+C - конец",            \
       "Waiting for controllers to update with %s (version %s); Ctrl+C ends")                      \
-    X(kTextStationLive, "%s  USB \"%s\"  %s", "%s  USB \"%s\"  %s")                               \
-    X(kTextStationReading, "чтение контроллера…", "reading the controller…")                      \
-    X(kTextStationWriting, "%s → %s  запись %d %% (%u из %u байт)",                               \
-      "%s → %s  writing %d %% (%u of %u bytes)")                                                  \
-    X(kTextStationVersions, "%s → %s  %s", "%s → %s  %s")                                         \
+    /* The operator's board */                                                                    \
+    X(kTextBoardWaiting, "ожидание", "waiting")                                                   \
+    X(kTextBoardReading, "чтение", "reading")                                                     \
+    X(kTextBoardWriting, "запись %d %%", "writing %d %%")                                         \
+    X(kTextBoardChecking, "проверка", "checking")                                                 \
+    X(kTextBoardAttempt, "  (попытка %d)", "  (attempt %d)")                                      \
+    X(kTextBoardPassed, "ГОДЕН", "PASS")                                                          \
+    X(kTextBoardFailed, "БРАК: %s", "FAIL: %s")                                                   \
+    X(kTextBoardNotRecorded, "не записан в историю", "not recorded in the history")               \
+    X(kTextBoardTally,                                                                            \
+      "Обновлено %d  не обновлено %d  пропущено %d  с первой попытки %s  %lld шт./ч",             \
+      "Passed %d  failed %d  skipped %d  first pass %s  %lld units/h")                            \
+    X(kTextBoardServer, "  сервер: отправлено %llu / в очереди %llu",                             \
+      "  server: sent %llu / pending %llu")                                                       \
+    X(kTextBoardServerAway, " (не отвечает)", " (not reached)")                                   \
     /* Settings file */                                                                           \
     X(kTextSettingsReadError, "Ошибка чтения файла конфигурации программы",                       \
       "Error reading the configuration file of the program")                                      \

@@ -127,12 +127,15 @@ CliRun RunCliIntoClosedPipe(const CliLaunch& launch) {
     return run;
 }
 
-CliProcess::CliProcess(const CliLaunch& launch, CliOutput output) {
+CliProcess::CliProcess(const CliLaunch& launch, CliOutput output, int columns) {
     // The end the program writes to, and the one read here.
     int writeFd = -1;
     int readFd = -1;
     if (output == CliOutput::kTerminal) {
-        if (openpty(&readFd, &writeFd, nullptr, nullptr, nullptr) != 0) {
+        winsize size{};
+        size.ws_row = 50;
+        size.ws_col = static_cast<unsigned short>(columns);
+        if (openpty(&readFd, &writeFd, nullptr, nullptr, columns > 0 ? &size : nullptr) != 0) {
             throw std::runtime_error("cannot open a pseudo-terminal");
         }
         fcntl(readFd, F_SETFD, FD_CLOEXEC);
@@ -198,6 +201,28 @@ bool CliProcess::ReadLine(std::string& line, std::chrono::milliseconds timeout) 
         }
         pending_.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+std::string CliProcess::ReadOutput(std::chrono::milliseconds timeout) {
+    if (!pending_.empty()) {
+        // What ReadLine took in but did not hand out yet.
+        std::string bytes = std::move(pending_);
+        pending_.clear();
+        readOut_ += bytes;
+        return bytes;
+    }
+    pollfd fd{outFd_, POLLIN, 0};
+    if (outFd_ < 0 || poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) {
+        return {};
+    }
+    char buffer[4096];
+    const ssize_t got = read(outFd_, buffer, sizeof buffer);
+    if (got <= 0) {
+        return {};
+    }
+    std::string bytes(buffer, static_cast<std::size_t>(got));
+    readOut_ += bytes;
+    return bytes;
 }
 
 void CliProcess::Signal(int signal) {

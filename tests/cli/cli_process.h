@@ -42,7 +42,10 @@ enum class CliOutput {
 // A running touchflash-cli whose standard output is read line by line.
 class CliProcess {
   public:
-    explicit CliProcess(const CliLaunch& launch, CliOutput output = CliOutput::kPipe);
+    // `columns`: the pseudo-terminal's width (0: none set, as a terminal
+    // that cannot tell).
+    explicit CliProcess(const CliLaunch& launch, CliOutput output = CliOutput::kPipe,
+                        int columns = 0);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -50,6 +53,9 @@ class CliProcess {
     // The next line of standard output (without the terminal's carriage
     // return); false at its end or after `timeout`.
     bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
+    // The bytes of standard output that arrive within `timeout` (those of
+    // one read), as written; empty when none did.
+    std::string ReadOutput(std::chrono::milliseconds timeout);
     void Signal(int signal);
     pid_t Pid() const { return pid_; }
     // Closes the reading end of the pipe, or the terminal's side of the

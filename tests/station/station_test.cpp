@@ -17,6 +17,7 @@
 #include "base/sha256.h"
 #include "history/history_store.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/terminal_screen.h"
 
 namespace {
 
@@ -158,8 +159,9 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     EXPECT_TRUE(Contains(listed.out, "        13  1.20 → -  fw.LDR  not updated\n")) << listed.out;
 }
 
-// On a terminal each controller at work has a line of its own, rewritten in
-// place; it is taken away before the unit's line is written.
+// On a terminal each bay has a row of its own, rewritten in place; the
+// board is taken away before the unit's line is written, and drawn again
+// under it.
 TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {}));
@@ -175,13 +177,292 @@ TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
                          "\rWaiting for controllers to update with fw.LDR (version 1.30); "
                          "Ctrl+C ends\x1b[K\r\n"))
         << run.out;
-    EXPECT_TRUE(Contains(run.out, "\r" + node + "  USB \"TF-0001\"  - → 1.30  writing "))
-        << run.out;
-    EXPECT_TRUE(Contains(run.out, "\x1b[2A\x1b[J" + UnitStart("line-1", node, "left") +
+    // The bay's row under its label.
+    EXPECT_TRUE(Contains(run.out, "\rleft  writing ")) << run.out;
+    // The heading, the bay's row and the tally taken away: three lines.
+    EXPECT_TRUE(Contains(run.out, "\x1b[3A\x1b[J" + UnitStart("line-1", node, "left") +
                                       "  USB \"TF-0001\"  controller 11  - → 1.30  SHA-256 " +
                                       Sha256Of(FirmwareFile(130, 2000)) + "  updated  "))
         << run.out;
     EXPECT_TRUE(Contains(run.out, "Passed: 1, failed: 0, skipped: 0\r\n")) << run.out;
+}
+
+// The most characters of a line of the board in `out`: each is written from
+// the start of its row ("\r") to an erase of the rest of it ("\x1b[K"),
+// which the unit's lines are not; colour codes take no place.
+std::size_t WidestBoardLine(const std::string& out) {
+    static const std::regex colour("\x1b\\[[0-9;]*m");
+    static const std::regex line("\r([^\r\n]*)\x1b\\[K");
+    const std::string plain = std::regex_replace(out, colour, "");
+    std::size_t widest = 0;
+    for (auto at = std::sregex_iterator(plain.begin(), plain.end(), line);
+         at != std::sregex_iterator(); ++at) {
+        const std::string text = (*at)[1].str();
+        // Characters: every byte but UTF-8's continuation bytes.
+        const auto characters = std::count_if(text.begin(), text.end(), [](char byte) {
+            return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        });
+        widest = std::max(widest, static_cast<std::size_t>(characters));
+    }
+    return widest;
+}
+
+// A station on a pseudo-terminal, its screen read as the terminal shows it.
+class StationOnScreen {
+  public:
+    StationOnScreen(const CliLaunch& launch, int columns)
+        : station_(launch, CliOutput::kTerminal, columns),
+          screen_(static_cast<std::size_t>(columns)) {}
+    // Reads the terminal until `shown` holds for its screen.
+    bool WaitFor(const std::function<bool(const TerminalScreen&)>& shown) {
+        const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+        while (!shown(screen_)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            const std::string bytes = station_.ReadOutput(50ms);
+            fed_ += bytes.size();
+            screen_.Feed(bytes);
+        }
+        return true;
+    }
+    CliRun Wait() {
+        const CliRun run = station_.Wait();
+        screen_.Feed(run.out.substr(fed_));
+        return run;
+    }
+    const TerminalScreen& Screen() const { return screen_; }
+
+  private:
+    CliProcess station_;
+    TerminalScreen screen_;
+    std::size_t fed_ = 0;
+};
+
+// Three bays: one refused, one updated, one skipped. Each keeps its row in
+// the order of the bays; the refused one's FAIL stays on its row while the
+// next one writes and passes, and goes only once its bridge is unplugged;
+// PASS is green, FAIL red; the tally counts them all.
+TEST_F(CliStation, TheBoardKeepsARowPerBayAndAFailUntilItsBridgeIsUnplugged) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 3", "plug_file = plugs.txt"});
+    controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
+    controller.AddLines(BridgeLines(controller, 1, {"answer_ms = 20"}));
+    controller.AddLines(BridgeLines(controller, 2, {"start_mode = app", "app.app_version = 130"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
+    StationOnScreen station(CliLaunch{{"station", file, "--count", "4", "--lang", "en", "--history",
+                                       history, "--station", "line-1"},
+                                      {controller.Environment(), "NO_COLOR=", "TERM=xterm"}},
+                            120);
+    const std::string node = controller.FolderFile("hidraw");
+    const auto row = [&node](const TerminalScreen& screen, int bay) {
+        return screen.LineStarting(node + std::to_string(bay) + "  ");
+    };
+    const std::string fail = "FAIL: This update is not for this device";
+
+    ASSERT_TRUE(station.WaitFor([&](const TerminalScreen& screen) {
+        return row(screen, 0) == node + "0  " + fail &&
+               row(screen, 1).starts_with(node + "1  writing ");
+    })) << Lines(station.Screen().Lines());
+    // The rows in the order of the bays, between the heading and the tally.
+    {
+        const std::vector<std::string> lines = station.Screen().Lines();
+        const auto heading = std::find_if(lines.begin(), lines.end(), [](const auto& line) {
+            return line.starts_with("Waiting for controllers");
+        });
+        ASSERT_LE(std::distance(heading, lines.end()), 6) << Lines(lines);
+        EXPECT_EQ(heading[1], node + "0  " + fail);
+        EXPECT_TRUE(heading[2].starts_with(node + "1  writing ")) << heading[2];
+        EXPECT_EQ(heading[3], node + "2  skipped: the controller already runs this version");
+        EXPECT_TRUE(heading[4].starts_with("Passed 0  failed 1  skipped 1  first pass 0 %  "))
+            << heading[4];
+    }
+    ASSERT_TRUE(station.WaitFor([&](const TerminalScreen& screen) {
+        return row(screen, 1) == node + "1  PASS";
+    })) << Lines(station.Screen().Lines());
+    EXPECT_EQ(row(station.Screen(), 0), node + "0  " + fail);
+    EXPECT_EQ(station.Screen().ColourOf(node + "1  ", "PASS"), 32);
+    EXPECT_EQ(station.Screen().ColourOf(node + "0  ", "FAIL"), 31);
+    EXPECT_EQ(station.Screen().ColourOf(node + "2  ", "skipped"), 0);
+
+    // Unplugged: its row waits; the others stay as they were.
+    controller.WritePlugs("plugged = 0\n");
+    ASSERT_TRUE(station.WaitFor([&](const TerminalScreen& screen) {
+        return row(screen, 0) == node + "0  waiting";
+    })) << Lines(station.Screen().Lines());
+    EXPECT_EQ(row(station.Screen(), 1), node + "1  PASS");
+    // Plugged in again: a unit of its own, refused again.
+    controller.WritePlugs("plugged = 1\n");
+
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.out;
+    const TerminalScreen& screen = station.Screen();
+    EXPECT_LE(WidestBoardLine(run.out), 119u);
+    // The last board stays above the summary.
+    std::vector<std::string> lines = screen.Lines();
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    ASSERT_GE(lines.size(), 5u);
+    const std::vector<std::string> board(lines.end() - 5, lines.end());
+    EXPECT_EQ(board[0], node + "0  " + fail) << Lines(lines);
+    EXPECT_EQ(board[1], node + "1  PASS") << Lines(lines);
+    EXPECT_EQ(board[2], node + "2  skipped: the controller already runs this version");
+    EXPECT_TRUE(board[3].starts_with("Passed 1  failed 2  skipped 1  first pass 33 %  "))
+        << board[3];
+    EXPECT_TRUE(board[3].ends_with(" units/h")) << board[3];
+    EXPECT_EQ(board[4], "Passed: 1, failed: 2, skipped: 1");
+    // Each unit's line above the board, as off a terminal (wrapped there).
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& line) { return line.starts_with("line-1  bay "); }),
+              4)
+        << Lines(lines);
+}
+
+// Without colour when NO_COLOR says so or the terminal is dumb; a narrow
+// terminal's lines are cut, never wrapped.
+TEST_F(CliStation, TheBoardHasNoColourWhenToldAndFitsANarrowTerminal) {
+    for (const std::vector<std::string>& env :
+         {std::vector<std::string>{"NO_COLOR=1", "TERM=xterm"},
+          std::vector<std::string>{"NO_COLOR=", "TERM=dumb"}}) {
+        SCOPED_TRACE(env[0] + " " + env[1]);
+        const VirtualController controller;
+        controller.AddLines(
+            BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
+        const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+        std::vector<std::string> environment = env;
+        environment.push_back(controller.Environment());
+        StationOnScreen station(
+            CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history", history},
+                      environment},
+            40);
+        const CliRun run = station.Wait();
+        EXPECT_EQ(run.exitCode, 11) << run.out;
+        EXPECT_FALSE(std::regex_search(run.out, std::regex("\x1b\\[[0-9;]*m"))) << run.out;
+        EXPECT_LE(WidestBoardLine(run.out), 39u);
+        const std::string node = controller.FolderFile("hidraw0");
+        // The row: 39 characters of "<node>  FAIL: This update is not ...".
+        const std::string shown =
+            (node + "  FAIL: This update is not for this device").substr(0, 39);
+        EXPECT_EQ(station.Screen().LineStarting(shown), shown) << Lines(station.Screen().Lines());
+        EXPECT_EQ(station.Screen().ColourOf(shown.substr(0, 5), shown.substr(5)), 0);
+    }
+}
+
+// Named bays stand in the order of their labels from the start, a bay whose
+// bridge is not plugged in among them.
+TEST_F(CliStation, TheBoardsRowsAreTheNamedBaysInTheOrderOfTheirLabels) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2"});
+    controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
+    controller.AddLines(BridgeLines(controller, 1, {"start_mode = app", "app.app_version = 130"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    const std::string node = controller.FolderFile("hidraw");
+    StationOnScreen station(CliLaunch{{"station", file, "--count", "2", "--lang", "en", "--history",
+                                       history, "--station", "line-1", "--bay", node + "0=C",
+                                       "--bay", node + "1=A", "--bay", "9-9=B"},
+                                      {controller.Environment(), "NO_COLOR=", "TERM=xterm"}},
+                            100);
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.out;
+    std::vector<std::string> lines = station.Screen().Lines();
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+              (std::vector<std::string>{
+                  "A  skipped: the controller already runs this version",
+                  "B  waiting",
+                  "C  FAIL: This update is not for this device",
+                  lines[lines.size() - 2],
+                  "Passed: 0, failed: 1, skipped: 1",
+              }))
+        << Lines(lines);
+    EXPECT_TRUE(
+        lines[lines.size() - 2].starts_with("Passed 0  failed 1  skipped 1  first pass 0 %"))
+        << lines[lines.size() - 2];
+    // The first board already has the row of the bay without a bridge, in
+    // its place.
+    const std::string first = run.out.substr(0, run.out.find("\x1b[J"));
+    const std::size_t a = first.find("\rA  ");
+    const std::size_t b = first.find("\rB  waiting\x1b[K");
+    const std::size_t c = first.find("\rC  ");
+    EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos &&
+                a < b && b < c)
+        << first;
+}
+
+// A unit tried again says its attempt on its row; it passes, but not at the
+// first pass, and the yield says so.
+TEST_F(CliStation, ARetriedUnitShowsItsAttemptAndIsNoFirstPass) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2"});
+    controller.AddLines(BridgeLines(
+        controller, 0, {"fault = 0x82 8 2 -1", "fault_runs = 1", "fault_run_file = runs.txt"}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
+    const std::string node = controller.FolderFile("hidraw");
+    StationOnScreen station(CliLaunch{{"station", file, "--count", "2", "--lang", "en", "--history",
+                                       history, "--station", "line-1", "--retries", "1", "--bay",
+                                       node + "0=1", "--bay", node + "1=2"},
+                                      {controller.Environment(), "NO_COLOR=", "TERM=xterm"}},
+                            100);
+    ASSERT_TRUE(station.WaitFor([](const TerminalScreen& screen) {
+        return screen.LineStarting("1  ").ends_with("  (attempt 2)");
+    })) << Lines(station.Screen().Lines());
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(station.Screen().LineStarting("1  "), "1  PASS");
+    EXPECT_EQ(station.Screen().LineStarting("2  "), "2  PASS");
+    EXPECT_TRUE(station.Screen()
+                    .LineStarting("Passed 2  ")
+                    .starts_with("Passed 2  failed 0  skipped 0  first pass 50 %  "))
+        << Lines(station.Screen().Lines());
+}
+
+// With a line's server the tally says what it holds of the history: here
+// one that cannot be reached, so every record stays pending.
+TEST_F(CliStation, WithAServerTheTallySaysWhatIsSentAndPending) {
+    const VirtualController controller;
+    controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.app_version = 130"}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    StationOnScreen station(
+        CliLaunch{{"station", file, "--count", "1", "--lang", "en", "--history", history},
+                  {controller.Environment(), "NO_COLOR=", "TERM=xterm",
+                   "TOUCHFLASH_SERVER=host=127.0.0.1 port=1 connect_timeout=2"}},
+        120);
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string tally = station.Screen().LineStarting("Passed 0  failed 0  skipped 1  ");
+    EXPECT_TRUE(tally.ends_with("  server: sent 0 / pending 1 (not reached)")) << run.out;
+}
+
+// Off a terminal the station writes its lines as it always has: no board,
+// no colour, nothing rewritten.
+TEST_F(CliStation, OnAPipeTheLinesArePlain) {
+    const VirtualController controller;
+    controller.AddLines({"bridges = 2"});
+    controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
+    controller.AddLines(BridgeLines(controller, 1, {}));
+    const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
+    CliProcess station(CliLaunch{{"station", file, "--count", "2", "--lang", "en", "--history",
+                                  history, "--station", "line-1"},
+                                 {controller.Environment(), "NO_COLOR=", "TERM=xterm"}});
+    const CliRun run = station.Wait();
+    EXPECT_EQ(run.exitCode, 11) << run.err;
+    const std::string node = controller.FolderFile("hidraw");
+    const std::string sha = "SHA-256 " + Sha256Of(FirmwareFile(130, 300));
+    EXPECT_EQ(
+        LinesWithoutDuration(run.out),
+        (std::set<std::string>{
+            UnitStart("line-1", node + "0") + "  USB \"TF-0001\"  controller 11  2.57 → 1.30  " +
+                sha + "  failed: This update is not for this device",
+            UnitStart("line-1", node + "1") + "  USB \"TF-0002\"  controller 12  - → 1.30  " + sha +
+                "  updated",
+        }));
+    EXPECT_EQ(run.err, "Passed: 1, failed: 1, skipped: 0\n");
+    EXPECT_FALSE(Contains(run.out, "\x1b")) << run.out;
 }
 
 // The unit objects of a --json run read so far, by their bridge and outcome.
