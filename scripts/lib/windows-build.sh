@@ -15,7 +15,8 @@ build_windows_cli() {
     local with_tests=${1:-OFF}
     local args=(-DCMAKE_TOOLCHAIN_FILE="$TOP/cmake/mingw-w64-x86_64.cmake"
                 -DTOUCHFLASH_WINDOWS_LIBRARIES="$WIN_CACHE" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-                -DBUILD_TESTING="$with_tests")
+                -DBUILD_TESTING="$with_tests"
+                -DCMAKE_CROSSCOMPILING_EMULATOR="$TOP/scripts/lib/wine-run")
     if [ ! -f "$WINDOWS_BUILD_DIR/build.ninja" ]; then
         cmake -S "$TOP" -B "$WINDOWS_BUILD_DIR" -G Ninja "${args[@]}" >/dev/null
     else
@@ -50,4 +51,19 @@ make_windows_zip() {
     rm -f "$WINDOWS_BUILD_DIR/$name.zip"
     (cd "$WINDOWS_BUILD_DIR/zip" && zip -q -r -X "../$name.zip" "$name")
     echo "$WINDOWS_BUILD_DIR/$name.zip ($(stat -c %s "$WINDOWS_BUILD_DIR/$name.zip") bytes)"
+}
+
+# The build's own wine prefix, made once, and a wineserver that stays for the
+# whole run: a program then starts in about 0.1 s instead of 0.65 s.
+start_wine() {
+    export WINEPREFIX=$WINDOWS_BUILD_DIR/wine WINEDEBUG=-all
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1
+    fi
+    wineserver -p
+}
+
+stop_wine() {
+    wineserver -k 2>/dev/null || true
 }
