@@ -57,11 +57,13 @@ make_windows_zip() {
 # whole run: a program then starts in about 0.1 s instead of 0.65 s.
 start_wine() {
     export WINEPREFIX=$WINDOWS_BUILD_DIR/wine WINEDEBUG=-all
+    mkdir -p "$WINEPREFIX"
+    # The persistent server first, so that the prefix's first start uses it
+    # too; one already running for the prefix is kept.
+    wineserver -p 2>/dev/null || true
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        mkdir -p "$WINEPREFIX"
         wineboot -i >/dev/null 2>&1
     fi
-    wineserver -p
 }
 
 stop_wine() {
