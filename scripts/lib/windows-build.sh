@@ -25,9 +25,10 @@ build_windows_cli() {
     cmake --build "$WINDOWS_BUILD_DIR"
 }
 
-# The project's version, as CMake has it.
+# The program's own version (base/program_version.h), as the Debian package
+# takes it.
 windows_version() {
-    sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WINDOWS_BUILD_DIR/CMakeCache.txt"
+    sed -n 's/.*ProgramVersion = "\([0-9.]*\)".*/\1/p' "$TOP/base/program_version.h"
 }
 
 # build-windows/touchflash-<version>-windows-x86_64.zip: the README, the
@@ -48,7 +49,7 @@ make_windows_zip() {
     if [ -d "$WINDOWS_BUILD_DIR/zip-extra" ]; then
         cp -r "$WINDOWS_BUILD_DIR/zip-extra/." "$stage/"
     fi
-    rm -f "$WINDOWS_BUILD_DIR/$name.zip"
+    rm -f "$WINDOWS_BUILD_DIR"/touchflash-*-windows-x86_64.zip
     (cd "$WINDOWS_BUILD_DIR/zip" && zip -q -r -X "../$name.zip" "$name")
     echo "$WINDOWS_BUILD_DIR/$name.zip ($(stat -c %s "$WINDOWS_BUILD_DIR/$name.zip") bytes)"
 }
