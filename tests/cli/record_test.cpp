@@ -228,11 +228,11 @@ TEST_F(CliRecord, TheRecordSaysTheStationTheBayAndTheAttempt) {
         std::vector<std::string> words;
         std::string station;  // empty: the host's name
         std::string label;
-        std::string port;
+        std::string port;  // empty: the bridge's own, its path where it has no USB port
         uint32_t attempt;
     } cases[] = {
-        {{}, "", "", "sim:0", 1},
-        {{"--station", "line-9"}, "line-9", "", "sim:0", 1},
+        {{}, "", "", "", 1},
+        {{"--station", "line-9"}, "line-9", "", "", 1},
         {{"--station", "line-9", "--bay-label", "3", "--bay-port", "1-2.3", "--attempt", "2"},
          "line-9",
          "3",
@@ -251,10 +251,12 @@ TEST_F(CliRecord, TheRecordSaysTheStationTheBayAndTheAttempt) {
         const UpdateRecord& record = records.front();
         EXPECT_EQ(record.station, c.station.empty() ? record.host : c.station);
         EXPECT_EQ(record.bayLabel, c.label);
-        EXPECT_EQ(record.bayPort, c.port);
+        const std::string port = c.port.empty() ? record.bridge.path : c.port;
+        EXPECT_FALSE(port.empty());
+        EXPECT_EQ(record.bayPort, port);
         EXPECT_EQ(record.attempt, c.attempt);
         const QJsonObject json = JsonResult(run).value("record").toObject();
-        EXPECT_EQ(Text(json.value("bay").toObject(), "port"), c.port);
+        EXPECT_EQ(Text(json.value("bay").toObject(), "port"), port);
         EXPECT_EQ(json.value("attempt").toInt(), static_cast<int>(c.attempt));
         std::filesystem::remove(history);
     }
