@@ -252,7 +252,9 @@ std::string ServerWhereClause(const HistoryQuery& query, std::vector<std::string
     std::vector<std::string> terms;
     const auto parameter = [&parameters](const std::string& value) {
         parameters.push_back(value);
-        return "$" + std::to_string(parameters.size());
+        std::string placeholder = "$";
+        placeholder += std::to_string(parameters.size());
+        return placeholder;
     };
     if (query.serialNumber) {
         const std::string serial = parameter(std::to_string(*query.serialNumber));

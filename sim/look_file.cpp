@@ -38,7 +38,8 @@ void NoteFound(const std::string& file, const Model& model, const hid_device_inf
     for (const hid_device_info* entry = found; entry != nullptr; entry = entry->next) {
         const int bridge = BridgeAt(model, entry->path);
         if (bridge >= 0) {
-            words += " " + std::to_string(bridge);
+            words += ' ';
+            words += std::to_string(bridge);
         }
     }
     AppendLine(file, words);

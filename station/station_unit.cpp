@@ -124,9 +124,11 @@ void StationUnit::OpenLog() {
     if (setup_.logFolder.empty()) {
         return;
     }
-    logPath_ = (std::filesystem::path(setup_.logFolder) /
-                ("." + LogName(bridge_, startedEpochMs_, std::nullopt) + ".part"))
-                   .string();
+    // Hidden while it is written, under its final name once whole.
+    std::string partName = ".";
+    partName += LogName(bridge_, startedEpochMs_, std::nullopt);
+    partName += ".part";
+    logPath_ = (std::filesystem::path(setup_.logFolder) / partName).string();
     log_ = FileDescriptor(
         ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
 }
