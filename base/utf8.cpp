@@ -27,7 +27,17 @@ std::string WideToUtf8(const wchar_t* text) {
         return utf8;
     }
     for (; *text != 0; ++text) {
-        AppendUtf8(utf8, static_cast<char32_t>(*text));
+        auto code = static_cast<char32_t>(*text);
+        // Where wchar_t is 16 bits (Windows) the text is UTF-16: a high
+        // surrogate and the low one after it make one character.
+        if constexpr (sizeof(wchar_t) == 2) {
+            const auto next = static_cast<char32_t>(text[1]);
+            if (code >= 0xD800 && code <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+                ++text;
+            }
+        }
+        AppendUtf8(utf8, code);
     }
     return utf8;
 }

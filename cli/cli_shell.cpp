@@ -1,10 +1,8 @@
 #include "cli/cli_shell.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <thread>
 
+#include "cli/console.h"
 #include "cli/stop_signals.h"
 #include "device/connection.h"
 
@@ -108,12 +106,12 @@ bool CliShell::ReadAnswer() {
         if (StopSignalled()) {
             return false;
         }
-        pollfd input{questions_.inputFd, POLLIN, 0};
-        if (::poll(&input, 1, kAnswerPollMs) <= 0) {
+        char c = 0;
+        const int got = ReadByteWithin(questions_.inputFd, kAnswerPollMs, c);
+        if (got == 0) {
             continue;
         }
-        char c = 0;
-        if (::read(questions_.inputFd, &c, 1) != 1) {
+        if (got < 0) {
             return false;
         }
         if (c == '\n') {

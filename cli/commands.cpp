@@ -1,9 +1,8 @@
 // info, reset and watch.
 #include "cli/commands.h"
 
-#include <poll.h>
-
 #include "base/text_format.h"
+#include "cli/console.h"
 #include "cli/stop_signals.h"
 #include "contract/record_json.h"
 #include "device/controller_commands.h"
@@ -16,16 +15,6 @@ namespace {
 
 // How often a watch looks for a stop signal between the monitor's ticks.
 constexpr uint32_t kWatchStepMs = 50;
-
-// A pipe whose reader closed it, or a terminal that hung up: a watch that
-// writes only when something changes would not learn it from a write.
-bool ReaderGone(int fd) {
-    if (fd < 0) {
-        return false;
-    }
-    pollfd watched{fd, 0, 0};
-    return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLERR | POLLHUP)) != 0;
-}
 
 }  // namespace
 

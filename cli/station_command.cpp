@@ -1,14 +1,14 @@
 // station: the command's options become the station's settings (its start:
 // station/station_start.h), and the station (station/station_loop.h) says
 // what it does on the command line's output.
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "base/utf8_path.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/stop_signals.h"
 #include "history/history_location.h"
 #include "station/station_start.h"
@@ -16,19 +16,14 @@
 
 namespace {
 
+// Standard error's descriptor, where the station's board is drawn.
+constexpr int kStandardError = 2;
+
 // A child may not run in this folder for ever: the key files by full path.
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
-}
-
-int TerminalColumns() {
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) {
-        return 0;
-    }
-    return size.ws_col;
+    const std::filesystem::path full = std::filesystem::absolute(PathFromUtf8(path), error);
+    return error ? path : Utf8OfPath(full);
 }
 
 // The station's words on the command line's output.
@@ -82,7 +77,7 @@ CommandResult RunStation(const CliOptions& options, Output& output, std::ostream
     if (std::optional<StationSummary> refused = CheckStationSettings(settings)) {
         return ResultOf(std::move(*refused));
     }
-    StationBoard board(err, errIsTerminal, errIsTerminal ? TerminalColumns() : 0);
+    StationBoard board(err, errIsTerminal, errIsTerminal ? TerminalColumns(kStandardError) : 0);
     StationOnOutput stationOutput(output);
     return ResultOf(RunStationLoop(settings, file.load.image, stationOutput, board, StopSignalled));
 }

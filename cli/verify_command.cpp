@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/text_format.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "contract/record_json.h"
 #include "contract/result_words.h"
@@ -38,9 +39,9 @@ CommandResult RunVerify(const CliOptions& options, Output& output) {
         if (trust.signature.verdict == SignatureVerdict::kUnsigned) {
             output.Line(SelectText(kTextCliVerifyUnsigned));
         }
-        const std::filesystem::path shown(options.file);
-        result.text = FormatText(SelectText(kTextCliVerifyGood), shown.stem().string().c_str(),
-                                 shown.extension().string().c_str());
+        const std::filesystem::path shown = PathFromUtf8(options.file);
+        result.text = FormatText(SelectText(kTextCliVerifyGood), Utf8OfPath(shown.stem()).c_str(),
+                                 Utf8OfPath(shown.extension()).c_str());
     }
     result.extra.Add("file", FileJson(image, trust.sha256));
     AddSignature(result, trust.signature);

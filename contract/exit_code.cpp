@@ -1,8 +1,7 @@
 #include "contract/exit_code.h"
 
-#include <csignal>
-
 #include "base/text_format.h"
+#include "contract/stop_signal.h"
 #include "texts/language.h"
 
 LocalizedText ExitCodeMeaning(ExitCode code) {
@@ -91,9 +90,9 @@ ExitCode ExitCodeForUpdate(LinkResult result, bool began) {
 
 ExitCode ExitCodeForStopSignal(int signal) {
     switch (signal) {
-        case SIGHUP:
+        case kSignalHangUp:
             return ExitCode::kHungUp;
-        case SIGPIPE:
+        case kSignalClosedPipe:
             return ExitCode::kPipeClosed;
         default:
             return ExitCode::kInterrupted;

@@ -1,9 +1,5 @@
 #include "device/firmware_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -11,45 +7,13 @@
 #include "base/file_descriptor.h"
 #include "base/sha256.h"
 #include "base/text_format.h"
+#include "base/utf8_path.h"
+#include "device/file_access.h"
 #include "link/byte_order.h"
 #include "texts/language.h"
 #include "ui/shell.h"
 
 namespace {
-
-// Opens `path` for reading only when it is a regular file (links followed).
-// A pipe or a device typed into the file dialog would block the window on
-// open or read: it is looked at before it is opened, and the file opened is
-// looked at again, in case the name was swapped in between.
-FileDescriptor OpenRegularFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return FileDescriptor();
-    }
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.IsOpen() && (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
-        file.Close();
-    }
-    return file;
-}
-
-// Reads up to `count` bytes from the file's start (wherever another reader of
-// a shared descriptor left its position); fewer only at the end of the file
-// or on an error.
-std::size_t ReadUpTo(int fd, uint8_t* bytes, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, bytes + done, count - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
 
 // What the messages show of a path: the name and the extension, never the folder.
 struct ShownName {
@@ -58,8 +22,8 @@ struct ShownName {
 };
 
 ShownName ShownNameOf(const std::string& path) {
-    const std::filesystem::path p(path);
-    return {p.stem().string(), p.extension().string()};
+    const std::filesystem::path p = PathFromUtf8(path);
+    return {Utf8OfPath(p.stem()), Utf8OfPath(p.extension())};
 }
 
 LocalizedText RefusalText(FileRefusal refusal) {
@@ -82,15 +46,6 @@ LocalizedText RefusalText(FileRefusal refusal) {
             break;
     }
     return kTextFileCrcError;
-}
-
-// The file's length, or -1 when it cannot be told.
-long long FileLength(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        return -1;
-    }
-    return static_cast<long long>(info.st_size);
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "device/firmware_trust.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +10,8 @@
 
 #include "base/file_descriptor.h"
 #include "base/text_format.h"
+#include "base/utf8_path.h"
+#include "device/file_access.h"
 #include "settings/settings_location.h"
 #include "texts/language.h"
 #include "ui/shell.h"
@@ -35,34 +34,20 @@ struct SmallFile {
 // the window.
 SmallFile ReadSmallFile(const std::string& path) {
     SmallFile read;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        read.missing = errno == ENOENT || errno == ENOTDIR;
+    const FileDescriptor file = OpenRegularFile(path, &read.missing);
+    if (!file.IsOpen()) {
         return read;
     }
-    if (!S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(kTrustFileLimit)) {
+    const long long length = FileLength(file.Get());
+    if (length < 0 || length > static_cast<long long>(kTrustFileLimit)) {
         return read;
     }
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return read;
-    }
+    // One byte more than the limit: a file that grew since is refused too.
     std::string text(kTrustFileLimit + 1, '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::read(file.Get(), text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return read;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    if (done > kTrustFileLimit) {
+    const std::size_t done =
+        ReadUpTo(file.Get(), reinterpret_cast<uint8_t*>(text.data()), text.size());
+    // Fewer bytes than its length: a read error.
+    if (done > kTrustFileLimit || done < static_cast<std::size_t>(length)) {
         return read;
     }
     text.resize(done);
@@ -103,14 +88,14 @@ std::optional<MinisignPublicKey> ReadPublicKey(const std::string& path) {
 std::string UserKeysFolder() {
     const std::string configHome = ReadSettingsPlaceFacts().configHome;
     return configHome.empty() ? std::string()
-                              : (fs::path(configHome) / "touchflash" / "keys").string();
+                              : Utf8OfPath(PathFromUtf8(configHome) / "touchflash" / "keys");
 }
 
 std::string RefusalMessage(const TrustCheck& check, const FirmwareImage& image,
                            const FileTrust& trust) {
     // The name and the extension, never the folder, as the load's messages show it.
-    const std::string stem = fs::path(image.path).stem().string();
-    const std::string extension = fs::path(image.path).extension().string();
+    const std::string stem = Utf8OfPath(PathFromUtf8(image.path).stem());
+    const std::string extension = Utf8OfPath(PathFromUtf8(image.path).extension());
     switch (check.refusal) {
         case FileRefusal::kOtherSha256:
             return FormatText(SelectText(kTextFileOtherSha256), stem.c_str(), extension.c_str(),

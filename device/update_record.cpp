@@ -1,8 +1,5 @@
 #include "device/update_record.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -16,33 +13,13 @@
 
 #include "base/program_version.h"
 #include "base/text_format.h"
+#include "base/utf8_path.h"
+#include "device/account_names.h"
 #include "link/bridge.h"
 #include "link/commands.h"
 #include "texts/language.h"
 
 namespace {
-
-std::string HostName() {
-    std::array<char, 256> name{};
-    if (gethostname(name.data(), name.size() - 1) != 0) {
-        return {};
-    }
-    return name.data();
-}
-
-// The account of the process's user ID, never the environment (which anyone
-// sets); its number when the account has no name.
-std::string UserName() {
-    const uid_t user = getuid();
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_name != nullptr) {
-        return found->pw_name;
-    }
-    return std::to_string(user);
-}
 
 // The command line's exit codes an update's end gives (contract/exit_code.h,
 // whose test holds these to it).
@@ -73,8 +50,8 @@ namespace {
 
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.lexically_normal().string();
+    const std::filesystem::path full = std::filesystem::absolute(PathFromUtf8(path), error);
+    return error ? path : Utf8OfPath(full.lexically_normal());
 }
 
 // Where and by whom, and the file: what every record starts with.
@@ -83,7 +60,7 @@ void FillStart(UpdateRecord& record, const FirmwareImage& image) {
     record.user = UserName();
     record.programVersion = ProgramVersion;
     record.filePath = FullPath(image.path);
-    record.fileName = std::filesystem::path(image.path).filename().string();
+    record.fileName = Utf8OfPath(PathFromUtf8(image.path).filename());
     record.fileSize = image.size;
     record.fileSha256 = ImageSha256(image);
     record.fileVersion = HeaderAppVersion(image.header);

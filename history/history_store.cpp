@@ -1,8 +1,5 @@
 #include "history/history_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -12,6 +9,8 @@
 #include <thread>
 
 #include "base/text_format.h"
+#include "base/utf8_path.h"
+#include "base/write_access.h"
 #include "history/record_conversion.h"
 
 namespace {
@@ -416,13 +415,13 @@ std::string FileUri(const std::string& path) {
 }
 
 bool Writable(const std::string& path) {
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return MayWritePath(path);
 }
 
 // True when the write-ahead log beside `path` holds records not yet in it.
 bool LogHoldsRecords(const std::string& path) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(path + "-wal", error);
+    const auto size = std::filesystem::file_size(PathFromUtf8(path + "-wal"), error);
     return !error && size > 0;
 }
 
@@ -472,11 +471,11 @@ HistoryResult HistoryStore::Open(const std::string& path) {
         return {"no place for the history (HOME is not set)"};
     }
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::filesystem::path folder = PathFromUtf8(path).parent_path();
     if (!folder.empty()) {
         std::filesystem::create_directories(folder, error);
         if (error) {
-            return {folder.string() + ": " + error.message()};
+            return {Utf8OfPath(folder) + ": " + error.message()};
         }
     }
     sqlite3* db = nullptr;
@@ -520,12 +519,12 @@ HistoryResult HistoryStore::OpenForReading(const std::string& path) {
         return {"no place for the history (HOME is not set)"};
     }
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    if (!std::filesystem::exists(PathFromUtf8(path), error)) {
         HistoryResult missing{path};
         missing.missing = true;
         return missing;
     }
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string folder = Utf8OfPath(PathFromUtf8(path).parent_path());
     // A history this user may write is opened as a writer would (and an
     // older one converted); another is read as it is. SQLite cannot share a
     // write-ahead log it may not write beside the file: with nothing in the
@@ -802,7 +801,7 @@ HistoryResult HistoryStore::Export(const std::string& copy) {
         return {"the history is not open"};
     }
     std::error_code error;
-    if (std::filesystem::exists(copy, error)) {
+    if (std::filesystem::exists(PathFromUtf8(copy), error)) {
         return {copy + ": " + std::make_error_code(std::errc::file_exists).message()};
     }
     sqlite3* target = nullptr;
@@ -823,7 +822,7 @@ HistoryResult HistoryStore::Export(const std::string& copy) {
     const int copied = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (copied != SQLITE_DONE) {
-        std::filesystem::remove(copy, error);
+        std::filesystem::remove(PathFromUtf8(copy), error);
         return {copy + ": " + sqlite3_errstr(copied)};
     }
     // A single file, readable anywhere (read-only too): no write-ahead log.

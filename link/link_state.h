@@ -18,8 +18,9 @@
 #include "link/result.h"
 #include "link/write_tally.h"
 
-// The library the program binds unless a test names another.
-inline constexpr const char* kHidLibrarySoname = "libhidapi-hidraw.so.0";
+// The library the program binds unless a test names another: hidapi's
+// soname, or HID.DLL on Windows (set by link/CMakeLists.txt).
+inline constexpr const char* kHidLibrarySoname = TOUCHFLASH_HID_LIBRARY;
 
 // The bound entry points of the HID library.
 struct HidApi {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf8_path.h"
 #include "settings/file_save.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,8 @@ bool HoldsLineBreakOrNul(std::string_view text) {
 IniFileState LoadFile(const std::string& path, std::string& content) {
     content.clear();
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::path file = PathFromUtf8(path);
+    const fs::file_status status = fs::status(file, ec);
     if (status.type() == fs::file_type::not_found) {
         return IniFileState::kMissing;
     }
@@ -68,11 +70,11 @@ IniFileState LoadFile(const std::string& path, std::string& content) {
     if (ec || !fs::is_regular_file(status)) {
         return IniFileState::kUnreadable;
     }
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const std::uintmax_t size = fs::file_size(file, ec);
     if (ec || size > kMaxFileBytes) {
         return IniFileState::kUnreadable;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         return IniFileState::kUnreadable;
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "settings/settings_location.h"
 #include "settings/settings_state.h"
 #include "texts/language.h"
@@ -41,7 +42,7 @@ std::string SettingsFilePath() {
 }
 
 bool CreateSettingsFolder() {
-    const fs::path folder = fs::path(CurrentSettingsPath()).parent_path();
+    const fs::path folder = PathFromUtf8(CurrentSettingsPath()).parent_path();
     std::error_code error;
     if (folder.empty() || fs::is_directory(folder, error)) {
         return true;
@@ -77,8 +78,9 @@ bool SaveSettingsValues(const std::string& section, const std::vector<IniValue>&
             break;
     }
     std::error_code error;
-    const fs::path full = fs::absolute(settings.Path(), error);
-    ShowError(SelectText(kTextSettingsWriteError), error ? settings.Path().c_str() : full.c_str());
+    const fs::path full = fs::absolute(PathFromUtf8(settings.Path()), error);
+    const std::string shown = error ? settings.Path() : Utf8OfPath(full);
+    ShowError(SelectText(kTextSettingsWriteError), shown.c_str());
     return false;
 }
 

@@ -27,6 +27,11 @@ std::string ChooseSettingsFilePath(const SettingsPlaceFacts& facts);
 std::string ChooseConfigHome(const std::string& xdgConfigHome, const std::string& home,
                              const std::string& accountHome, bool environmentTrusted);
 
-// The facts of this process: /proc/self/exe, access to its folder, the
-// environment and the password database.
+// The program's name with ".ini" (or touchflash.ini when it is not known).
+std::string SettingsFileBesideProgram(const std::string& programPath);
+
+// The facts of this process. POSIX: /proc/self/exe, access to its folder, the
+// environment and the password database. Windows: GetModuleFileNameW, whether
+// a file can be made in its folder, and the user's roaming application data
+// folder (%APPDATA%) as the configuration folder.
 SettingsPlaceFacts ReadSettingsPlaceFacts();

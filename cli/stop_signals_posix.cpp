@@ -1,5 +1,3 @@
-#include "cli/stop_signals.h"
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "cli/stop_signals.h"
+#include "contract/stop_signal.h"
 #include "link/stop_request.h"
 
 namespace {
@@ -22,6 +22,8 @@ std::array<char, 512> noticeText{};
 std::size_t noticeLength = 0;
 
 constexpr std::array<int, 4> kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// The exit codes are told by these numbers (contract/exit_code.cpp).
+static_assert(SIGHUP == kSignalHangUp && SIGPIPE == kSignalClosedPipe);
 
 // What a second SIGINT or SIGTERM runs before it ends the program: the
 // handler writes the signal's number into the pipe, and a thread of its own

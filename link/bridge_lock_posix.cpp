@@ -1,10 +1,10 @@
-#include "link/bridge_lock.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "link/bridge_lock.h"
 
 BridgeLockResult BridgeLock::Acquire(const char* path) {
     Release();
