@@ -1,9 +1,8 @@
 #include "sim/plug_file.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
+#include "sim/file_stamp.h"
 #include "sim/key_value_file.h"
 
 namespace sim {
@@ -34,7 +33,7 @@ int BridgeOfKey(const std::string& key, const std::string& name) {
 
 void PlugFile::Follow(std::string path) {
     path_ = std::move(path);
-    read_ = Stamp{};
+    read_ = FileStamp{};
     nextLook_ = {};
 }
 
@@ -47,14 +46,8 @@ bool PlugFile::Apply(Model& model) {
         return false;
     }
     nextLook_ = now + kLookInterval;
-    struct stat info {};
-    Stamp stamp;
-    if (::stat(path_.c_str(), &info) == 0) {
-        stamp = {true, info.st_ino, info.st_size, info.st_mtim};
-    }
-    if (stamp.exists == read_.exists && stamp.inode == read_.inode && stamp.size == read_.size &&
-        stamp.modified.tv_sec == read_.modified.tv_sec &&
-        stamp.modified.tv_nsec == read_.modified.tv_nsec) {
+    const FileStamp stamp = StampOfFile(path_);
+    if (stamp == read_) {
         return false;
     }
     read_ = stamp;

@@ -5,12 +5,10 @@
 // node may be opened); a bridge not named keeps its state.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <ctime>
 #include <string>
 
+#include "sim/file_stamp.h"
 #include "sim/model.h"
 
 namespace sim {
@@ -24,16 +22,9 @@ class PlugFile {
     bool Apply(Model& model);
 
   private:
-    // What tells that the file changed: written anew or renamed over.
-    struct Stamp {
-        bool exists = false;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-    };
-
     std::string path_;
-    Stamp read_;
+    // What tells that the file changed: written anew or renamed over.
+    FileStamp read_;
     std::chrono::steady_clock::time_point nextLook_{};
 };
 
