@@ -189,37 +189,58 @@ window_gather_program() {
     $WINDOW_TRIPLE-strip --strip-unneeded "$dest"/*.exe "$dest"/*.dll "$dest"/*/*.dll
 }
 
-# The window's release check under wine on a virtual X display: a copy of
-# the program folder $1 with the check's plugin $2 (tools/generic/...) and
-# the virtual controller's stand-in HID.DLL $3 beside the program, where the
-# real one is looked for first; the firmware file $4 (version 1.30 for a
-# controller at 1.20) dropped on the window; the controller's settings $5.
-# Everything goes into the folder $6: steps.txt, log.txt, the pictures, the
-# program's output. Fails, saying why, unless the window announced the
-# controller in Russian, updated it to 1.30, reset it, announced it again and
-# closed with exit code 0 and its settings saved.
-window_check() {
-    local program=$1 plugin=$2 hid=$3 firmware=$4 controller=$5 out=$6
-    local copy=$out/program status=0
+# The window's release check under wine on a virtual X display, in
+# build-windows/window-check: a copy of the program folder $1 with, beside
+# touchflash.exe, the virtual controller's stand-in HID.DLL and SETUPAPI.DLL
+# (where the real ones are looked for first; wine's own setupapi is preferred
+# unless told) and the check's plugin from the window's build $2; a firmware
+# file of version 1.30 for a controller at 1.20, dropped on the window by the
+# plugin. Leaves steps.txt, log.txt, the pictures and the program's output
+# there; fails, saying why, unless the window announced the controller in
+# Russian, updated it to 1.30, reset it, announced it again and closed with
+# exit code 0 and its settings saved.
+window_release_check() {
+    local program=$1 build=$2 out=$WINDOWS_BUILD_DIR/window-check status=0
+    local copy=$out/program
     rm -rf "$out"
     mkdir -p "$out"
     cp -r "$program" "$copy"
     mkdir -p "$copy/generic"
-    cp "$plugin" "$copy/generic/"
-    cp "$hid" "$copy/HID.DLL"
-    cp "$firmware" "$out/firmware.LDR"
-    export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="hid=n;mscoree,mshtml="
+    cmake --build "$build" -j "$WINDOW_JOBS" \
+        --target touchflash_window_check tf_sim_hid_dll tf_sim_setupapi_dll make_ldr >/dev/null
+    cp "$build/tools/generic/touchflash_window_check.dll" "$copy/generic/"
+    cp "$build/tests/hid.dll" "$build/tests/setupapi.dll" "$copy/"
+    cat >"$out/controller.conf" <<'CONF'
+start_mode = app
+app.name = QOR-ZUMEK-APPL
+app.app_version = 120
+app.serial_number = 20150001
+app.boot_version = 105
+app.product_code = 1
+app.type_code = 2
+boot.name = QOR-ZUMEK-BOOT
+boot.app_version = 0
+boot.serial_number = 20150001
+boot.boot_version = 105
+boot.product_code = 1
+boot.type_code = 2
+restart_ms = 300
+idle_start_ms = 500
+CONF
+    export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="setupapi=n,b;mscoree,mshtml="
     wineboot --init >/dev/null 2>&1
+    WINEPATH=$(winepath -w "$copy") wine "$build/sim/make_ldr.exe" --version 1.30 --size 4096 \
+        "$(winepath -w "$out/fw-1.30.LDR")" >/dev/null
     local started=$SECONDS
-    env LANG=ru_RU.UTF-8 QT_QPA_GENERIC_PLUGINS=touchflash_window_check \
-        TOUCHFLASH_CHECK_DIR="$(winepath -w "$out")" \
-        TOUCHFLASH_CHECK_FILE="$(winepath -w "$out/firmware.LDR")" \
-        TOUCHFLASH_SIM_CONFIG="$controller" \
+    LANG=ru_RU.UTF-8 QT_QPA_GENERIC_PLUGINS=touchflash_window_check \
+        TOUCHFLASH_CHECK_DIR=$(winepath -w "$out") \
+        TOUCHFLASH_CHECK_FILE=$(winepath -w "$out/fw-1.30.LDR") \
+        TOUCHFLASH_SIM_CONFIG=$(winepath -w "$out/controller.conf") \
         timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
         wine "$copy/touchflash.exe" >"$out/output.txt" 2>&1 || status=$?
     wineserver -k 2>/dev/null || true
-    echo "window check: touchflash.exe ran $((SECONDS - started)) s under wine, exit status $status" >&2
-    sed 's/^/  /' "$out/steps.txt" >&2 2>/dev/null || true
+    echo "window check: touchflash.exe ran $((SECONDS - started)) s under wine, exit status $status"
+    sed 's/^/  /' "$out/steps.txt" 2>/dev/null || true
     window_judge_check "$out" "$copy" "$status"
 }
 
