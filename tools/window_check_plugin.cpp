@@ -17,6 +17,7 @@
 #include <QGenericPlugin>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -28,7 +29,8 @@ namespace {
 enum class Step { kAnnounced, kUpdating, kUpdated, kResetting, kAnnouncedAgain, kDone };
 
 constexpr int kPollMs = 50;
-constexpr int kSettledPolls = 10;  // half a second without change
+constexpr int kSettledPolls = 10;      // half a second without change
+constexpr int kStepLimitPolls = 1200;  // a minute for any one step
 
 QString CheckPath(const QString& name) {
     return qEnvironmentVariable("TOUCHFLASH_CHECK_DIR", QStringLiteral(".")) + "/" + name;
@@ -67,6 +69,7 @@ QMainWindow* MainWindow() {
 class TWindowCheck : public QObject {
   public:
     explicit TWindowCheck(QObject* parent) : QObject(parent) {
+        NoteStep(QStringLiteral("started"), QCoreApplication::applicationFilePath());
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this, timer] {
             if (!Look()) {
@@ -77,23 +80,41 @@ class TWindowCheck : public QObject {
     }
 
   private:
-    // The controller named in the status line, the Update button enabled, and
-    // both unchanged for half a second.
+    // The controller named in the status line and the Update button enabled,
+    // for half a second.
     bool Announced(QMainWindow* window) {
         const auto* update = window->findChild<QAbstractButton*>("SpeedButtonUpdateDevice");
         const auto* status = window->findChild<QLabel*>("StatusPanel0");
+        // The status line's dots move while the controller stands connected.
         const QString shown = status != nullptr ? status->text() : QString();
-        if (update == nullptr || !update->isEnabled() || !shown.contains('"') ||
-            shown != lastStatus_) {
-            lastStatus_ = shown;
+        if (update == nullptr || !update->isEnabled() || !shown.contains('"')) {
             settled_ = 0;
             return false;
         }
         return ++settled_ > kSettledPolls;
     }
 
+    // A box the close brought up (the settings not saved, ...) is noted,
+    // pictured and answered, so that the program still ends.
+    static bool AnswerBox() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible()) {
+                NoteStep(QStringLiteral("box"), box->text());
+                Shoot(box, QStringLiteral("box"));
+                box->accept();
+                return true;
+            }
+        }
+        return false;
+    }
+
     // False once there is nothing more to do.
     bool Look() {
+        if (step_ == Step::kDone) {
+            AnswerBox();
+            return true;
+        }
         QMainWindow* window = MainWindow();
         if (window == nullptr) {
             return true;
@@ -108,6 +129,19 @@ class TWindowCheck : public QObject {
             status == nullptr || log == nullptr) {
             NoteStep(QStringLiteral("failed"), QStringLiteral("a widget of the window is missing"));
             return false;
+        }
+        if (step_ != lastStep_) {
+            lastStep_ = step_;
+            polls_ = 0;
+        }
+        if (++polls_ > kStepLimitPolls && step_ != Step::kDone) {
+            // What the window showed instead, for the script to report.
+            NoteStep(QStringLiteral("failed"), status->text() + " | " + notice->text());
+            Shoot(window, QStringLiteral("failed"));
+            SaveLog(*log);
+            step_ = Step::kDone;
+            window->close();
+            return true;
         }
         switch (step_) {
             case Step::kAnnounced:
@@ -139,7 +173,6 @@ class TWindowCheck : public QObject {
             case Step::kResetting:
                 if (!status->text().contains('"')) {
                     NoteStep(QStringLiteral("resetting"), status->text());
-                    lastStatus_.clear();
                     settled_ = 0;
                     step_ = Step::kAnnouncedAgain;
                 }
@@ -148,24 +181,29 @@ class TWindowCheck : public QObject {
                 if (Announced(window)) {
                     NoteStep(QStringLiteral("announced again"), status->text());
                     Shoot(window, QStringLiteral("4-reset"));
-                    QFile saved(CheckPath(QStringLiteral("log.txt")));
-                    if (saved.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                        saved.write(log->toPlainText().toUtf8());
-                    }
+                    SaveLog(*log);
                     NoteStep(QStringLiteral("closing"), window->windowTitle());
                     step_ = Step::kDone;
                     window->close();
                 }
                 break;
             case Step::kDone:
-                return false;
+                break;
         }
         return true;
     }
 
+    static void SaveLog(const QPlainTextEdit& log) {
+        QFile saved(CheckPath(QStringLiteral("log.txt")));
+        if (saved.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            saved.write(log.toPlainText().toUtf8());
+        }
+    }
+
     Step step_ = Step::kAnnounced;
-    QString lastStatus_;
+    Step lastStep_ = Step::kAnnounced;
     int settled_ = 0;
+    int polls_ = 0;
 };
 
 }  // namespace

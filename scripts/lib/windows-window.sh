@@ -193,7 +193,8 @@ window_gather_program() {
 # build-windows/window-check: a copy of the program folder $1 with, beside
 # touchflash.exe, the virtual controller's stand-in HID.DLL and SETUPAPI.DLL
 # (where the real ones are looked for first; wine's own setupapi is preferred
-# unless told) and the check's plugin from the window's build $2; a firmware
+# unless told, and stands beside them as wsetupapi.dll for the rest of
+# SetupAPI) and the check's plugin from the window's build $2; a firmware
 # file of version 1.30 for a controller at 1.20, dropped on the window by the
 # plugin. Leaves steps.txt, log.txt, the pictures and the program's output
 # there; fails, saying why, unless the window announced the controller in
@@ -210,6 +211,9 @@ window_release_check() {
         --target touchflash_window_check tf_sim_hid_dll tf_sim_setupapi_dll make_ldr >/dev/null
     cp "$build/tools/generic/touchflash_window_check.dll" "$copy/generic/"
     cp "$build/tests/hid.dll" "$build/tests/setupapi.dll" "$copy/"
+    # wine's own SetupAPI, to which the stand-in sends what is not the
+    # controller's (the display's devices wine and Qt ask for).
+    cp /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/setupapi.dll "$copy/wsetupapi.dll"
     cat >"$out/controller.conf" <<'CONF'
 start_mode = app
 app.name = QOR-ZUMEK-APPL
@@ -229,15 +233,20 @@ idle_start_ms = 500
 CONF
     export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="setupapi=n,b;mscoree,mshtml="
     wineboot --init >/dev/null 2>&1
+    # wine hands a program no QT_* variable of the Unix environment; the
+    # user's environment in the prefix's registry reaches it.
+    wine reg add 'HKCU\Environment' /v QT_QPA_GENERIC_PLUGINS /d touchflash_window_check /f \
+        >/dev/null 2>&1
+    wineserver -k 2>/dev/null || true
     WINEPATH=$(winepath -w "$copy") wine "$build/sim/make_ldr.exe" --version 1.30 --size 4096 \
         "$(winepath -w "$out/fw-1.30.LDR")" >/dev/null
     local started=$SECONDS
-    LANG=ru_RU.UTF-8 QT_QPA_GENERIC_PLUGINS=touchflash_window_check \
-        TOUCHFLASH_CHECK_DIR=$(winepath -w "$out") \
+    LANG=ru_RU.UTF-8 TOUCHFLASH_CHECK_DIR=$(winepath -w "$out") \
         TOUCHFLASH_CHECK_FILE=$(winepath -w "$out/fw-1.30.LDR") \
         TOUCHFLASH_SIM_CONFIG=$(winepath -w "$out/controller.conf") \
-        timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
+        timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" \
         wine "$copy/touchflash.exe" >"$out/output.txt" 2>&1 || status=$?
+    wineserver -w 2>/dev/null || true
     wineserver -k 2>/dev/null || true
     echo "window check: touchflash.exe ran $((SECONDS - started)) s under wine, exit status $status"
     sed 's/^/  /' "$out/steps.txt" 2>/dev/null || true
@@ -260,7 +269,7 @@ window_judge_check() {
     expect_step 'announced again' 'Контроллер "'
     expect_step closing 'Версия'
     if [ "$(cut -d: -f1 "$out/steps.txt" 2>/dev/null | tr '\n' ,)" \
-        != "announced,updating,updated,resetting,announced again,closing," ]; then
+        != "started,announced,updating,updated,resetting,announced again,closing," ]; then
         echo "window check FAILED: the steps came in another order or more than once" >&2
         failed=1
     fi
@@ -269,7 +278,7 @@ window_judge_check() {
         failed=1
     fi
     if [ "$status" -ne 0 ]; then
-        echo "window check FAILED: exit status $status (124: it did not end in 300 s)" >&2
+        echo "window check FAILED: exit status $status (124: it did not end in 120 s)" >&2
         failed=1
     fi
     # The close saves the settings beside the program, whose folder the
