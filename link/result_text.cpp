@@ -2,6 +2,7 @@
 #include "link/hid_binding.h"
 #include "link/link_state.h"
 #include "link/result.h"
+#include "texts/guidance.h"
 #include "texts/language.h"
 #include "texts/texts.h"
 
@@ -24,7 +25,7 @@ std::string LinkResultTextFor(LinkResult code, int32_t language) {
         case LinkResult::kTimeout:
             return SelectTextFor(kTextResultTimeout, language);
         case LinkResult::kAccessDenied:
-            return SelectTextFor(kTextResultAccessDenied, language);
+            return SelectTextFor(AccessDeniedResultText(), language);
         case LinkResult::kStopped:
             return SelectTextFor(kTextResultStopped, language);
         case LinkResult::kNotStarted:

@@ -67,7 +67,14 @@ bool PutInPlace(const std::wstring& temporary, const std::wstring& target) {
 }  // namespace
 
 bool IsWritableFile(const std::string& path) {
-    const FileHandle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE,
+    const std::wstring wide = Utf8ToWide(path);
+    // The read-only attribute refuses writes to every account, an
+    // administrator's too.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return false;
+    }
+    const FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.IsOpen();

@@ -8,6 +8,7 @@
 // sim_interface_paths.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -115,6 +116,22 @@ void Forget(ModelAccess& model, HANDLE handle) {
 
 BOOLEAN ReadString(HANDLE handle, BridgeString which, PVOID buffer, ULONG bytes) {
     ModelAccess model;
+    if (bytes < sizeof(wchar_t)) {
+        return FALSE;
+    }
+    const sim::Bridge* bridge = model->FindBridge(BridgeOfHandle(handle));
+    if (bridge != nullptr && bridge->Plugged() && !bridge->identity.openable) {
+        // The system reads a device's strings from its description: also
+        // those of a device the user may not open.
+        const sim::BridgeIdentity& identity = bridge->identity;
+        const std::wstring& text = which == BridgeString::Manufacturer ? identity.manufacturer
+                                   : which == BridgeString::Product    ? identity.product
+                                                                       : identity.serialNumber;
+        const std::size_t units = std::min<std::size_t>(text.size(), bytes / sizeof(wchar_t) - 1);
+        std::memcpy(buffer, text.data(), units * sizeof(wchar_t));
+        static_cast<wchar_t*>(buffer)[units] = 0;
+        return TRUE;
+    }
     hid_device* device = DeviceOf(model, handle);
     if (device == nullptr || bytes < sizeof(wchar_t)) {
         return FALSE;
@@ -191,15 +208,17 @@ struct SimHiddAttributes {
 
 __declspec(dllexport) BOOLEAN
     __stdcall HidD_GetAttributes(HANDLE handle, SimHiddAttributes* attributes) {
+    // As the system answers it: from the device's description, also on a
+    // handle opened without access to a device the user may not open.
     ModelAccess model;
-    hid_device* device = DeviceOf(model, handle);
-    const hid_device_info* info = device != nullptr ? model->DeviceInfo(device) : nullptr;
-    if (info == nullptr) {
+    const sim::Bridge* bridge = model->FindBridge(BridgeOfHandle(handle));
+    if (bridge == nullptr || !bridge->Plugged()) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return FALSE;
     }
-    attributes->VendorID = info->vendor_id;
-    attributes->ProductID = info->product_id;
-    attributes->VersionNumber = info->release_number;
+    attributes->VendorID = bridge->identity.vendorId;
+    attributes->ProductID = bridge->identity.productId;
+    attributes->VersionNumber = 0x0100;
     return TRUE;
 }
 

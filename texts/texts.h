@@ -31,7 +31,7 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextWindowTitle, "Программа обновления QOR ZAVUV-I2C-VOSKET. Версия %s (© QOR)",           \
       "Update program QOR ZAVUV-I2C-VOSKET. Version %s (© QOR)")                                  \
     /* The title during an update: its percent before the usual title */                          \
-    X(kTextTitleProgress, "%d %% — %s", "%d %% — %s")                                              \
+    X(kTextTitleProgress, "%d %% — %s", "%d %% — %s")                                             \
     /* Message box captions */                                                                    \
     X(kTextCaptionError, "Ошибка", "Error")                                                       \
     X(kTextCaptionQuestion, "Вопрос", "Question")                                                 \
@@ -49,6 +49,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextResultAccessDenied,                                                                    \
       "Нет доступа к контроллеру: установите правило udev, описанное в README",                   \
       "Access to the controller was denied: install the udev rule described in the README")       \
+    X(kTextResultAccessDeniedWindows,                                                             \
+      "Система запретила доступ к контроллеру",                                                   \
+      "Access to the controller was denied by the system")                                        \
     X(kTextResultBridgeInUse, "Контроллер занят другой программой",                               \
       "The controller is in use by another program")                                              \
     X(kTextResultStopped, "Запись прошивки остановлена по запросу",                               \
@@ -410,7 +413,7 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "Passed: %d, failed: %d, skipped: %d")                                                      \
     X(kTextStationInterrupted, "Прервано. %s", "Interrupted. %s")                                 \
     X(kTextStationUnavailable, "Команда station в этой сборке для Windows недоступна",            \
-      "The station command is not available in this build for Windows")                          \
+      "The station command is not available in this build for Windows")                           \
     X(kTextStationStopping,                                                                       \
       "Остановка: новые контроллеры не берутся, идущие обновления остановятся перед следующим "   \
       "блоком... (повторное Ctrl+C - выход сразу)",                                               \
@@ -479,6 +482,16 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "заново.",                                                                                  \
       "Access to the controller was denied. The udev rule: %s (built from source: install it "    \
       "as the README describes); then plug the controller in again.")                             \
+    X(kTextHintNoControllerWindows,                                                               \
+      "Контроллер не найден. Подключите его к USB: драйвер не нужен. "                            \
+      "Если он подключён, подключите его заново.",                                                \
+      "No controller found. Plug it in to USB: no driver is needed. If it is plugged in, plug it "\
+      "in again.")                                                                                \
+    X(kTextHintAccessDeniedWindows,                                                               \
+      "Система запретила доступ к контроллеру. Закройте программы, "                              \
+      "которые могут им пользоваться, и подключите его заново.",                                  \
+      "Access to the controller was denied by the system. Close the programs that may use it, "   \
+      "then plug it in again.")                                                                   \
     X(kTextMenuAbout, "О программе", "About")                                                     \
     X(kTextMenuController, "Контроллер", "Controller")                                            \
     X(kTextBridgeItem, "%s — %s", "%s — %s")                                                      \
@@ -508,7 +521,7 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "(with the same checks and questions).\n"                                                   \
       "  --help     this text\n"                                                                  \
       "  --version  the program's version\n"                                                      \
-      "  --expect-sha256 HEX  write FILE only if its SHA-256 is HEX\n")                            \
+      "  --expect-sha256 HEX  write FILE only if its SHA-256 is HEX\n")                           \
     /* The command line's help: the text of each option in the table of cli/arguments.cpp,        \
        after kTextCliHelpUsage, and the heading of the exit codes that ends it */                 \
     X(kTextCliHelpDevice,                                                                         \

@@ -15,7 +15,8 @@ build_windows_cli() {
     local with_tests=${1:-OFF}
     local args=(-DCMAKE_TOOLCHAIN_FILE="$TOP/cmake/mingw-w64-x86_64.cmake"
                 -DTOUCHFLASH_WINDOWS_LIBRARIES="$WIN_CACHE" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-                -DBUILD_TESTING="$with_tests")
+                -DBUILD_TESTING="$with_tests"
+                -DCMAKE_CROSSCOMPILING_EMULATOR="$TOP/scripts/lib/wine-run")
     if [ ! -f "$WINDOWS_BUILD_DIR/build.ninja" ]; then
         cmake -S "$TOP" -B "$WINDOWS_BUILD_DIR" -G Ninja "${args[@]}" >/dev/null
     else
@@ -24,9 +25,10 @@ build_windows_cli() {
     cmake --build "$WINDOWS_BUILD_DIR"
 }
 
-# The project's version, as CMake has it.
+# The program's own version (base/program_version.h), as the Debian package
+# takes it.
 windows_version() {
-    sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$WINDOWS_BUILD_DIR/CMakeCache.txt"
+    sed -n 's/.*ProgramVersion = "\([0-9.]*\)".*/\1/p' "$TOP/base/program_version.h"
 }
 
 # build-windows/touchflash-<version>-windows-x86_64.zip: the README, the
@@ -47,7 +49,24 @@ make_windows_zip() {
     if [ -d "$WINDOWS_BUILD_DIR/zip-extra" ]; then
         cp -r "$WINDOWS_BUILD_DIR/zip-extra/." "$stage/"
     fi
-    rm -f "$WINDOWS_BUILD_DIR/$name.zip"
+    rm -f "$WINDOWS_BUILD_DIR"/touchflash-*-windows-x86_64.zip
     (cd "$WINDOWS_BUILD_DIR/zip" && zip -q -r -X "../$name.zip" "$name")
     echo "$WINDOWS_BUILD_DIR/$name.zip ($(stat -c %s "$WINDOWS_BUILD_DIR/$name.zip") bytes)"
+}
+
+# The build's own wine prefix, made once, and a wineserver that stays for the
+# whole run: a program then starts in about 0.1 s instead of 0.65 s.
+start_wine() {
+    export WINEPREFIX=$WINDOWS_BUILD_DIR/wine WINEDEBUG=-all
+    mkdir -p "$WINEPREFIX"
+    # The persistent server first, so that the prefix's first start uses it
+    # too; one already running for the prefix is kept.
+    wineserver -p 2>/dev/null || true
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i >/dev/null 2>&1
+    fi
+}
+
+stop_wine() {
+    wineserver -k 2>/dev/null || true
 }

@@ -585,7 +585,6 @@ TEST(CliArguments, LanguageOfTheLocale) {
     EXPECT_EQ(LanguageOfLocale("", "ru_UA.UTF-8", "en_US.UTF-8"), kLanguageRussian);
 }
 
-
 // --log: a switch for every command; the station's takes the folder of its
 // units' logs, as the next word or after "=", and only the station's.
 TEST(CliArguments, TheStationsLogTakesAFolder) {

@@ -3,9 +3,11 @@
 // calls, configured by a file that TOUCHFLASH_SIM_CONFIG names.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -77,3 +79,16 @@ inline constexpr const char* kCtrlC = "<Ctrl+C>";
 // Runs on a pseudo-terminal (standard input, output and error); each time
 // the output shows "[y/N]", the next of `answers` is typed.
 CliRun RunCliOnTerminal(const CliLaunch& launch, const std::vector<std::string>& answers);
+
+// True when these tests run against the Windows build's touchflash-cli.exe
+// under wine (./scripts/test --windows sets TOUCHFLASH_WINDOWS_CLI).
+inline bool AgainstWindowsProgram() {
+    const char* program = std::getenv("TOUCHFLASH_WINDOWS_CLI");
+    return program != nullptr && program[0] != '\0';
+}
+
+// A case whose subject differs by system, or that wine's program cannot
+// show a Linux test, is skipped there with its reason (ctest lists it).
+#define SKIP_AGAINST_WINDOWS_PROGRAM(why) \
+    if (AgainstWindowsProgram())          \
+    GTEST_SKIP() << "Windows program under wine: " << (why)

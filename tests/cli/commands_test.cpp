@@ -85,6 +85,9 @@ TEST_F(CliTest, LogPutsTheCommunicationOnStandardErrorOnly) {
 }
 
 TEST_F(CliTest, ListShowsEveryBridgeWhetherItCanBeOpenedAndItsController) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "bridge paths are the interface files, and a root user cannot be refused the stand-in "
+        "interface file");
     std::vector<std::string> config = {"bridges = 4",
                                        "bridge_serial = TF-0001",
                                        "bridge1.bridge_serial = TF-0002",
@@ -148,6 +151,7 @@ TEST_F(CliTest, ListShowsEveryBridgeWhetherItCanBeOpenedAndItsController) {
 }
 
 TEST_F(CliTest, DevicePicksABridgeBySerialNumberOrPath) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("names bridges by the Linux stand-in paths sim:N");
     const VirtualController controller({"bridges = 2", "bridge_serial = TF-0001",
                                         "bridge1.bridge_serial = TF-0002",
                                         "bridge1.boot.serial_number = 77"});
@@ -216,6 +220,8 @@ TEST_F(CliTest, WatchFollowsTheControllerUntilInterrupted) {
 // though the controller is quiet and nothing more would be written; so does
 // one that finds its output gone at its first line.
 TEST_F(CliTest, WatchEndsWhenItsOutputIsClosed) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "wine gives the program no sign of a Linux pipe whose reader closed");
     const VirtualController controller;
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "json" : "text");
@@ -284,6 +290,8 @@ TEST_F(CliTest, LanguageFollowsTheLocale) {
 // number, the controller's name) reach no terminal: text output shows each as
 // '?', on every line that names them, while JSON escapes them and keeps them.
 TEST_F(CliTest, ControlCharactersFromOutsideAreShownAsQuestionMarks) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "control characters in file names, which Windows refuses, and the station");
     const std::string serial =
         "TF\x1b[2J\x07"
         "1";

@@ -136,6 +136,9 @@ std::vector<std::string> Words(const ExitCase& c, const VirtualController& contr
 }
 
 TEST_F(CliTest, EveryExitCodeOfTheTable) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "no access cannot be made for a root user under wine, nor a broken library by "
+        "LD_LIBRARY_PATH");
     for (const ExitCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const VirtualController controller(c.config);
@@ -175,6 +178,7 @@ TEST_F(CliTest, RefusedVersionWritesNothing) {
 }
 
 TEST_F(CliTest, LinkFailureCarriesTheResultText) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("the broken library is put in place by LD_LIBRARY_PATH");
     const VirtualController controller;
     // The HID library without one of its entry points.
     const CliRun run =

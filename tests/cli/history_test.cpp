@@ -26,6 +26,7 @@ class CliHistory : public CliTest {
 };
 
 TEST_F(CliHistory, UpdateCarriesTheControllerAndItsRecordAndKeepsIt) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("the record names the file by its Windows path (Z:\\...)");
     const VirtualController controller({"start_mode = app", "app.app_version = 120"});
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 100));
     const CliRun run =

@@ -79,6 +79,8 @@ TEST_F(CliRecord, AKilledUpdateLeavesItsRecordUnfinishedWithTheBytesLastNoted) {
 // controller's answer: the program ends at once, as the signal ends it, but
 // only once the record says the update was interrupted.
 TEST_F(CliRecord, ASecondCtrlCEndsTheUpdateOnlyAfterItsRecord) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "a second SIGINT is not passed on by wine as a second console Ctrl+C");
     const VirtualController controller({"answer_ms = 300"});
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, kDataSize));
     CliProcess update(UpdateLaunch(controller, file));
@@ -103,6 +105,7 @@ TEST_F(CliRecord, ASecondCtrlCEndsTheUpdateOnlyAfterItsRecord) {
 // Each outcome's record carries the code the command line exits with, and
 // its word beside it, in the history and in the JSON result.
 TEST_F(CliRecord, EveryOutcomesRecordHasItsExitCode) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("SIGHUP is no console event under wine");
     sim::LdrContents otherVersion;
     otherVersion.appVersion = 130;
     otherVersion.data = sim::MarkedFirmwareData(124, 100);  // runs 1.24 once written

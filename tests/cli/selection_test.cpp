@@ -21,6 +21,7 @@ const std::vector<std::string> kTwoBridges = {
 };
 
 TEST_F(CliTest, SeveralBridgesWithoutAChoiceAreListedAndNoneIsActedOn) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("names bridges by the Linux stand-in paths sim:N");
     const VirtualController controller(kTwoBridges);
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 64));
     const std::string listed =
@@ -64,6 +65,7 @@ TEST_F(CliTest, SeveralBridgesWithoutAChoiceAreListedAndNoneIsActedOn) {
 // A name picks exactly one bridge, or the command refuses and says what is
 // plugged in.
 TEST_F(CliTest, DeviceAndSerialNameOneBridgeOrTheCommandRefuses) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("names bridges by the Linux stand-in paths sim:N");
     struct Case {
         const char* name;
         std::vector<std::string> config;
@@ -144,6 +146,8 @@ TEST_F(CliTest, DeviceAndSerialNameOneBridgeOrTheCommandRefuses) {
 // The bug this guards against: with one bridge busy, a second station's
 // script took the other station's bridge.
 TEST_F(CliTest, ABusyChosenBridgeIsNeverExchangedForAnother) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "the bridge is held by a Linux helper, whose lock the Windows program does not see");
     const ScratchFolder nodes;
     const std::string node = nodes.Write("hidraw0", {});
     std::vector<std::string> config = kTwoBridges;
@@ -177,6 +181,8 @@ TEST_F(CliTest, ABusyChosenBridgeIsNeverExchangedForAnother) {
 // Another program's short hold (its listing's look at the bridge) makes no
 // command fail: it is tried again for up to 1 s.
 TEST_F(CliTest, ABridgeHeldForAMomentIsTriedAgainForASecond) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "the bridge is held by a Linux helper, whose lock the Windows program does not see");
     const ScratchFolder nodes;
     const std::string node = nodes.Write("hidraw0", {});
     const VirtualController controller({"bridge_path = " + node});

@@ -110,6 +110,7 @@ TEST_F(CliSignature, AFileNotMeantIsRefusedBeforeAnythingIsSent) {
 // A valid signature is shown (a log line; the JSON result's `signature`)
 // and kept in the record, by a key named or one of the user's.
 TEST_F(CliSignature, AValidSignatureIsShownAndRecorded) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("the user's key folder is under %APPDATA% on Windows");
     const std::string file = SignedFile("fw.LDR", signer, "touchflash 1.30 for line 2");
     const CliRun text = RunHere({"update", file, "--key", signerKey, "--lang", "en"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
@@ -223,6 +224,7 @@ TEST_F(CliSignature, VerifyChecksAFileWithNoController) {
 
 // A station refuses at its start a file that is not the one meant.
 TEST_F(CliSignature, AStationRefusesAtItsStartAFileNotMeant) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("the station is not in the Windows build");
     const std::string plain = controller.WriteFile("plain.LDR", bytes);
     const std::string wrongHash(64, 'a');
     const CliRun other =
@@ -239,6 +241,7 @@ TEST_F(CliSignature, AStationRefusesAtItsStartAFileNotMeant) {
 // A station shows the signature at its start, and its updates check it again
 // with the station's keys: a signature required, the key named, it writes.
 TEST_F(CliSignature, AStationsUpdatesTrustItsKeys) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("the station is not in the Windows build");
     const std::string file = SignedFile("fw.LDR", signer, "line 2 release");
     const CliRun text = RunHere({"station", file, "--count", "1", "--key", signerKey,
                                  "--require-signature", "--lang", "en"});

@@ -63,6 +63,7 @@ void ExpectFlashStopsAt(const VirtualController& controller, int written) {
 }
 
 TEST_F(CliTest, HangUpAndTerminationStopBetweenTwoChunksWithTheirOwnCodes) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("SIGHUP and SIGTERM are no console events under wine");
     struct Case {
         int signal;
         int code;
@@ -93,6 +94,7 @@ TEST_F(CliTest, HangUpAndTerminationStopBetweenTwoChunksWithTheirOwnCodes) {
 // stopped update cannot have ended yet (another program holds the history, so
 // its record waits): it ends nothing early.
 TEST_F(CliTest, ASecondHangUpDoesNotCutTheEndShort) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("SIGHUP is no console event under wine");
     const TempFolder folder;
     const std::string history = folder.File("history.sqlite");
     HistoryStore made;
@@ -126,6 +128,8 @@ TEST_F(CliTest, ASecondHangUpDoesNotCutTheEndShort) {
 }
 
 TEST_F(CliTest, ClosedStandardOutputStopsTheUpdateAndTheResultGoesToStandardError) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "a closed pipe is no signal on Windows; the POSIX stop by SIGPIPE is tested on Linux");
     const VirtualController controller;
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, kDataSize));
     CliProcess update(
@@ -149,6 +153,8 @@ TEST_F(CliTest, ClosedStandardOutputStopsTheUpdateAndTheResultGoesToStandardErro
 // nothing is left to say the result on, and the program neither blocks nor
 // dies; the history still gets the update's record.
 TEST_F(CliTest, HungUpTerminalEndsTheUpdateWithItsRecordKept) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "a Linux pseudo-terminal's hang-up is no console close under wine");
     const TempFolder folder;
     const std::string history = folder.File("history.sqlite");
     const VirtualController controller;
@@ -199,6 +205,7 @@ TEST_F(CliTest, ShortCommandsIntoAClosedPipeEndWithTheirOwnCode) {
 }
 
 TEST_F(CliTest, HangUpOrTerminationEndsAWatchAsCtrlCDoes) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("SIGHUP and SIGTERM are no console events under wine");
     const VirtualController controller;
     for (const int signal : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(signal);

@@ -153,6 +153,7 @@ TEST_F(CliTest, UpdateOfARunningApplicationWaitsForItsRestart) {
 }
 
 TEST_F(CliTest, QuestionOnATerminal) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("a Linux pseudo-terminal is no Windows console");
     struct Case {
         const char* answer;
         int code;

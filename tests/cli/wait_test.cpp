@@ -63,7 +63,11 @@ TEST_F(CliTest, WaitEndsOnCtrlCOrWhenItsTimeRunsOut) {
     EXPECT_EQ(elapsed.err, std::string(kWaiting) +
                                "\nNo controller came within 1 s\nError reading the device "
                                "configuration\nController is disconnected\n");
-    // What was last seen stands under it: here, no bridge with the name.
+    // What was last seen stands under it: here, no bridge with the name (by
+    // the Linux stand-in's path sim:0, which the Windows program never sees).
+    if (AgainstWindowsProgram()) {
+        return;
+    }
     const VirtualController other({"bridge_serial = TF-0001"});
     const CliRun named = Run(other, {"reset", "--wait=1", "--device", "TF-0002", "--lang", "en"});
     EXPECT_EQ(named.exitCode, 8);

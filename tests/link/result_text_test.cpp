@@ -50,7 +50,9 @@ TEST(LinkResultText, EveryCodeInBothLanguages) {
 TEST(LinkResultText, LibraryTextsNameTheLibraryInUse) {
     LinkTestGuard guard;
     SetLanguageIndex(kLanguageEnglish);
-    EXPECT_EQ(LinkResultText(LinkResult::kNoLibrary), "Error loading driver libhidapi-hidraw.so.0");
+    // libhidapi-hidraw.so.0, or HID.DLL on Windows.
+    EXPECT_EQ(LinkResultText(LinkResult::kNoLibrary),
+              std::string("Error loading driver ") + kHidLibrarySoname);
     SetHidLibraryName("/opt/x/libhid-%s.so");  // outside text goes in as an argument
     EXPECT_EQ(LinkResultText(LinkResult::kNoFunction),
               "There is no function in the driver /opt/x/libhid-%s.so");
