@@ -332,6 +332,8 @@ build_windows_window() {
     version=$(windows_version)
     name=touchflash-$version-windows-x86_64
     make_windows_zip >/dev/null
+    # An older version's installer goes, as its zip does.
+    rm -f "$WINDOWS_BUILD_DIR"/touchflash-*-windows-x86_64-setup.exe
     window_make_installer "$WINDOWS_BUILD_DIR/zip/$name" "$version" \
         "$WINDOWS_BUILD_DIR/$name-setup.exe"
     echo "$WINDOWS_BUILD_DIR/$name-setup.exe ($(stat -c %s "$WINDOWS_BUILD_DIR/$name-setup.exe") bytes)"
