@@ -1,7 +1,6 @@
 // The log pane's own menu: Qt's Copy and Select all, and Save log, which
 // keeps the pane's text in a file for a report.
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -39,7 +38,7 @@ std::string ChooseLogFile(QWidget* mainWindow) {
 // Writes `text` to `path` whole or not at all: a file that was there stays
 // as it was when the write fails.
 bool WriteTextFile(const std::string& path, const QString& text) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }

@@ -11,11 +11,11 @@
 #include "app/main_form.h"
 #include "app/signal_close.h"
 #include "app/window_arguments.h"
+#include "base/program_words.h"
 #include "settings/settings_file.h"
 
 int main(int argc, char** argv) {
-    const WindowArguments arguments =
-        ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const WindowArguments arguments = ParseWindowArguments(ProgramWords(argc, argv));
     if (const int code = AnswerWithoutWindow(arguments); code >= 0) {
         return code;
     }

@@ -98,7 +98,7 @@ class TMainForm : public QMainWindow {
     bool ShutDownBegun() const { return shutDownBegun_; }
     // A close request that waits for the running operation or exchange.
     bool ClosePending() const { return closePending_; }
-    // SIGTERM, SIGINT or SIGHUP (signal_close.cpp): closes as the close button does,
+    // SIGTERM, SIGINT or SIGHUP (signal_close_posix.cpp): closes as the close button does,
     // but no box waits for a person any more: an open dialog is dismissed and
     // every later box goes to standard error.
     void CloseOnSignal();

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <utility>
@@ -13,10 +12,6 @@
 #include "texts/language.h"
 #include "texts/texts.h"
 #include "ui/shell.h"
-
-QString UserGuidePath(const QString& programFolder) {
-    return QDir::cleanPath(programFolder + "/../share/doc/touchflash/docs/user-guide.md");
-}
 
 bool OpenWithDesktop(const QString& path) {
     return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));

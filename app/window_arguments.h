@@ -1,6 +1,6 @@
 // The window program's own command line: `touchflash [FILE.LDR]`, the
-// file's expected SHA-256, --help and --version. Read before the application object exists, so help, version and
-// usage errors never need a display.
+// file's expected SHA-256, --help and --version. Read before the application object exists, so
+// help, version and usage errors never need a display.
 #pragma once
 
 #include <string>

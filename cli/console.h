@@ -3,9 +3,6 @@
 // away, the terminal's width.
 #pragma once
 
-#include <string>
-#include <vector>
-
 // Makes the streams ready before anything is written. POSIX: the least timer
 // slack (the 20 ms pause before every firmware write ends within
 // microseconds of its time). Windows: UTF-8 on the console, binary standard
@@ -19,6 +16,3 @@ int ReadByteWithin(int fd, int timeoutMs, char& c);
 bool ReaderGone(int fd);
 // The width of the terminal or console at `fd`; 0 when it is none.
 int TerminalColumns(int fd);
-// The words after the program's name, in UTF-8. Windows hands a program its
-// words in the system's code page; they are taken from the wide command line.
-std::vector<std::string> ProgramWords(int argc, char** argv);

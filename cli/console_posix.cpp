@@ -36,7 +36,3 @@ int TerminalColumns(int fd) {
     }
     return size.ws_col;
 }
-
-std::vector<std::string> ProgramWords(int argc, char** argv) {
-    return std::vector<std::string>(argv + 1, argv + argc);
-}

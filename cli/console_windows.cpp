@@ -1,7 +1,6 @@
-// windows.h first: the shell's and the timer's headers need its types.
+// windows.h first: the timer's header needs its types.
 // clang-format off
 #include <windows.h>
-#include <shellapi.h>
 #include <timeapi.h>
 // clang-format on
 #include <fcntl.h>
@@ -9,7 +8,6 @@
 
 #include <cstdio>
 
-#include "base/wide_text.h"
 #include "cli/console.h"
 
 void PrepareConsole() {
@@ -71,18 +69,4 @@ int TerminalColumns(int fd) {
         return 0;
     }
     return info.srWindow.Right - info.srWindow.Left + 1;
-}
-
-std::vector<std::string> ProgramWords(int argc, char** argv) {
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) {
-        return std::vector<std::string>(argv + 1, argv + argc);
-    }
-    std::vector<std::string> words;
-    for (int i = 1; i < count; ++i) {
-        words.push_back(WideToUtf8Text(wide[i]));
-    }
-    LocalFree(wide);
-    return words;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_words.h"
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/run.h"

@@ -1,11 +1,11 @@
 #include "widgets/file_chooser.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <filesystem>
 #include <memory>
 #include <new>
 
+#include "base/utf8_path.h"
 #include "settings/settings_file.h"
 #include "texts/language.h"
 #include "texts/texts.h"
@@ -53,7 +53,7 @@ std::string RunForFile(QFileDialog& dialog, QWidget* mainWindow) {
         return {};
     }
     const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? std::string() : QFile::encodeName(files.first()).toStdString();
+    return files.isEmpty() ? std::string() : files.first().toStdString();
 }
 
 std::string ChooseFirmwareFile(QWidget* mainWindow) {
@@ -74,9 +74,9 @@ std::string ChooseFirmwareFile(QWidget* mainWindow) {
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     dialog->setNameFilter(QStringLiteral("*.LDR (*.LDR *.ldr)"));
     dialog->setDefaultSuffix(QStringLiteral("LDR"));  // "board" opens "board.LDR"
-    const std::filesystem::path folder = std::filesystem::path(stored).parent_path();
+    const std::filesystem::path folder = PathFromUtf8(stored).parent_path();
     if (!folder.empty()) {
-        dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(folder.string())));
+        dialog->setDirectory(QString::fromStdString(Utf8OfPath(folder)));
     }
     return RunForFile(*dialog, mainWindow);
 }

@@ -1,5 +1,3 @@
-#include "app/signal_close.h"
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <csignal>
 
 #include "app/main_form.h"
+#include "app/signal_close.h"
 
 namespace {
 

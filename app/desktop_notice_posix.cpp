@@ -1,10 +1,10 @@
-#include "app/desktop_notice.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include "app/desktop_notice.h"
 
 namespace {
 constexpr int kServerTimeout = -1;  // the server's own time on screen
