@@ -785,8 +785,8 @@ bool BridgeTaken(const VirtualController& controller, int bridge) {
 
 TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
     SKIP_AGAINST_WINDOWS_PROGRAM(
-        "a station under wine does not end on the SIGINT that wine gives a single program as the "
-        "console's Ctrl+C (not ended within a minute)");
+        "wine gives the station the console's Ctrl+C, but not the Ctrl+Break the station passes "
+        "on to an update's process group (GenerateConsoleCtrlEvent): the update runs to its end");
     const VirtualController controller;
     controller.AddLines({"bridges = 3", "plug_file = plugs.txt"});
     // Slow answers: bridge 0's update is under way, bridge 1's controller
@@ -845,8 +845,8 @@ TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
 // stops before its next chunk all the same, and records what it wrote.
 TEST_F(CliStation, ASecondCtrlCEndsTheStationYetTheStoppedUpdateRecords) {
     SKIP_AGAINST_WINDOWS_PROGRAM(
-        "a station under wine does not end on the SIGINT that wine gives a single program as the "
-        "console's Ctrl+C; and it looks at the Linux node's lock");
+        "wine does not pass the station's Ctrl+Break on to an update's process group; and this "
+        "looks at the Linux node's lock");
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 100"}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 8182));
