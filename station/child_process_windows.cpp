@@ -17,6 +17,7 @@
 #include "base/program_file.h"
 #include "base/wide_text.h"
 #include "station/child_process.h"
+#include "station/command_word_windows.h"
 
 namespace {
 
@@ -55,33 +56,6 @@ class OwnHandle {
   private:
     HANDLE handle_;
 };
-
-// `word` as one argument of a command line: quoted when it holds a space,
-// a tab, a quote or nothing; a quote escaped by a backslash, and the
-// backslashes before a quote (or the closing quote) doubled.
-std::wstring QuoteWord(const std::wstring& word) {
-    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        return word;
-    }
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            quoted.append(backslashes * 2 + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
-}
 
 // An inheritable copy of `handle`, for a child's standard stream.
 HANDLE InheritableCopy(HANDLE handle) {
@@ -237,14 +211,13 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     startup.lpAttributeList = listMade ? list : nullptr;
 
     const std::wstring wideProgram = Utf8ToWide(program);
-    std::wstring commandLine = QuoteWord(wideProgram);
+    std::wstring commandLine = QuoteCommandWord(wideProgram);
     for (const std::string& word : words) {
         commandLine += L' ';
-        commandLine += QuoteWord(Utf8ToWide(word));
+        commandLine += QuoteCommandWord(Utf8ToWide(word));
     }
     PROCESS_INFORMATION started{};
-    const DWORD flags =
-        CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+    const DWORD flags = CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT;
     const bool made =
         CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
                        nullptr, nullptr, &startup.StartupInfo, &started) != 0;

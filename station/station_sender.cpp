@@ -1,7 +1,6 @@
 #include "station/station_sender.h"
 
 #include <algorithm>
-#include <csignal>
 
 #include "history/history_outbox.h"
 
