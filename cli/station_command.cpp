@@ -1,9 +1,6 @@
 // station: the command's options become the station's settings (its start:
 // station/station_start.h), and the station (station/station_loop.h) says
 // what it does on the command line's output.
-#include <unistd.h>
-
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +13,11 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/stop_signals.h"
+#include "device/account_names.h"
 #include "history/history_location.h"
 #include "line/line_server.h"
 #include "line/server_choice.h"
+#include "station/child_process.h"
 #include "station/station_bays.h"
 #include "station/station_start.h"
 #include "texts/language.h"
@@ -52,9 +51,7 @@ std::string StationNameOf(const CliOptions& options) {
     if (!options.station.empty()) {
         return options.station;
     }
-    std::array<char, 256> name{};
-    return ::gethostname(name.data(), name.size() - 1) == 0 ? std::string(name.data())
-                                                            : std::string();
+    return HostName();
 }
 
 // What is wrong with a bay, as the command line's usage error says it.
@@ -149,7 +146,7 @@ CommandResult RunStation(const CliOptions& options, Output& output, std::ostream
         } else {
             // The sending child finds the server in its environment, never
             // on a command line that `ps` shows.
-            ::setenv("TOUCHFLASH_SERVER", server.conninfo.c_str(), 1);
+            SetChildEnvironment("TOUCHFLASH_SERVER", server.conninfo);
             settings.sendToServer = true;
         }
     }

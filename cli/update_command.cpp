@@ -5,6 +5,7 @@
 
 #include "base/text_format.h"
 #include "cli/commands.h"
+#include "cli/held_descriptor.h"
 #include "cli/stop_signals.h"
 #include "contract/consent_option.h"
 #include "contract/held_file_option.h"
@@ -166,7 +167,7 @@ CommandResult UpdateWithFile(const CliOptions& options, const CliShell& shell, O
             return {ExitCode::kUsage, FormatText(SelectText(kTextCliNeedsValue), "--held-file")};
         }
         // The bytes the station read; the file on disk may be another by now.
-        request.fileFd = held->fd;
+        request.fileFd = OpenHeldDescriptor(held->fd);
         request.trust.expectSha256 = held->sha256;
     }
     request.controllerRead = [&output](const DeviceInfo& info) {

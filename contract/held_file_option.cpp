@@ -4,9 +4,18 @@ std::string HeldFileValue(int fd, const std::string& sha256) {
     return std::to_string(fd) + ":" + sha256;
 }
 
+namespace {
+
+// Up to nine digits: a POSIX descriptor, or a Windows handle's value, which
+// is not bounded by the number of open files.
+constexpr std::size_t kLongestNumber = 9;
+
+}  // namespace
+
 std::optional<HeldFileOption> ReadHeldFileValue(const std::string& value) {
     const std::size_t colon = value.find(':');
-    if (colon == 0 || colon == std::string::npos || colon > 4 || value.size() - colon != 65) {
+    if (colon == 0 || colon == std::string::npos || colon > kLongestNumber ||
+        value.size() - colon != 65) {
         return std::nullopt;
     }
     HeldFileOption held{0, value.substr(colon + 1)};

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/wide_text.h"
@@ -41,19 +43,23 @@ long long FileLength(int fd) {
 }
 
 std::size_t ReadUpTo(int fd, uint8_t* bytes, std::size_t count) {
-    // No pread here: the position is set to the start first. A descriptor is
-    // read by one reader at a time in this program.
-    if (_lseeki64(fd, 0, SEEK_SET) != 0) {
+    // Read at each offset, as pread does: a station's held file is one handle
+    // its updates inherit together, sharing its position.
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (file == INVALID_HANDLE_VALUE) {
         return 0;
     }
     std::size_t done = 0;
     while (done < count) {
-        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(count - done, 1u << 20));
-        const int got = _read(fd, bytes + done, chunk);
-        if (got <= 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 20));
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(done);
+        at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(done) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(file, bytes + done, chunk, &got, &at) || got == 0) {
             break;
         }
-        done += static_cast<std::size_t>(got);
+        done += got;
     }
     return done;
 }

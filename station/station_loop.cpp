@@ -1,7 +1,5 @@
 #include "station/station_loop.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -190,18 +188,16 @@ void Station::LookForBridges() {
 }
 
 void Station::WaitForOutput(std::chrono::steady_clock::time_point until) const {
-    std::vector<pollfd> fds;
+    std::vector<OutputWaitable> waitables;
     for (const auto& unit : units_) {
-        for (const int fd : unit->OutputFds()) {
-            fds.push_back({fd, POLLIN, 0});
-        }
+        const std::vector<OutputWaitable> own = unit->OutputFds();
+        waitables.insert(waitables.end(), own.begin(), own.end());
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           until - std::chrono::steady_clock::now())
                           .count();
     const int timeout = static_cast<int>(std::clamp<long long>(left, 0, kLongestWaitMs));
-    // A stop signal ends the wait early (EINTR), as it should.
-    ::poll(fds.data(), fds.size(), timeout);
+    ::WaitForOutput(waitables, timeout);
 }
 
 void Station::PumpUnits() {

@@ -1,9 +1,6 @@
 #include "station/station_sender.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <csignal>
 
 #include "history/history_outbox.h"
 
@@ -70,16 +67,12 @@ void StationSender::AwaitSend(std::chrono::milliseconds longest) {
     const auto deadline = Clock::now() + longest;
     bool stopped = false;
     while (running_) {
-        std::vector<pollfd> fds;
-        for (const int fd : child_.OutputFds()) {
-            fds.push_back({fd, POLLIN, 0});
-        }
-        ::poll(fds.data(), fds.size(), kPollMs);
+        WaitForOutput(child_.OutputFds(), kPollMs);
         Reap(Clock::now());
         if (running_ && !stopped && Clock::now() >= deadline) {
             // A server that answers nothing: the send is given up, its
             // records stay pending.
-            child_.Signal(SIGKILL);
+            child_.Kill();
             stopped = true;
         }
     }

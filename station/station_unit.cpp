@@ -1,6 +1,5 @@
 #include "station/station_unit.h"
 
-#include <fcntl.h>
 #include <signal.h>
 
 #include <filesystem>
@@ -129,8 +128,7 @@ void StationUnit::OpenLog() {
     partName += LogName(bridge_, startedEpochMs_, std::nullopt);
     partName += ".part";
     logPath_ = (std::filesystem::path(setup_.logFolder) / partName).string();
-    log_ = FileDescriptor(
-        ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
+    log_ = OpenChildLog(logPath_);
 }
 
 void StationUnit::CloseLog() {
@@ -187,7 +185,7 @@ void StationUnit::Pump(bool stopping) {
 
 void StationUnit::StopUpdate() {
     if (stage_ == Stage::kWriting) {
-        child_.Signal(SIGINT);
+        child_.AskToStop();
         stopSent_ = true;
     }
 }
@@ -291,7 +289,7 @@ void StationUnit::StartUpdate(const char* consentOption) {
     // The file named is only the record's name for it: the bytes are the
     // station's own copy, whatever the disk holds by now.
     words.emplace_back("--held-file");
-    words.push_back(HeldFileValue(kHeldFileChildFd, setup_.sha256));
+    words.push_back(HeldFileValue(HeldFileChildNumber(setup_.heldFd), setup_.sha256));
     if (!child_.Start(setup_.program, words, HandedFd{setup_.heldFd, kHeldFileChildFd},
                       log_.IsOpen() ? log_.Get() : -1)) {
         Finish(UnitOutcome::kFailed, ExitCode::kLinkFailure, kTextStationCannotStart);

@@ -90,7 +90,7 @@ class StationUnit {
     bool Ended() const { return stage_ == Stage::kEnded; }
     // The controller is read and its update runs.
     bool Writing() const { return stage_ == Stage::kWriting; }
-    std::vector<int> OutputFds() const { return child_.OutputFds(); }
+    std::vector<OutputWaitable> OutputFds() const { return child_.OutputFds(); }
     const BridgeIdentity& Bridge() const { return bridge_; }
     const UnitBay& Bay() const { return bay_; }
     uint32_t Attempt() const { return attempt_; }

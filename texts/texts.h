@@ -457,8 +457,6 @@ constexpr const char* EnglishPiece(LocalizedText text) {
     X(kTextStationSummary, "Обновлено: %d, не обновлено: %d, пропущено: %d",                      \
       "Passed: %d, failed: %d, skipped: %d")                                                      \
     X(kTextStationInterrupted, "Прервано. %s", "Interrupted. %s")                                 \
-    X(kTextStationUnavailable, "Команда station в этой сборке для Windows недоступна",            \
-      "The station command is not available in this build for Windows")                           \
     X(kTextStationStopping,                                                                       \
       "Остановка: новые контроллеры не берутся, идущие обновления остановятся перед следующим "   \
       "блоком... (повторное Ctrl+C - выход сразу)",                                               \

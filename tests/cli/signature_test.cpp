@@ -224,7 +224,6 @@ TEST_F(CliSignature, VerifyChecksAFileWithNoController) {
 
 // A station refuses at its start a file that is not the one meant.
 TEST_F(CliSignature, AStationRefusesAtItsStartAFileNotMeant) {
-    SKIP_AGAINST_WINDOWS_PROGRAM("the station is not in the Windows build");
     const std::string plain = controller.WriteFile("plain.LDR", bytes);
     const std::string wrongHash(64, 'a');
     const CliRun other =
@@ -241,7 +240,6 @@ TEST_F(CliSignature, AStationRefusesAtItsStartAFileNotMeant) {
 // A station shows the signature at its start, and its updates check it again
 // with the station's keys: a signature required, the key named, it writes.
 TEST_F(CliSignature, AStationsUpdatesTrustItsKeys) {
-    SKIP_AGAINST_WINDOWS_PROGRAM("the station is not in the Windows build");
     const std::string file = SignedFile("fw.LDR", signer, "line 2 release");
     const CliRun text = RunHere({"station", file, "--count", "1", "--key", signerKey,
                                  "--require-signature", "--lang", "en"});

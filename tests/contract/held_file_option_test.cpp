@@ -11,7 +11,7 @@ namespace {
 const std::string kSha256 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 TEST(HeldFileOption, TheStationsValueIsReadBack) {
-    for (const int fd : {0, 3, 42, 9999}) {
+    for (const int fd : {0, 3, 42, 9999, 0x1a4, 123456789}) {
         const std::optional<HeldFileOption> held = ReadHeldFileValue(HeldFileValue(fd, kSha256));
         ASSERT_TRUE(held) << fd;
         EXPECT_EQ(held->fd, fd);
@@ -25,7 +25,7 @@ TEST(HeldFileOption, AnythingElseIsRefused) {
         "",
         kSha256,                             // no descriptor
         ":" + kSha256,                       // an empty one
-        "12345:" + kSha256,                  // five digits
+        "1234567890:" + kSha256,             // ten digits
         "3x:" + kSha256,                     // not a number
         "-3:" + kSha256,                     // nor a negative one
         "3:" + kSha256.substr(1),            // a digit short

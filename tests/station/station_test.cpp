@@ -45,6 +45,25 @@ std::vector<std::string> BridgeLines(const VirtualController& controller, int br
     return lines;
 }
 
+// The path the program names bridge `bridge` by: the Linux stand-in's node,
+// or the Windows stand-in's interface file beside its configuration.
+std::string BridgePath(const VirtualController& controller, int bridge) {
+    const std::string number = std::to_string(bridge);
+    return AgainstWindowsProgram()
+               ? controller.FolderFile("controller.conf.interfaces\\bridge" + number)
+               : controller.FolderFile("hidraw" + number);
+}
+
+// A file's path as the program records it: as given, or as wine shows a
+// Linux path to the Windows program (Z:\tmp\...).
+std::string RecordedPath(std::string path) {
+    if (!AgainstWindowsProgram()) {
+        return path;
+    }
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
 std::vector<uint8_t> ToBytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
@@ -102,21 +121,21 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
 
     // A controller failed: the station's own code.
     EXPECT_EQ(run.exitCode, 11) << run.err;
-    const std::string node = controller.FolderFile("hidraw");
     const std::string sha = "SHA-256 " + Sha256Of(FirmwareFile(130, 300));
     EXPECT_TRUE(
         run.out.starts_with("File " + file + "  version 1.30  product 1  type 2  " + sha + "\n"))
         << run.out;
-    EXPECT_EQ(
-        LinesWithoutDuration(run.out),
-        (std::set<std::string>{
-            UnitStart("line-1", node + "0") + "  USB \"TF-0001\"  controller 11  1.20 → 1.30  " +
-                sha + "  updated",
-            UnitStart("line-1", node + "1") + "  USB \"TF-0002\"  controller 12  1.30 → 1.30  " +
-                sha + "  skipped: the controller already runs this version",
-            UnitStart("line-1", node + "2") + "  USB \"TF-0003\"  controller 13  1.20 → 1.30  " +
-                sha + "  failed: This update is not for this device",
-        }));
+    EXPECT_EQ(LinesWithoutDuration(run.out),
+              (std::set<std::string>{
+                  UnitStart("line-1", BridgePath(controller, 0)) +
+                      "  USB \"TF-0001\"  controller 11  1.20 → 1.30  " + sha + "  updated",
+                  UnitStart("line-1", BridgePath(controller, 1)) +
+                      "  USB \"TF-0002\"  controller 12  1.30 → 1.30  " + sha +
+                      "  skipped: the controller already runs this version",
+                  UnitStart("line-1", BridgePath(controller, 2)) +
+                      "  USB \"TF-0003\"  controller 13  1.20 → 1.30  " + sha +
+                      "  failed: This update is not for this device",
+              }));
     EXPECT_TRUE(Contains(run.err, "Passed: 1, failed: 1, skipped: 1\n")) << run.err;
     // Only the updated controller was written; the children held each
     // bridge's lock, the station none.
@@ -148,7 +167,7 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
     EXPECT_EQ(bySerial[13].value("result_code").toInt(-1), 4);
     for (auto& [serial, record] : bySerial) {
         EXPECT_EQ(Text(record.value("bridge").toObject(), "path"),
-                  node + std::to_string(serial - 11));
+                  BridgePath(controller, serial - 11));
         EXPECT_EQ(Text(record.value("file").toObject(), "version"), "1.30");
         EXPECT_EQ(Text(record.value("file").toObject(), "sha256"), sha.substr(8));
     }
@@ -163,6 +182,9 @@ TEST_F(CliStation, UpdatesSkipsAndRefusesEachControllerAndRecordsEveryOne) {
 // board is taken away before the unit's line is written, and drawn again
 // under it.
 TEST_F(CliStation, OnATerminalEachBridgeHasALiveLine) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "draws on a pseudo-terminal, which the Windows program under wine does not take for a "
+        "console");
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 2000));
@@ -244,6 +266,9 @@ class StationOnScreen {
 // next one writes and passes, and goes only once its bridge is unplugged;
 // PASS is green, FAIL red; the tally counts them all.
 TEST_F(CliStation, TheBoardKeepsARowPerBayAndAFailUntilItsBridgeIsUnplugged) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "draws on a pseudo-terminal, which the Windows program under wine does not take for a "
+        "console");
     const VirtualController controller;
     controller.AddLines({"bridges = 3", "plug_file = plugs.txt"});
     controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
@@ -322,6 +347,9 @@ TEST_F(CliStation, TheBoardKeepsARowPerBayAndAFailUntilItsBridgeIsUnplugged) {
 // Without colour when NO_COLOR says so or the terminal is dumb; a narrow
 // terminal's lines are cut, never wrapped.
 TEST_F(CliStation, TheBoardHasNoColourWhenToldAndFitsANarrowTerminal) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "draws on a pseudo-terminal, which the Windows program under wine does not take for a "
+        "console");
     for (const std::vector<std::string>& env :
          {std::vector<std::string>{"NO_COLOR=1", "TERM=xterm"},
           std::vector<std::string>{"NO_COLOR=", "TERM=dumb"}}) {
@@ -352,6 +380,9 @@ TEST_F(CliStation, TheBoardHasNoColourWhenToldAndFitsANarrowTerminal) {
 // Named bays stand in the order of their labels from the start, a bay whose
 // bridge is not plugged in among them.
 TEST_F(CliStation, TheBoardsRowsAreTheNamedBaysInTheOrderOfTheirLabels) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "draws on a pseudo-terminal, which the Windows program under wine does not take for a "
+        "console");
     const VirtualController controller;
     controller.AddLines({"bridges = 2"});
     controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
@@ -396,6 +427,9 @@ TEST_F(CliStation, TheBoardsRowsAreTheNamedBaysInTheOrderOfTheirLabels) {
 // A unit tried again says its attempt on its row; it passes, but not at the
 // first pass, and the yield says so.
 TEST_F(CliStation, ARetriedUnitShowsItsAttemptAndIsNoFirstPass) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "draws on a pseudo-terminal, which the Windows program under wine does not take for a "
+        "console");
     const VirtualController controller;
     controller.AddLines({"bridges = 2"});
     controller.AddLines(BridgeLines(
@@ -424,6 +458,7 @@ TEST_F(CliStation, ARetriedUnitShowsItsAttemptAndIsNoFirstPass) {
 // With a line's server the tally says what it holds of the history: here
 // one that cannot be reached, so every record stays pending.
 TEST_F(CliStation, WithAServerTheTallySaysWhatIsSentAndPending) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("the Windows build has no line's server (no libpq for mingw)");
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.app_version = 130"}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 300));
@@ -451,16 +486,15 @@ TEST_F(CliStation, OnAPipeTheLinesArePlain) {
                                  {controller.Environment(), "NO_COLOR=", "TERM=xterm"}});
     const CliRun run = station.Wait();
     EXPECT_EQ(run.exitCode, 11) << run.err;
-    const std::string node = controller.FolderFile("hidraw");
     const std::string sha = "SHA-256 " + Sha256Of(FirmwareFile(130, 300));
-    EXPECT_EQ(
-        LinesWithoutDuration(run.out),
-        (std::set<std::string>{
-            UnitStart("line-1", node + "0") + "  USB \"TF-0001\"  controller 11  2.57 → 1.30  " +
-                sha + "  failed: This update is not for this device",
-            UnitStart("line-1", node + "1") + "  USB \"TF-0002\"  controller 12  - → 1.30  " + sha +
-                "  updated",
-        }));
+    EXPECT_EQ(LinesWithoutDuration(run.out),
+              (std::set<std::string>{
+                  UnitStart("line-1", BridgePath(controller, 0)) +
+                      "  USB \"TF-0001\"  controller 11  2.57 → 1.30  " + sha +
+                      "  failed: This update is not for this device",
+                  UnitStart("line-1", BridgePath(controller, 1)) +
+                      "  USB \"TF-0002\"  controller 12  - → 1.30  " + sha + "  updated",
+              }));
     EXPECT_EQ(run.err, "Passed: 1, failed: 1, skipped: 0\n");
     EXPECT_FALSE(Contains(run.out, "\x1b")) << run.out;
 }
@@ -481,6 +515,9 @@ bool WaitUntilSeen(const VirtualController& controller, const CliProcess& statio
 }
 
 TEST_F(CliStation, TakesABridgePluggedInAndAFailedOneOnlyOnceItWasUnplugged) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "follows the station's looks for bridges by its Linux process id, which the Windows "
+        "program's looks are not filed under");
     const VirtualController controller;
     controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
     controller.AddLines(BridgeLines(controller, 0, {"start_mode = app", "app.product_code = 9"}));
@@ -580,6 +617,9 @@ pid_t CommandProcess(const std::string& command, const std::string& file) {
 // station records it as a failed update with what it had written, never as
 // a controller left untouched.
 TEST_F(CliStation, AnUpdateEndedWithoutAWordIsRecordedAsAFailedUpdate) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "the update's end by SIGKILL (signal 9) is a Linux one; under wine the stand-in's update "
+        "ends with an exit code");
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 100"}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 8182));
@@ -610,6 +650,9 @@ TEST_F(CliStation, AnUpdateEndedWithoutAWordIsRecordedAsAFailedUpdate) {
 // came back under the same path while the update waited for the new
 // firmware) is a new controller once that unit ends.
 TEST_F(CliStation, AControllerSwappedInWhileItsBridgesUnitRunsIsTakenNext) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "follows the update's reads of the plug file by its Linux process id, which the Windows "
+        "program's are not filed under");
     const VirtualController controller;
     controller.AddLines({"plug_file = plugs.txt"});
     controller.AddLines(BridgeLines(controller, 0, {"idle_start_ms = 3000"}));
@@ -654,6 +697,9 @@ TEST_F(CliStation, AControllerSwappedInWhileItsBridgesUnitRunsIsTakenNext) {
 // same unit: the read is made again, and once the update has passed the
 // controller is not taken a second time.
 TEST_F(CliStation, ABridgeGoneForAMomentWhileItsControllerIsReadIsOneUnit) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "follows the station's looks for bridges by its Linux process id, which the Windows "
+        "program's looks are not filed under");
     const VirtualController controller;
     controller.AddLines({"plug_file = plugs.txt"});
     controller.AddLines(BridgeLines(controller, 0, {}));
@@ -690,6 +736,9 @@ TEST_F(CliStation, ABridgeGoneForAMomentWhileItsControllerIsReadIsOneUnit) {
 // udev grants access to a bridge's node a moment after the bridge appears:
 // the station reads the controller again meanwhile, for a few seconds.
 TEST_F(CliStation, AControllerReachableOnlyAMomentAfterItsBridgeAppearsIsUpdated) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "the Linux stand-in refuses the opening of a held hidraw node (code 6); the Windows "
+        "stand-in has no such refusal");
     const VirtualController controller;
     controller.AddLines({"bridges = 2", "plug_file = plugs.txt"});
     controller.AddLines(BridgeLines(controller, 0, {}));
@@ -727,7 +776,17 @@ TEST_F(CliStation, AControllerReachableOnlyAMomentAfterItsBridgeAppearsIsUpdated
     EXPECT_TRUE(controller.Flash(1).empty());
 }
 
+// Whether a unit's child has taken bridge `bridge`: holds its lock (Linux),
+// has opened it (the Windows stand-in, which has no lock to look at).
+bool BridgeTaken(const VirtualController& controller, int bridge) {
+    return AgainstWindowsProgram() ? controller.Opens(bridge) > 0
+                                   : Locked(BridgePath(controller, bridge));
+}
+
 TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "wine gives the station the console's Ctrl+C, but not the Ctrl+Break the station passes "
+        "on to an update's process group (GenerateConsoleCtrlEvent): the update runs to its end");
     const VirtualController controller;
     controller.AddLines({"bridges = 3", "plug_file = plugs.txt"});
     // Slow answers: bridge 0's update is under way, bridge 1's controller
@@ -744,7 +803,7 @@ TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
     };
     ASSERT_TRUE(WaitUntil([&] { return flashEnd() >= 96; }));
     controller.WritePlugs("bridge1.plugged = 1\nbridge2.plugged = 0\n");
-    ASSERT_TRUE(WaitUntil([&] { return Locked(controller.FolderFile("hidraw1")); }));
+    ASSERT_TRUE(WaitUntil([&] { return BridgeTaken(controller, 1); }));
     // The station alone gets the signal; a controller plugged in now is not
     // taken while the station waits for the two units to end.
     station.Signal(SIGINT);
@@ -785,6 +844,9 @@ TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
 // A second Ctrl+C ends the station at once; the update it had asked to stop
 // stops before its next chunk all the same, and records what it wrote.
 TEST_F(CliStation, ASecondCtrlCEndsTheStationYetTheStoppedUpdateRecords) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "wine does not pass the station's Ctrl+Break on to an update's process group; and this "
+        "looks at the Linux node's lock");
     const VirtualController controller;
     controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 100"}));
     const std::string file = controller.WriteFile("fw.LDR", FirmwareFile(130, 8182));
@@ -902,6 +964,10 @@ TEST_F(CliStation, EveryUnitIsWrittenFromTheBytesReadAtTheStart) {
         const std::vector<QJsonObject> units = Events(ParseJsonLines(run.out), "unit");
         ASSERT_EQ(units.size(), 2u) << run.out;
         EXPECT_EQ(Unit(units[1]), "TF-0002 passed") << c.what;
+        const QJsonObject result = JsonResult(run);
+        EXPECT_EQ(result.value("passed").toInt(), 2) << c.what;
+        EXPECT_EQ(result.value("failed").toInt(-1), 0) << c.what;
+        EXPECT_FALSE(result.value("interrupted").toBool(true)) << c.what;
         for (const QJsonObject& unit : units) {
             EXPECT_EQ(Text(unit, "sha256"), sha) << c.what;
             EXPECT_EQ(Text(unit, "text"), "The device is updated to version 1.30") << c.what;
@@ -916,7 +982,7 @@ TEST_F(CliStation, EveryUnitIsWrittenFromTheBytesReadAtTheStart) {
         for (const QJsonObject& record : kept) {
             const QJsonObject recordFile = record.value("file").toObject();
             EXPECT_EQ(Text(recordFile, "sha256"), sha) << c.what;
-            EXPECT_EQ(Text(recordFile, "path"), file) << c.what;
+            EXPECT_EQ(Text(recordFile, "path"), RecordedPath(file)) << c.what;
             EXPECT_EQ(Text(recordFile, "version"), "1.30") << c.what;
         }
     }
@@ -972,6 +1038,7 @@ TEST_F(CliStation, WithoutAWritableHistoryNoControllerIsTaken) {
 // --log DIR: a communication log file for each unit, named for its bridge
 // and its controller, holding the exchanges as the window's log shows them.
 TEST_F(CliStation, LogWritesAFileForEachUnit) {
+    SKIP_AGAINST_WINDOWS_PROGRAM("the log files are named by the Linux stand-in's node (hidrawN)");
     const VirtualController controller;
     controller.AddLines({"bridges = 2"});
     controller.AddLines(BridgeLines(controller, 0, {}));
@@ -1038,6 +1105,9 @@ TEST_F(CliStation, AnIncompleteUpdateIsAFailedUnit) {
 // controllers on its own ports, and a bridge on a port neither names is
 // never opened, not even read; no station records a unit that is not its own.
 TEST_F(CliStation, TwoStationsLimitedToTheirBaysSplitTheBridgesByPort) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "splits the bridges by the Linux stand-in's USB ports, which the Windows stand-in's "
+        "bridges do not have");
     const VirtualController controller;
     controller.AddLines({"bridges = 3", "look_file = looks.txt"});
     for (int bridge = 0; bridge < 3; ++bridge) {
@@ -1126,6 +1196,9 @@ TEST_F(CliStation, BaysNamedWronglyAreAUsageErrorThatSaysWhere) {
 // without being unplugged, each attempt its own record; never after a
 // refusal or an image that may be incomplete.
 TEST_F(CliStation, ALinkFailureIsTriedAgainAndEveryAttemptIsRecorded) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "names its bay by the Linux stand-in's USB port, which the Windows stand-in's bridges do "
+        "not have");
     const struct {
         const char* what;
         std::vector<std::string> lines;
@@ -1204,6 +1277,9 @@ TEST_F(CliStation, ALinkFailureIsTriedAgainAndEveryAttemptIsRecorded) {
 // the same unit, tried again without a count of its own: two records, the
 // unit passed once.
 TEST_F(CliStation, ABridgeLostMidUpdateThatComesBackIsTriedAgain) {
+    SKIP_AGAINST_WINDOWS_PROGRAM(
+        "follows the station's looks for bridges by its Linux process id, which the Windows "
+        "program's looks are not filed under");
     const VirtualController controller;
     controller.AddLines({"plug_file = plugs.txt"});
     controller.AddLines(BridgeLines(controller, 0, {"answer_ms = 20"}));

@@ -1,10 +1,10 @@
-#include "station/held_file.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "station/held_file.h"
 
 namespace {
 
@@ -40,4 +40,8 @@ FileDescriptor HoldFileBytes(std::span<const uint8_t> bytes) {
     }
     FileDescriptor held(::fcntl(made.Get(), F_DUPFD_CLOEXEC, kLowestHeldFd));
     return held;
+}
+
+int HeldFileChildNumber(int /*heldFd*/) {
+    return kHeldFileChildFd;
 }

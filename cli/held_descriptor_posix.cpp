@@ -1,0 +1,5 @@
+#include "cli/held_descriptor.h"
+
+int OpenHeldDescriptor(int number) {
+    return number;
+}
