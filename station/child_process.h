@@ -60,8 +60,9 @@ class ChildProcess {
     // Waits for the end once the outputs ended (a child closes them as it ends).
     ChildEnd Wait();
     // Asks the child to stop as at Ctrl+C (POSIX: SIGINT; Windows: the
-    // console's Ctrl+Break to its own process group).
-    void AskToStop() const;
+    // console's Ctrl+Break to its own process group); false when it could
+    // not be asked (Windows without a console).
+    bool AskToStop() const;
     // Ends the child at once (POSIX: SIGKILL; Windows: TerminateProcess).
     void Kill() const;
     // The last lines the child wrote to standard error.

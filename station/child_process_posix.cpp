@@ -210,10 +210,9 @@ ChildEnd ChildProcess::Wait() {
     return end;
 }
 
-void ChildProcess::AskToStop() const {
-    if (Running()) {
-        ::kill(system_->pid, SIGINT);
-    }
+bool ChildProcess::AskToStop() const {
+    // A child that has just ended needs no asking.
+    return !Running() || ::kill(system_->pid, SIGINT) == 0 || errno == ESRCH;
 }
 
 void ChildProcess::Kill() const {

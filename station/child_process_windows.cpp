@@ -317,11 +317,10 @@ ChildEnd ChildProcess::Wait() {
     return end;
 }
 
-void ChildProcess::AskToStop() const {
+bool ChildProcess::AskToStop() const {
     // The child's group alone: Ctrl+Break, since a new group ignores Ctrl+C.
-    if (Running()) {
-        GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, system_->pid);
-    }
+    // Without a console (output to pipes, no window) there is none to send.
+    return !Running() || GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, system_->pid) != 0;
 }
 
 void ChildProcess::Kill() const {

@@ -305,11 +305,15 @@ StationSummary Station::Run() {
             // (its process has a group of its own: the terminal's Ctrl+C
             // reached the station alone).
             stopping_ = true;
+            bool allAsked = true;
             for (const auto& unit : units_) {
-                unit->StopUpdate();
+                allAsked = unit->StopUpdate() && allAsked;
             }
             board_.Clear();
             output_.Warning(SelectText(kTextStationStopping));
+            if (!allAsked) {
+                output_.Warning(SelectText(kTextStationStopNotPassed));
+            }
         }
         if (!stopping_ && !recordLost_ && std::chrono::steady_clock::now() >= nextLook) {
             LookForBridges();

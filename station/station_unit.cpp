@@ -183,11 +183,12 @@ void StationUnit::Pump(bool stopping) {
     }
 }
 
-void StationUnit::StopUpdate() {
-    if (stage_ == Stage::kWriting) {
-        child_.AskToStop();
-        stopSent_ = true;
+bool StationUnit::StopUpdate() {
+    if (stage_ != Stage::kWriting) {
+        return true;
     }
+    stopSent_ = true;
+    return child_.AskToStop();
 }
 
 uint64_t StationUnit::DurationMs() const {

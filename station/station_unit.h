@@ -84,8 +84,9 @@ class StationUnit {
     // Reads what the running child wrote; once it has ended, takes the next
     // step. While `stopping`, no update begins.
     void Pump(bool stopping);
-    // A running update stops before its next chunk.
-    void StopUpdate();
+    // A running update stops before its next chunk; false when its process
+    // could not be asked to (it then runs to its end).
+    bool StopUpdate();
 
     bool Ended() const { return stage_ == Stage::kEnded; }
     // The controller is read and its update runs.

@@ -462,6 +462,9 @@ constexpr const char* EnglishPiece(LocalizedText text) {
       "блоком... (повторное Ctrl+C - выход сразу)",                                               \
       "Stopping: no new controller is taken, running updates stop before their next chunk... "    \
       "(Ctrl+C again quits at once)")                                                             \
+    X(kTextStationStopNotPassed,                                                                  \
+      "Идущее обновление нельзя попросить остановиться (нет консоли): оно дойдёт до конца",       \
+      "A running update cannot be asked to stop (no console): it runs to its end")                \
     X(kTextStationWaiting, "Ожидание контроллеров для %s (версия %s); Ctrl+C - конец",            \
       "Waiting for controllers to update with %s (version %s); Ctrl+C ends")                      \
     /* The operator's board */                                                                    \

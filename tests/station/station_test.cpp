@@ -785,8 +785,9 @@ bool BridgeTaken(const VirtualController& controller, int bridge) {
 
 TEST_F(CliStation, CtrlCStopsTheRunningUnitsAndTakesNoNewController) {
     SKIP_AGAINST_WINDOWS_PROGRAM(
-        "wine gives the station the console's Ctrl+C, but not the Ctrl+Break the station passes "
-        "on to an update's process group (GenerateConsoleCtrlEvent): the update runs to its end");
+        "the station under the tests has no console, so the Ctrl+Break it passes on to an "
+        "update's process group fails (GenerateConsoleCtrlEvent: ERROR_INVALID_HANDLE) and the "
+        "update runs to its end; and wine's SIGINT at times never reaches the station");
     const VirtualController controller;
     controller.AddLines({"bridges = 3", "plug_file = plugs.txt"});
     // Slow answers: bridge 0's update is under way, bridge 1's controller
