@@ -282,9 +282,14 @@ window_judge_check() {
         failed=1
     fi
     # The close saves the settings beside the program, whose folder the
-    # check's copy may write.
+    # check's copy may write: after the close was asked for, not only at a
+    # language switch or a choice before it.
     if [ ! -s "$copy/touchflash.ini" ]; then
         echo "window check FAILED: no settings saved in $copy/touchflash.ini" >&2
+        failed=1
+    elif [ "$copy/touchflash.ini" -ot "$out/steps.txt" ]; then
+        echo "window check FAILED: the settings were not saved by the close" \
+            "($copy/touchflash.ini is older than the close's step)" >&2
         failed=1
     fi
     for picture in 1-announced 2-updating 3-updated 4-reset; do
