@@ -7,7 +7,9 @@
 // Reset, waits for the controller to be announced again, then closes the
 // window. At each step it writes what the window showed as a line of
 // TOUCHFLASH_CHECK_DIR/steps.txt and a picture of the window; at the close,
-// the window's log as log.txt. The script judges those; this only looks.
+// the window's log as log.txt; two seconds after it, after-close.txt (what
+// the close answered, the window's close, hide and show events since, the
+// windows still shown). The script judges those; this only looks.
 // Nothing of the program is linked: everything is found by object name.
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,10 +111,34 @@ class TWindowCheck : public QObject {
         return false;
     }
 
+    // What stands two seconds after the close was asked for, in
+    // after-close.txt: the close's answer and the windows still shown (a
+    // program that does not end is looked into from there).
+    void NoteAfterClose() {
+        if (++donePolls_ != kSettledPolls * 4) {
+            return;
+        }
+        QFile noted(CheckPath(QStringLiteral("after-close.txt")));
+        if (!noted.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            return;
+        }
+        QString text = QStringLiteral("close() answered: ") + (closed_ ? "closed" : "not closed");
+        text += "\nevents:" + events_;
+        text += "\nshown:";
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible()) {
+                text += QStringLiteral(" %1(%2)").arg(widget->metaObject()->className(),
+                                                      widget->objectName());
+            }
+        }
+        noted.write((text + "\n").toUtf8());
+    }
+
     // False once there is nothing more to do.
     bool Look() {
         if (step_ == Step::kDone) {
             AnswerBox();
+            NoteAfterClose();
             return true;
         }
         QMainWindow* window = MainWindow();
@@ -184,7 +210,10 @@ class TWindowCheck : public QObject {
                     SaveLog(*log);
                     NoteStep(QStringLiteral("closing"), window->windowTitle());
                     step_ = Step::kDone;
-                    window->close();
+                    window->installEventFilter(this);
+                    closed_ = window->close();
+                    events_ +=
+                        QStringLiteral(" | close() returned, visible %1").arg(window->isVisible());
                 }
                 break;
             case Step::kDone:
@@ -200,9 +229,21 @@ class TWindowCheck : public QObject {
         }
     }
 
+    // The main window's close, hide and show after the close was asked for.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Close || type == QEvent::Hide || type == QEvent::Show) {
+            events_ += QStringLiteral(" %1@%2").arg(int(type)).arg(donePolls_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    QString events_;
     Step step_ = Step::kAnnounced;
     Step lastStep_ = Step::kAnnounced;
     int settled_ = 0;
+    int donePolls_ = 0;
+    bool closed_ = false;  // what the close answered
     int polls_ = 0;
 };
 
