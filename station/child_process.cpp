@@ -1,11 +1,13 @@
 // What a child's output becomes, whatever the system: lines of its standard
-// output, the tail of its standard error.
+// output, the tail of its standard error; and a child left behind stopped.
 #include "station/child_process.h"
 
 namespace {
 
 // What is kept of a child's standard error: enough for the last few lines.
 constexpr std::size_t kErrorTailBytes = 2048;
+// How long one wait for a stopping child's output may last.
+constexpr int kDrainWaitMs = 100;
 
 }  // namespace
 
@@ -30,4 +32,21 @@ void ChildProcess::TakeLastLine(std::vector<std::string>& lines) {
         lines.push_back(pendingOut_);
         pendingOut_.clear();
     }
+}
+
+void ChildProcess::StopAndDrain() {
+    if (!Running()) {
+        return;
+    }
+    // The parent is leaving early: the child stops as at Ctrl+C, before its
+    // next chunk, and is not left behind. Its output is read to the end
+    // meanwhile: a closed pipe would end it at its next line, mid-update.
+    AskToStop();
+    std::vector<std::string> ignored;
+    while (!OutputEnded()) {
+        WaitForOutput(OutputFds(), kDrainWaitMs);
+        ReadOutput(ignored);
+        ignored.clear();
+    }
+    Wait();
 }

@@ -77,6 +77,8 @@ class ChildProcess {
     void TakeError(std::string_view bytes);
     // A last line without its line end, once standard output has ended.
     void TakeLastLine(std::vector<std::string>& lines);
+    // A child still running: asked to stop, its output read to the end, waited for.
+    void StopAndDrain();
 
     std::unique_ptr<System> system_;
     std::string pendingOut_;

@@ -22,8 +22,6 @@ struct ChildProcess::System {
 
 namespace {
 
-constexpr int kDrainPollMs = 100;
-
 // Reads what `fd` has now, closing it at its end.
 template <typename Take>
 void ReadFrom(FileDescriptor& fd, Take take) {
@@ -88,20 +86,7 @@ class SpawnAttributes {
 ChildProcess::ChildProcess() : system_(std::make_unique<System>()) {}
 
 ChildProcess::~ChildProcess() {
-    if (!Running()) {
-        return;
-    }
-    // The parent is leaving early: the child stops as at Ctrl+C, before its
-    // next chunk, and is not left behind. Its output is read to the end
-    // meanwhile: a closed pipe would end it at its next line, mid-update.
-    AskToStop();
-    std::vector<std::string> ignored;
-    while (!OutputEnded()) {
-        WaitForOutput(OutputFds(), kDrainPollMs);
-        ReadOutput(ignored);
-        ignored.clear();
-    }
-    Wait();
+    StopAndDrain();
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& words,

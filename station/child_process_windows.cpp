@@ -26,7 +26,6 @@ namespace {
 constexpr DWORD kEndedByConsoleStop = 0xC000013A;
 // A child ended by Kill, told as SIGKILL's number would be.
 constexpr int kKilledSignal = 9;
-constexpr int kDrainWaitMs = 100;
 
 // A handle closed when it goes out of scope.
 class OwnHandle {
@@ -121,19 +120,7 @@ struct ChildProcess::System {
 ChildProcess::ChildProcess() : system_(std::make_unique<System>()) {}
 
 ChildProcess::~ChildProcess() {
-    if (!Running()) {
-        return;
-    }
-    // The parent is leaving early: the child stops as at Ctrl+C, before its
-    // next chunk, and is not left behind; its output is read to the end.
-    AskToStop();
-    std::vector<std::string> ignored;
-    while (!OutputEnded()) {
-        WaitForOutput(OutputFds(), kDrainWaitMs);
-        ReadOutput(ignored);
-        ignored.clear();
-    }
-    Wait();
+    StopAndDrain();
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& words,
