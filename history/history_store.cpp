@@ -468,6 +468,19 @@ void BindQuery(Statement& select, const HistoryQuery& query) {
 
 }  // namespace
 
+HistoryResult HistoryStore::Connect(const std::string& name, int flags, const std::string& path) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    db_.reset(db);
+    if (opened != SQLITE_OK) {
+        const HistoryResult failed = FailureAt(path, db);
+        db_.reset();
+        return failed;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return {};
+}
+
 HistoryResult HistoryStore::Open(const std::string& path) {
     db_.reset();
     if (path.empty()) {
@@ -481,16 +494,11 @@ HistoryResult HistoryStore::Open(const std::string& path) {
             return {Utf8OfPath(folder) + ": " + error.message()};
         }
     }
-    sqlite3* db = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    db_.reset(db);
-    if (opened != SQLITE_OK) {
-        const HistoryResult failed = FailureAt(path, db);
-        db_.reset();
-        return failed;
+    if (HistoryResult r = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, path);
+        !r.Ok()) {
+        return r;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3* db = db_.get();
     // The last program to close the history copies the log into the database
     // file (SQLite's checkpoint on close, left on): the one file then holds
     // every record, and may be copied or moved alone.
@@ -536,16 +544,10 @@ HistoryResult HistoryStore::OpenForReading(const std::string& path) {
         return Open(path);
     }
     const std::string uri = FileUri(path) + (LogHoldsRecords(path) ? "" : "?immutable=1");
-    sqlite3* db = nullptr;
-    const int opened =
-        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    db_.reset(db);
-    if (opened != SQLITE_OK) {
-        const HistoryResult failed = FailureAt(path, db);
-        db_.reset();
-        return failed;
+    if (HistoryResult r = Connect(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, path); !r.Ok()) {
+        return r;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3* db = db_.get();
     columns_ = SelectColumns(db);
     if (!HasColumn(db, "started")) {
         HistoryResult failed = Failure(db);

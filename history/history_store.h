@@ -89,6 +89,9 @@ class HistoryStore {
 
   private:
     HistoryResult Insert(const UpdateRecord& record);
+    // Opens `name` (a path, or a file URI of `path`) with `flags` as the
+    // store's database, waiting on a busy one; a failure names `path`.
+    HistoryResult Connect(const std::string& name, int flags, const std::string& path);
 
     struct CloseDatabase {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
