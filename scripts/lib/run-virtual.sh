@@ -8,6 +8,7 @@
 # ".LDR" files. Delete <build_dir>/virtual/state.txt to start again from a
 # controller running application 1.20.
 set -euo pipefail
+source "$(dirname "$0")/setup.sh"
 
 build_dir=$(cd "${1:?usage: run-virtual.sh <build_dir>}" && pwd)
 virtual_dir="$build_dir/virtual"
@@ -27,27 +28,15 @@ done
 mkdir -p "$firmware_dir"
 
 if [ ! -f "$config" ]; then
-    cat >"$config" <<'CONF'
-# Virtual controller of the demo (format: sim/README.md).
-state_file = state.txt
-start_mode = app
-app.name = QOR-ZUMEK-APPL
-app.app_version = 120
-app.serial_number = 20150001
-app.boot_version = 105
-app.product_code = 1
-app.type_code = 2
-boot.name = QOR-ZUMEK-BOOT
-boot.app_version = 0
-boot.serial_number = 20150001
-boot.boot_version = 105
-boot.product_code = 1
-boot.type_code = 2
-restart_ms = 300
-idle_start_ms = 500
+    {
+        echo "# Virtual controller of the demo (format: sim/README.md)."
+        echo "state_file = state.txt"
+        demo_controller_lines
+        cat <<'CONF'
 answer_empty_polls = 0
 answer_ms = 0
 CONF
+    } >"$config"
 fi
 
 # Sample firmware for the controller above (product 1, type 2, version 1.20).

@@ -56,3 +56,26 @@ stop_line_server() {
     rm -rf "$LINE_SERVER_DIR"
     LINE_SERVER_DIR=
 }
+
+# The demo's virtual controller (format: sim/README.md): application 1.20 on
+# serial 20150001 over boot loader 1.05, back 300 ms after a reset. Lines of
+# a script's own follow it.
+demo_controller_lines() {
+    cat <<'CONF'
+start_mode = app
+app.name = QOR-ZUMEK-APPL
+app.app_version = 120
+app.serial_number = 20150001
+app.boot_version = 105
+app.product_code = 1
+app.type_code = 2
+boot.name = QOR-ZUMEK-BOOT
+boot.app_version = 0
+boot.serial_number = 20150001
+boot.boot_version = 105
+boot.product_code = 1
+boot.type_code = 2
+restart_ms = 300
+idle_start_ms = 500
+CONF
+}

@@ -214,23 +214,7 @@ window_release_check() {
     # wine's own SetupAPI, to which the stand-in sends what is not the
     # controller's (the display's devices wine and Qt ask for).
     cp /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/setupapi.dll "$copy/wsetupapi.dll"
-    cat >"$out/controller.conf" <<'CONF'
-start_mode = app
-app.name = QOR-ZUMEK-APPL
-app.app_version = 120
-app.serial_number = 20150001
-app.boot_version = 105
-app.product_code = 1
-app.type_code = 2
-boot.name = QOR-ZUMEK-BOOT
-boot.app_version = 0
-boot.serial_number = 20150001
-boot.boot_version = 105
-boot.product_code = 1
-boot.type_code = 2
-restart_ms = 300
-idle_start_ms = 500
-CONF
+    demo_controller_lines >"$out/controller.conf"
     export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="setupapi=n,b;mscoree,mshtml="
     wineboot --init >/dev/null 2>&1
     # wine hands a program no QT_* variable of the Unix environment; the
