@@ -860,8 +860,15 @@ TEST_F(CliStation, ASecondCtrlCEndsTheStationYetTheStoppedUpdateRecords) {
     station.Signal(SIGINT);
     EXPECT_EQ(station.Wait().exitCode, -1);  // ended by the signal
 
-    // The update's process outlives the station and ends on its own.
+    // The update's process outlives the station and ends on its own. Its
+    // bridge can be free a moment before its record is completed (seen in a
+    // full run once: "unfinished", 0 bytes): the record is waited for too,
+    // and what it says is checked below.
     ASSERT_TRUE(WaitUntil([&] { return !Locked(controller.FolderFile("hidraw0")); }));
+    WaitUntil([&] {
+        const std::vector<QJsonObject> kept = HistoryRecords(controller);
+        return kept.size() == 1 && Text(kept[0], "outcome") != "unfinished";
+    });
     const std::vector<QJsonObject> records = HistoryRecords(controller);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(Text(records[0], "outcome"), "interrupted");
